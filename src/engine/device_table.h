@@ -1,0 +1,34 @@
+// What the program knows of each bus address.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace tvm {
+
+enum DeviceType : uint8_t {
+  kTypeNone = 0,
+  kTypeZ90 = 4,
+  kTypeGsm = 5,
+  kTypePu70 = 16,
+  kTypeZ7100 = 38,
+  kTypeZ7200 = 40,
+};
+
+inline constexpr uint8_t kPresenceFresh = 3;
+
+struct DeviceEntry {
+  uint8_t type = kTypeNone;
+  uint8_t presence = kPresenceFresh;  // countdown: 3 after a good reply, 0 = absent
+  uint32_t status = 0;                // Z90: 24-bit status word; Z7100/Z7200: poll status byte
+};
+
+struct DeviceTable {
+  std::array<DeviceEntry, 256> entries{};
+
+  DeviceEntry& operator[](int address) { return entries[address & 0xFF]; }
+  const DeviceEntry& operator[](int address) const { return entries[address & 0xFF]; }
+  void Reset() { entries.fill(DeviceEntry{}); }
+};
+
+}  // namespace tvm

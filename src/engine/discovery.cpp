@@ -1,0 +1,79 @@
+// The bus search and the polling of known devices between jobs.
+#include "engine/engine.h"
+
+namespace tvm {
+
+namespace {
+constexpr std::array<uint8_t, 6> kStatusRequestTail = {5, 2, 3, 120, 0};
+}
+
+void Engine::StartSearch() {
+  s_.searchCursor = 1;
+  s_.devices.Reset();
+  s_.mainControllerAddress = 0;
+  s_.gsmModuleAddress = 0;
+  ui_.OpenSearchDialog();
+  s_.treeEnabled = false;
+  ui_.DisableControls({kTree, kEditSelection, kComboPort, kButtonCom, kButtonSettings});
+  tree_.DeleteAllItems();
+  s_.txRing.read = s_.txRing.commit = 0;
+  PushPoll(s_.txRing, 1, [this](std::string_view text) { ShowError(text); });
+}
+
+void Engine::AdvanceSearch() {
+  if (!s_.linkFlags.Test(LF_SEARCH)) return;
+  s_.searchCursor = static_cast<uint8_t>(s_.searchCursor + 1);
+  ui_.StepSearchProgress();
+  ui_.ShowReadingLabel(s_.pendingDeviceLoads != 0);
+  if (s_.searchCursor == 0) {
+    s_.linkFlags.Clear(LF_SEARCH);
+    return;
+  }
+  PushPoll(s_.txRing, s_.searchCursor, [this](std::string_view text) { ShowError(text); });
+}
+
+void Engine::PollNextDevice() {
+  do {
+    s_.pollCursor = static_cast<uint8_t>(s_.pollCursor + 1);
+  } while (s_.pollCursor != 0 && s_.devices[s_.pollCursor].type == kTypeNone);
+  const uint8_t address = s_.pollCursor;
+  if (address == 0 || !CheckPendingJobs(address)) return;
+  DeviceEntry& device = s_.devices[address];
+  if (device.type == kTypeZ90) {
+    PushByte(address);
+    for (int i = 0; i < 5; ++i) PushByte(kStatusRequestTail[i]);
+  } else {
+    PushPoll(s_.txRing, address, [this](std::string_view text) { ShowError(text); });
+  }
+  if (device.presence != 0) {
+    device.presence -= 1;
+    if (device.presence == 0) tree_.SetDeviceStateBits(address, 0, 0);
+  }
+}
+
+void Engine::EvaluatePollAnswer(uint8_t v) {
+  DeviceEntry& device = s_.devices[v];
+  if (s_.linkFlags.Test(LF_SEARCH) && v == s_.searchCursor && device.type == kTypeNone) {
+    EnqueueTransfer(4, 2, v, 254, 255, &device.type);  // TypeByte straight into the table
+    return;
+  }
+  const uint8_t status = s_.rxRing.Last(2);
+  if (s_.pendingDeviceLoads != 0 || status == (device.status & 0xFF)) return;
+  MemoryImages& m = s_.images;
+  if (device.type == kTypeZ7100) {
+    device.status = status;
+    if (status & 0x1) {
+      EnqueueTransfer(8, 33, v, 11, 17, m.eventPointers.data());
+      EnqueueTransfer(2, 18, v, 125, 126, m.zoneStatus.data());
+      EnqueueTransfer(2, 19, v, 384, 416, m.groupStates.data());
+      EnqueueTransfer(2, 20, v, 256, 320, m.sensorStates.data());
+    }
+  } else if (device.type == kTypeZ7200) {
+    device.status = status;
+    if (status & 0x2) EnqueueTransfer(2, 22, v, 121, 123, m.zoneStatus.data());
+    if (status & 0x8) EnqueueTransfer(2, 23, v, 320, 352, m.groupStates.data());
+    if (status & 0x4) EnqueueTransfer(2, 24, v, 256, 320, m.sensorStates.data());
+  }
+}
+
+}  // namespace tvm

@@ -1,0 +1,71 @@
+// What the engine needs from the windows around it. The GUI implements this with the main
+// window, the search dialog and the write indicator; headless commands print messages and
+// keep no windows; tests record what was asked. Every method has a harmless default.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+namespace tvm {
+
+// Control numbers of the main window that the engine enables and disables.
+enum MainControl : int {
+  kComboPort = 4001,
+  kButtonSettings = 4002,
+  kButtonCom = 4003,
+  kIconPortOpen = 4005,
+  kIconPortFailed = 4006,
+  kEditSelection = 4009,
+  kTree = 4011,
+};
+
+class EngineUi {
+ public:
+  virtual ~EngineUi() = default;
+
+  // An error box: error icon, no caption text of its own, no owner window.
+  virtual void ShowError(std::string_view /*text*/) {}
+
+  virtual void EnableControls(std::initializer_list<int> /*ids*/) {}
+  virtual void DisableControls(std::initializer_list<int> /*ids*/) {}
+  virtual void ShowControls(std::initializer_list<int> /*ids*/) {}
+  virtual void HideControls(std::initializer_list<int> /*ids*/) {}
+
+  // The write indicator (dialog 1014): one instance at a time.
+  virtual bool WriteIndicatorOpen() const { return false; }
+  virtual void OpenWriteIndicator() {}
+  virtual void CloseWriteIndicator() {}
+
+  // The search dialog (dialog 1013).
+  virtual void OpenSearchDialog() {}
+  virtual void StepSearchProgress() {}
+  virtual void ShowReadingLabel(bool /*shown*/) {}
+  virtual void CloseSearchDialog() {}
+
+  // Step 8: the main dialog ends with this result.
+  virtual void EndMainDialog(int /*result*/) {}
+};
+
+// What the engine needs from the device tree (kept in the core; see the tree model).
+class TreeOps {
+ public:
+  virtual ~TreeOps() = default;
+  virtual void SetDeviceStateBits(uint8_t /*address*/, uint32_t /*bits*/, uint32_t /*mask*/) {}
+  virtual void RefreshSensorIcons(uint8_t /*address*/) {}
+  virtual void RefreshGroupIcons(uint8_t /*address*/) {}
+  virtual void ReaddressDeviceItem(uint8_t /*oldAddress*/, uint8_t /*newAddress*/) {}
+  virtual void DeleteAllItems() {}
+};
+
+// Sees every frame sent and the bytes received for it (the --trace file).
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  // Called on the transmit side, before the bytes go out.
+  virtual void OnFrameSent(int64_t ms, const uint8_t* frame, int n) = 0;
+  // Called at the tick that judges the reply: the bytes from RxMark to RxWrite.
+  virtual void OnReplyBytes(int64_t ms, const uint8_t* bytes, int n) = 0;
+};
+
+}  // namespace tvm

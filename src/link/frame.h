@@ -1,0 +1,28 @@
+// Frames on the bus: address (mark parity), length byte L, command, payload, XOR checksum.
+// The transmit side decides how long the engine waits for a reply; the receive side judges
+// the tail of what arrived with one of four checks chosen by the command code.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace tvm {
+
+// The last frame sent, in wire order with its checksum. Byte 0 address, 1 length byte,
+// 2 command code, 3.. payload. Kept until the next frame so that it can be repeated as is.
+using TxFrameBuffer = std::array<uint8_t, 256>;
+
+inline constexpr uint8_t kPollCommand = 1;
+
+// XOR of `n` bytes.
+uint8_t Checksum(const uint8_t* bytes, size_t n);
+
+// Milliseconds the engine waits for the reply to `frame` (length byte at 1, command at 2).
+int ReplyTimeout(const TxFrameBuffer& frame);
+
+// Which of the four reply checks a command code uses; 0 = no reply is ever accepted.
+enum class ReplyCheck : uint8_t { kNone = 0, kChecksumEcho = 1, kRepeatedByte = 2, kByteRead = 3, kDataRead = 4 };
+ReplyCheck ReplyCheckFor(uint8_t command);
+
+}  // namespace tvm

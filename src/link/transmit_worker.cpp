@@ -1,0 +1,48 @@
+#include "link/transmit_worker.h"
+
+namespace tvm {
+
+ThreadTransmitWorker::ThreadTransmitWorker(TransmitTask& task)
+    : task_(task), thread_([this] { Run(); }) {}
+
+ThreadTransmitWorker::~ThreadTransmitWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void ThreadTransmitWorker::StartFrame() {
+  {
+    std::lock_guard lock(mutex_);
+    frameRequested_ = true;
+  }
+  wake_.notify_one();
+}
+
+void ThreadTransmitWorker::StartHostPollAnswer() {
+  {
+    std::lock_guard lock(mutex_);
+    answerRequested_ = true;
+  }
+  wake_.notify_one();
+}
+
+void ThreadTransmitWorker::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || frameRequested_ || answerRequested_; });
+    if (stopping_) return;
+    const bool answer = answerRequested_;
+    const bool frame = frameRequested_;
+    answerRequested_ = frameRequested_ = false;
+    lock.unlock();
+    if (answer) task_.AnswerHostPoll();
+    if (frame) task_.TransmitOnce();
+    lock.lock();
+  }
+}
+
+}  // namespace tvm

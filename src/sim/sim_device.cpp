@@ -1,0 +1,134 @@
+#include "sim/sim_device.h"
+
+namespace tvm::sim {
+
+namespace {
+constexpr size_t kStateSize = 65536;
+constexpr size_t kParamSize = 65536;
+constexpr size_t kExtSize = 262144;
+constexpr size_t kRegSize = 256;
+constexpr uint8_t kGsmType = 5;
+
+uint8_t Xor(const std::vector<uint8_t>& bytes) {
+  uint8_t x = 0;
+  for (uint8_t b : bytes) x ^= b;
+  return x;
+}
+}  // namespace
+
+SimDevice::SimDevice(uint8_t type, uint8_t address)
+    : type_(type),
+      address_(address),
+      state_(kStateSize),
+      param_(kParamSize),
+      ext_(kExtSize),
+      reg_(kRegSize) {}
+
+std::vector<uint8_t>& SimDevice::memory(Space space) {
+  switch (space) {
+    case Space::kState:
+      return state_;
+    case Space::kParam:
+      return param_;
+    case Space::kExt:
+      return ext_;
+    case Space::kReg:
+      break;
+  }
+  return reg_;
+}
+
+const std::vector<uint8_t>& SimDevice::memory(Space space) const {
+  return const_cast<SimDevice*>(this)->memory(space);
+}
+
+std::vector<uint8_t> SimDevice::Read(Space space, uint32_t first, int n) const {
+  const auto& m = memory(space);
+  std::vector<uint8_t> out(n > 0 ? n : 0);
+  for (int i = 0; i < n; ++i) out[i] = m[(first + i) % m.size()];
+  return out;
+}
+
+void SimDevice::Write(Space space, uint32_t first, const uint8_t* data, int n) {
+  auto& m = memory(space);
+  for (int i = 0; i < n; ++i) m[(first + i) % m.size()] = data[i];
+}
+
+std::vector<uint8_t> SimDevice::AnswerRead(Space space, uint32_t first, int n) {
+  BeforeRead(space, first, n);
+  std::vector<uint8_t> reply = Read(space, first, n);
+  reply.push_back(Xor(reply));
+  return reply;
+}
+
+std::vector<uint8_t> SimDevice::AnswerWrite(Space space, uint32_t first, const uint8_t* data,
+                                            int n, uint8_t checksum) {
+  if (n < 0) return {};
+  Write(space, first, data, n);
+  OnWrite(space, first, n);
+  return {checksum};
+}
+
+std::vector<uint8_t> SimDevice::Answer(const uint8_t* f, int n) {
+  if (n < 4) return {};
+  const int length = f[1];
+  const uint8_t kind = f[2];
+  const uint8_t checksum = f[n - 1];
+  auto at = [&](int i) -> uint32_t { return i < n - 1 ? f[i] : 0; };
+  std::vector<uint8_t> reply;
+  switch (kind) {
+    case 1:
+      reply = {StatusByte(), StatusByte()};
+      break;
+    case 2:
+      reply = AnswerRead(Space::kState, at(4) | at(5) << 8, f[3]);
+      break;
+    case 3:
+      reply = AnswerWrite(Space::kState, at(3) | at(4) << 8, f + 5, length - 4, checksum);
+      break;
+    case 4:
+      if (length == 4)
+        reply = AnswerRead(Space::kParam, at(4), f[3]);
+      else
+        reply = AnswerRead(Space::kParam, at(4) | at(5) << 8, f[3]);
+      break;
+    case 5:
+      if (type_ == kGsmType)
+        reply = AnswerWrite(Space::kParam, at(3), f + 4, length - 3, checksum);
+      else
+        reply = AnswerWrite(Space::kParam, at(3) | at(4) << 8, f + 5, length - 4, checksum);
+      break;
+    case 6:
+      reply = AnswerRead(Space::kExt, at(4) | at(5) << 8 | at(6) << 16, f[3]);
+      break;
+    case 7:
+      reply = AnswerWrite(Space::kExt, at(3) | at(4) << 8 | at(5) << 16, f + 6, length - 5,
+                          checksum);
+      break;
+    case 8:
+      reply = AnswerRead(Space::kReg, at(4), f[3]);
+      break;
+    case 9:
+      reply = AnswerWrite(Space::kReg, at(3), f + 4, length - 3, checksum);
+      break;
+    case 36: case 38: case 40: case 42: case 58: {
+      OnByteWrite(kind, static_cast<uint8_t>(at(3)), static_cast<uint8_t>(at(4)));
+      const uint8_t ack = StatusByte();
+      reply = {ack, ack};
+      break;
+    }
+    case 37: case 39: case 41: case 43: case 59: {
+      const uint8_t value = OnByteRead(kind, static_cast<uint8_t>(at(3)));
+      const uint8_t x = address_;
+      reply = {value, x, static_cast<uint8_t>(value ^ x)};
+      break;
+    }
+    default:
+      if (OnCommand(kind, static_cast<uint8_t>(at(3)), f + 3, n - 4)) reply = {checksum};
+      break;
+  }
+  if (!reply.empty()) ++answered_;
+  return reply;
+}
+
+}  // namespace tvm::sim

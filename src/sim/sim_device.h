@@ -1,0 +1,64 @@
+// A device on the virtual bus: four memory spaces, the replies in the forms the PC checks, and
+// hooks through which the device models give commands and writes their effects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tvm::sim {
+
+enum class Space { kState, kParam, kExt, kReg };
+
+class SimDevice {
+ public:
+  SimDevice(uint8_t type, uint8_t address);
+  virtual ~SimDevice() = default;
+
+  uint8_t type() const { return type_; }
+  uint8_t address() const { return address_; }
+  void set_address(uint8_t address) { address_ = address; }
+
+  // The byte the poll answer consists of (repeated). Models derive it from their state.
+  virtual uint8_t StatusByte() const { return statusByte_; }
+  void set_status_byte(uint8_t status) { statusByte_ = status; }
+
+  std::vector<uint8_t>& memory(Space space);
+  const std::vector<uint8_t>& memory(Space space) const;
+  // Bytes [first, first + n) of a space, wrapping at its size.
+  std::vector<uint8_t> Read(Space space, uint32_t first, int n) const;
+  void Write(Space space, uint32_t first, const uint8_t* data, int n);
+
+  // Answers one complete frame addressed to this device (checksum already verified).
+  // Returns the reply bytes; empty for no reply.
+  std::vector<uint8_t> Answer(const uint8_t* frame, int n);
+
+  // How many frames this device has answered.
+  int answered() const { return answered_; }
+
+ protected:
+  // Effects of a write through the bus (after the bytes are stored).
+  virtual void OnWrite(Space /*space*/, uint32_t /*first*/, int /*n*/) {}
+  // A command without data (16..20, 24..26, 34, 35, 52, 53, 232). Return false to not answer.
+  virtual bool OnCommand(uint8_t /*kind*/, uint8_t /*arg*/, const uint8_t* /*data*/, int /*n*/) {
+    return true;
+  }
+  // One-byte writes (36, 38, 40, 42, 58) and reads (37, 39, 41, 43, 59).
+  virtual void OnByteWrite(uint8_t /*kind*/, uint8_t /*arg*/, uint8_t /*value*/) {}
+  virtual uint8_t OnByteRead(uint8_t /*kind*/, uint8_t /*arg*/) { return 0; }
+  // Called before a read is answered, so a model can bring state memory up to date.
+  virtual void BeforeRead(Space /*space*/, uint32_t /*first*/, int /*n*/) {}
+
+ private:
+  std::vector<uint8_t> AnswerRead(Space space, uint32_t first, int n);
+  std::vector<uint8_t> AnswerWrite(Space space, uint32_t first, const uint8_t* data, int n,
+                                   uint8_t checksum);
+
+  uint8_t type_;
+  uint8_t address_;
+  uint8_t statusByte_ = 0;
+  int answered_ = 0;
+  std::vector<uint8_t> state_, param_, ext_, reg_;
+};
+
+}  // namespace tvm::sim

@@ -1,0 +1,105 @@
+#include "sim/virtual_bus.h"
+
+#include <algorithm>
+
+namespace tvm::sim {
+
+namespace {
+constexpr int kParityPauseUs = 2000;
+}
+
+VirtualBus::VirtualBus(VirtualScheduler& scheduler, BusConditions conditions)
+    : scheduler_(scheduler), conditions_(conditions), random_(conditions.seed) {}
+
+SimDevice& VirtualBus::Add(std::unique_ptr<SimDevice> device, int silentAfterFrames) {
+  Slot slot;
+  slot.device = std::move(device);
+  slot.silentAfter = silentAfterFrames;
+  slots_.push_back(std::move(slot));
+  return *slots_.back().device;
+}
+
+SimDevice* VirtualBus::Find(uint8_t address) {
+  for (auto& slot : slots_)
+    if (slot.device->address() == address) return slot.device.get();
+  return nullptr;
+}
+
+void VirtualBus::SetSilentAfter(uint8_t address, int frames) {
+  for (auto& slot : slots_)
+    if (slot.device->address() == address)
+      slot.silentAfter = frames < 0 ? -1 : slot.device->answered() + frames;
+}
+
+void VirtualBus::SendFromPc(const uint8_t* frame, size_t n) {
+  if (n == 0) return;
+  int64_t t = std::max(scheduler_.NowUs(), busyUntilUs_);
+  std::vector<uint8_t> bytes(frame, frame + n);
+  std::vector<bool> marks(n, false);
+  marks[0] = true;
+  for (size_t i = 0; i < n; ++i) {
+    if (i == 1) t += kParityPauseUs;
+    t += kByteUs;
+    wire_.push_back(WireByte{t, frame[i], true, marks[i]});
+    if (conditions_.echo) DeliverToPc(t, frame[i]);
+  }
+  busyUntilUs_ = t;
+  scheduler_.At(t, [this, bytes = std::move(bytes), marks = std::move(marks)]() mutable {
+    DeliverToDevices(std::move(bytes), std::move(marks));
+  });
+}
+
+void VirtualBus::SendRawFromPc(const uint8_t* bytes, size_t n) {
+  int64_t t = std::max(scheduler_.NowUs(), busyUntilUs_);
+  for (size_t i = 0; i < n; ++i) {
+    t += kByteUs;
+    wire_.push_back(WireByte{t, bytes[i], true, false});
+    if (conditions_.echo) DeliverToPc(t, bytes[i]);
+  }
+  busyUntilUs_ = t;
+}
+
+void VirtualBus::InjectToPc(const uint8_t* bytes, size_t n) {
+  int64_t t = scheduler_.NowUs();
+  for (size_t i = 0; i < n; ++i) {
+    t += kByteUs;
+    wire_.push_back(WireByte{t, bytes[i], false, i == 0});
+    DeliverToPc(t, bytes[i]);
+  }
+}
+
+void VirtualBus::DeliverToDevices(std::vector<uint8_t> bytes, std::vector<bool> marks) {
+  for (auto& slot : slots_) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      auto frame = slot.parser.Feed(bytes[i], marks[i]);
+      if (!frame || (*frame)[0] != slot.device->address()) continue;
+      if (slot.silentAfter >= 0 && slot.device->answered() >= slot.silentAfter) continue;
+      const std::vector<uint8_t> reply =
+          slot.device->Answer(frame->data(), static_cast<int>(frame->size()));
+      if (!reply.empty()) Reply(reply, scheduler_.NowUs() + conditions_.latencyUs);
+    }
+  }
+}
+
+void VirtualBus::Reply(const std::vector<uint8_t>& bytes, int64_t startUs) {
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  std::uniform_int_distribution<int> bit(0, 7);
+  int64_t t = std::max(startUs, busyUntilUs_);
+  for (uint8_t b : bytes) {
+    t += kByteUs;
+    if (conditions_.lossRate > 0 && chance(random_) < conditions_.lossRate) continue;
+    if (conditions_.damageRate > 0 && chance(random_) < conditions_.damageRate)
+      b ^= static_cast<uint8_t>(1u << bit(random_));
+    wire_.push_back(WireByte{t, b, false, false});
+    DeliverToPc(t, b);
+  }
+  busyUntilUs_ = t;
+}
+
+void VirtualBus::DeliverToPc(int64_t us, uint8_t byte) {
+  scheduler_.At(us, [this, byte] {
+    if (pcReceiver_) pcReceiver_(&byte, 1);
+  });
+}
+
+}  // namespace tvm::sim

@@ -1,0 +1,87 @@
+// The bus in virtual time: the PC's frames reach every device after their wire time, the
+// addressed device answers after a latency, and the bus conditions (echo, loss, damage, a
+// device falling silent) shape what the PC hears.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "sim/frame_parser.h"
+#include "sim/sim_device.h"
+#include "sim/virtual_scheduler.h"
+
+namespace tvm::sim {
+
+struct BusConditions {
+  bool echo = false;         // the PC hears its own bytes (a 2-wire bus)
+  int latencyUs = 2000;      // from the end of a request to the first reply byte
+  double lossRate = 0.0;     // chance that a reply byte is lost
+  double damageRate = 0.0;   // chance that a reply byte is damaged
+  uint32_t seed = 1;
+};
+
+// One byte as it went over the line.
+struct WireByte {
+  int64_t us;
+  uint8_t value;
+  bool fromPc;
+  bool marked;  // sent under mark parity
+};
+
+class VirtualBus {
+ public:
+  static constexpr int kByteUs = 1146;  // 11 bits at 9600 baud
+
+  VirtualBus(VirtualScheduler& scheduler, BusConditions conditions = {});
+
+  VirtualScheduler& scheduler() { return scheduler_; }
+  BusConditions& conditions() { return conditions_; }
+
+  SimDevice& Add(std::unique_ptr<SimDevice> device, int silentAfterFrames = -1);
+  SimDevice* Find(uint8_t address);
+  size_t device_count() const { return slots_.size(); }
+  SimDevice& device(size_t i) { return *slots_[i].device; }
+  // After `frames` more answers the device falls silent (-1: never).
+  void SetSilentAfter(uint8_t address, int frames);
+
+  // What the PC's port hears.
+  void Connect(std::function<void(const uint8_t*, size_t)> pcReceiver) {
+    pcReceiver_ = std::move(pcReceiver);
+  }
+  void Disconnect() { pcReceiver_ = nullptr; }
+
+  // The PC sends a frame: byte 0 under mark parity, 2 ms pause, the rest under space parity.
+  void SendFromPc(const uint8_t* frame, size_t n);
+  // The PC sends bytes under space parity with no frame start (the host-poll answer).
+  void SendRawFromPc(const uint8_t* bytes, size_t n);
+  // Another station sends bytes to the PC (for instance a poll of bus address 0).
+  void InjectToPc(const uint8_t* bytes, size_t n);
+
+  const std::vector<WireByte>& wire() const { return wire_; }
+  void ClearWire() { wire_.clear(); }
+  // Bus time during which the PC's frames and the replies occupied the line.
+  int64_t busyUntilUs() const { return busyUntilUs_; }
+
+ private:
+  struct Slot {
+    std::unique_ptr<SimDevice> device;
+    FrameParser parser{true};
+    int silentAfter = -1;
+  };
+  void DeliverToDevices(std::vector<uint8_t> bytes, std::vector<bool> marks);
+  void Reply(const std::vector<uint8_t>& bytes, int64_t startUs);
+  void DeliverToPc(int64_t us, uint8_t byte);
+
+  VirtualScheduler& scheduler_;
+  BusConditions conditions_;
+  std::mt19937 random_;
+  std::vector<Slot> slots_;
+  std::function<void(const uint8_t*, size_t)> pcReceiver_;
+  std::vector<WireByte> wire_;
+  int64_t busyUntilUs_ = 0;
+};
+
+}  // namespace tvm::sim
