@@ -1,8 +1,54 @@
-// Bus time of a search of an empty bus, in virtual time.
+// Bus time of a bus search in virtual time. The figure that matters is the virtual bus time
+// (counter "bus_ms"); the wall time only shows what one simulated search costs to compute.
 #include <benchmark/benchmark.h>
 
-static void BM_Placeholder(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(state.iterations());
+#include "sim/sim_rig.h"
+
+namespace {
+
+// Sums the reply timeouts of the frames sent, to compare with the bus time measured.
+class TimeoutSum final : public tvm::FrameObserver {
+ public:
+  explicit TimeoutSum(const tvm::Session& s) : session_(s) {}
+  void OnFrameSent(int64_t ms, const uint8_t*, int) override {
+    if (first_ < 0) first_ = ms;
+    pendingTimeout_ = true;
+  }
+  void OnReplyBytes(int64_t, const uint8_t*, int) override {}
+  // Called after each send, once the engine has stored the timeout.
+  void Collect() {
+    if (pendingTimeout_) sum_ += session_.replyTimeout;
+    pendingTimeout_ = false;
+  }
+  int64_t first() const { return first_; }
+  int64_t sum() const { return sum_; }
+
+ private:
+  const tvm::Session& session_;
+  int64_t first_ = -1;
+  int64_t sum_ = 0;
+  bool pendingTimeout_ = false;
+};
+
+void BM_SearchEmptyBus(benchmark::State& state) {
+  int64_t busMs = 0, sumMs = 0;
+  for (auto _ : state) {
+    tvm::sim::SimRig rig;
+    TimeoutSum sum(rig.session);
+    rig.engine.SetFrameObserver(&sum);
+    rig.Open();
+    while (!rig.session.treeEnabled) {
+      rig.scheduler.RunFor(1000);
+      sum.Collect();
+    }
+    busMs = rig.clock.MonotonicMs() - rig.session.portOpenedAtMs - sum.first();
+    sumMs = sum.sum();
+  }
+  state.counters["bus_ms"] = static_cast<double>(busMs);
+  state.counters["timeouts_ms"] = static_cast<double>(sumMs);
 }
-BENCHMARK(BM_Placeholder);
+BENCHMARK(BM_SearchEmptyBus)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
 BENCHMARK_MAIN();

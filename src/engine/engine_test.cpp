@@ -74,6 +74,8 @@ TEST_F(EngineTest, SearchOfAnEmptyBusPollsEveryAddressOnceAndNeverZero) {
   }
   EXPECT_EQ(frames[4], (Bytes{0x05, 0x02, 0x01, 0x06}));
   EXPECT_FALSE(rig.session.linkFlags.Test(LF_SEARCH));
+  // The first tick comes 10 ms after the timer starts; then one poll per 104 ms reply timeout.
+  EXPECT_EQ(rig.scheduler.NowUs(), (10 + 255 * 104) * 1000);
   EXPECT_EQ(rig.recordingUi.searchProgress, 255);
   EXPECT_FALSE(rig.recordingUi.searchDialogOpen);
 }
