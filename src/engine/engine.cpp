@@ -44,6 +44,7 @@ Engine::Engine(Session& session, EngineDeps deps)
   else
     worker_ = std::make_unique<InlineTransmitWorker>(*this);
   RegisterEngineSteps();
+  RegisterDiscoverySteps();
 }
 
 Engine::~Engine() {

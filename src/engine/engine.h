@@ -22,6 +22,10 @@ namespace tvm {
 
 class Engine;
 
+// The state bits of a zone controller's root item, from its `ZoneStatus` and poll status.
+uint32_t Z7100StateBits(uint8_t zoneStatus, uint32_t pollStatus);
+uint32_t Z7200StateBits(uint8_t zoneStatus0, uint8_t zoneStatus1, uint32_t pollStatus);
+
 // What a step asks of the tick that ran it.
 enum class StepResult { kContinue, kEndTick };
 using StepHandler = std::function<StepResult(Engine&, const Job& job, uint8_t address)>;
@@ -118,6 +122,14 @@ class Engine final : public PortClient, public TransmitTask {
   void FinishSearchIfDone();
   void OpenPort(const std::string& device, OpenResult& result);
   void CloseDueToLoss();
+
+  // First readings (first_readings.cpp).
+  void RegisterDiscoverySteps();
+  void AddFoundDevice(uint8_t v);
+  void CompleteSensorTypes(uint8_t v);
+  void TakeConnectionParams(uint8_t v);
+  void QueueZoneFirstReading(uint8_t v, bool z7200);
+  void QueueZoneStateReads(uint8_t v, bool z7200);
 
   // Discovery and polling (discovery.cpp).
   void StartSearch();

@@ -56,6 +56,13 @@ class TreeOps {
   virtual void RefreshGroupIcons(uint8_t /*address*/) {}
   virtual void ReaddressDeviceItem(uint8_t /*oldAddress*/, uint8_t /*newAddress*/) {}
   virtual void DeleteAllItems() {}
+  // The builders the first readings call: a device's root item, a Z90's sensor items from its
+  // 32 `SensorTypes`, and a Z7100/Z7200 subtree from its `ZoneGroupTypes` (32 bytes),
+  // `ZoneSensorGroups` (64) and `ZoneSensorTypes` (64).
+  virtual void InsertDeviceRoot(uint8_t /*address*/, uint8_t /*type*/) {}
+  virtual void BuildZ90SensorItems(uint8_t /*address*/, const uint8_t* /*sensorTypes*/) {}
+  virtual void BuildZoneSubtree(uint8_t /*address*/, uint8_t /*type*/, const uint8_t* /*groupTypes*/,
+                                const uint8_t* /*sensorGroups*/, const uint8_t* /*sensorTypes*/) {}
 };
 
 // Sees every frame sent and the bytes received for it (the --trace file).

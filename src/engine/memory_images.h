@@ -26,6 +26,10 @@ struct MemoryImages {
   std::array<uint8_t, 2> zoneStatus{};     // Z7100 StateMemory 125, Z7200 121..122
   std::array<uint8_t, 32> groupStates{};   // Z7100 StateMemory 384..415, Z7200 320..351
   std::array<uint8_t, 64> sensorStates{};  // Z7100 and Z7200 StateMemory 256..319
+  std::array<uint8_t, 32> zoneGroupTypes{};    // Z7100 ParamMemory 144..175, Z7200 176..207
+  std::array<uint8_t, 64> zoneSensorGroups{};  // Z7100 ParamMemory 80..143, Z7200 112..175
+  std::array<uint8_t, 64> zoneSensorTypes{};   // Z7100 ParamMemory 16..79, Z7200 48..111
+  uint8_t gsmStatusCheckInterval = 0;          // GSM ParamMemory 249, the first module's
 };
 
 }  // namespace tvm

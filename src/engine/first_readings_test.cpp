@@ -1,0 +1,221 @@
+// First readings of the devices a search finds, on the virtual bus.
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "sim/sim_rig.h"
+
+namespace tvm {
+namespace {
+
+using sim::SimDevice;
+using sim::SimRig;
+using sim::Space;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Body(const Bytes& frame) { return Bytes(frame.begin(), frame.end() - 1); }
+
+class RecordingTree : public TreeOps {
+ public:
+  void InsertDeviceRoot(uint8_t address, uint8_t type) override {
+    log.push_back("root " + std::to_string(address) + " " + std::to_string(type));
+  }
+  void BuildZ90SensorItems(uint8_t address, const uint8_t* types) override {
+    std::string line = "sensors " + std::to_string(address) + ":";
+    for (int i = 0; i < 32; ++i)
+      if (types[i] != 0) line += " " + std::to_string(i) + "=" + std::to_string(types[i]);
+    log.push_back(line);
+  }
+  void BuildZoneSubtree(uint8_t address, uint8_t type, const uint8_t*, const uint8_t*,
+                        const uint8_t* sensorTypes) override {
+    log.push_back("zone " + std::to_string(address) + " " + std::to_string(type) + " first " +
+                  std::to_string(sensorTypes[0]));
+  }
+  void SetDeviceStateBits(uint8_t address, uint32_t bits, uint32_t mask) override {
+    log.push_back("bits " + std::to_string(address) + " " + std::to_string(bits) + "/" +
+                  std::to_string(mask));
+  }
+  std::vector<std::string> log;
+};
+
+class FirstReadingTest : public ::testing::Test {
+ protected:
+  FirstReadingTest() : rig(sim::BusConditions{}, &tree) {}
+
+  SimDevice& AddZ90(uint8_t address) {
+    SimDevice& d = rig.bus.Add(std::make_unique<SimDevice>(kTypeZ90, address));
+    auto& param = d.memory(Space::kParam);
+    param[254] = kTypeZ90;
+    param[59] = 1;    // GsmPollEnable
+    param[60] = 255;  // SmsSendEnable
+    param[252] = 50;  // VersionByte
+    auto& state = d.memory(Space::kState);
+    std::fill(state.begin() + 192, state.begin() + 224, 255);
+    return d;
+  }
+  std::vector<Bytes> FramesTo(uint8_t address) const {
+    std::vector<Bytes> out;
+    for (auto& f : rig.PcFrames())
+      if (f[0] == address) out.push_back(f);
+    return out;
+  }
+  // The search is over and every device found has had its whole first reading.
+  bool SearchDone() {
+    return rig.RunUntil(
+        [&] {
+          return rig.session.treeEnabled && rig.session.jobs.Empty() &&
+                 rig.session.pendingDeviceLoads == 0;
+        },
+        120000);
+  }
+
+  RecordingTree tree;
+  SimRig rig;
+};
+
+TEST_F(FirstReadingTest, SingleZ90AtFiveInTheSpecifiedOrder) {
+  SimDevice& z90 = AddZ90(5);
+  auto& param = z90.memory(Space::kParam);
+  param[0] = 8;
+  z90.memory(Space::kState)[192 + 5] = 0;  // sensor 5 seen but configured as type 0
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(SearchDone());
+  const auto frames = FramesTo(5);
+  const std::vector<Bytes> expected = {
+      {0x05, 0x02, 0x01},              // poll
+      {0x05, 0x04, 0x04, 0x01, 0xFE},  // TypeByte, short form
+      {0x05, 0x05, 0x02, 0x20, 0xC0, 0x00},  // SensorPresence
+      {0x05, 0x05, 0x04, 0x20, 0x00, 0x00},  // SensorTypes
+  };
+  ASSERT_GE(frames.size(), 15u);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Body(frames[i]), expected[i]) << i;
+  EXPECT_EQ(frames[1], (Bytes{0x05, 0x04, 0x04, 0x01, 0xFE, 0xFA}));
+  // The completed type goes back before the rest of the reading.
+  EXPECT_EQ(Bytes(frames[4].begin(), frames[4].begin() + 5), (Bytes{0x05, 36, 0x05, 0x00, 0x00}));
+  EXPECT_EQ(frames[4][5 + 0], 8);
+  EXPECT_EQ(frames[4][5 + 5], 1);
+  const std::vector<Bytes> rest = {
+      {0x05, 0x05, 0x04, 0x40, 0x00, 0x00},  // 0..63
+      {0x05, 0x05, 0x04, 0x03, 0x40, 0x00},  // 64..66
+      {0x05, 0x06, 0x05, 59, 0x00, 0xFF, 0xFF},
+      {0x05, 0x05, 0x04, 61, 195, 0x00},     // 195..255
+      {0x05, 0x05, 0x04, 0x40, 0xC0, 0x01},  // 448..511
+      {0x05, 0x05, 0x04, 29, 0x00, 0x02},    // 512..540
+      {0x05, 0x05, 0x02, 0x20, 0x80, 0x00},  // LiveState
+  };
+  for (size_t i = 0; i < rest.size(); ++i) EXPECT_EQ(Body(frames[5 + i]), rest[i]) << i;
+  EXPECT_EQ(Bytes(frames[12].begin(), frames[12].begin() + 4), (Bytes{0x05, 10, 0x09, 0x00}));
+  // Only then the status requests.
+  for (size_t i = 13; i < frames.size(); ++i)
+    EXPECT_EQ(frames[i], (Bytes{0x05, 0x05, 0x02, 0x03, 0x78, 0x00, 0x79})) << i;
+  EXPECT_EQ(param[5], 1);
+  EXPECT_EQ(param[59], 255);
+  EXPECT_EQ(param[60], 255);
+  EXPECT_EQ(rig.session.mainControllerAddress, 5);
+  EXPECT_EQ(rig.session.gsmRestoreFlags, 0x4);
+  EXPECT_TRUE(rig.session.taskBindingSupported);
+  EXPECT_EQ(rig.session.pendingDeviceLoads, 0);
+  EXPECT_EQ(tree.log.front(), "root 5 4");
+  EXPECT_NE(std::find(tree.log.begin(), tree.log.end(), "sensors 5: 0=8 5=1"), tree.log.end());
+}
+
+TEST_F(FirstReadingTest, WithoutACompletedTypeNoWriteGoesBack) {
+  AddZ90(5);
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(SearchDone());
+  const auto frames = FramesTo(5);
+  EXPECT_EQ(Body(frames[4]), (Bytes{0x05, 0x05, 0x04, 0x40, 0x00, 0x00}));
+}
+
+TEST_F(FirstReadingTest, TwoZ90sBothSwitchedOffOnlyTheFirstRemembered) {
+  SimDevice& first = AddZ90(3);
+  SimDevice& second = AddZ90(9);
+  first.memory(Space::kParam)[60] = 1;
+  second.memory(Space::kParam)[59] = 255;
+  second.memory(Space::kParam)[60] = 1;
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(SearchDone());
+  EXPECT_EQ(rig.session.mainControllerAddress, 3);
+  EXPECT_EQ(rig.session.gsmRestoreFlags, 0x6);
+  for (SimDevice* d : {&first, &second}) {
+    EXPECT_EQ(d->memory(Space::kParam)[59], 255);
+    EXPECT_EQ(d->memory(Space::kParam)[60], 255);
+  }
+  // Closing writes the remembered values back to the main controller only.
+  rig.engine.PressComButton("sim");
+  ASSERT_TRUE(rig.RunUntil([&] { return !rig.port.IsOpen(); }, 5000));
+  EXPECT_EQ(first.memory(Space::kParam)[59], 1);
+  EXPECT_EQ(first.memory(Space::kParam)[60], 1);
+  EXPECT_EQ(second.memory(Space::kParam)[59], 255);
+}
+
+TEST_F(FirstReadingTest, DeviceAt255IsFoundAndZoneControllersGetTheirSubtrees) {
+  SimDevice& z7100 = rig.bus.Add(std::make_unique<SimDevice>(kTypeZ7100, 255));
+  z7100.memory(Space::kParam)[254] = kTypeZ7100;
+  z7100.memory(Space::kParam)[16] = 7;
+  SimDevice& z7200 = rig.bus.Add(std::make_unique<SimDevice>(kTypeZ7200, 40));
+  z7200.memory(Space::kParam)[254] = kTypeZ7200;
+  z7200.memory(Space::kParam)[48] = 9;
+  z7200.memory(Space::kState)[122] = 0x02;
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(SearchDone());
+  auto has = [&](const std::string& line) {
+    return std::find(tree.log.begin(), tree.log.end(), line) != tree.log.end();
+  };
+  EXPECT_TRUE(has("zone 255 38 first 7"));
+  EXPECT_TRUE(has("zone 40 40 first 9"));
+  EXPECT_TRUE(has("bits 40 16/62"));
+  EXPECT_EQ(rig.session.devices[255].type, kTypeZ7100);
+}
+
+TEST_F(FirstReadingTest, Z7100PollAnswerWithAndWithoutChange) {
+  SimDevice& z = rig.bus.Add(std::make_unique<SimDevice>(kTypeZ7100, 12));
+  z.memory(Space::kParam)[254] = kTypeZ7100;
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(SearchDone());
+  rig.RunForMs(1000);
+  const size_t before = FramesTo(12).size();
+  rig.RunForMs(1000);
+  for (size_t i = before; i < FramesTo(12).size(); ++i)
+    EXPECT_EQ(Body(FramesTo(12)[i]), (Bytes{12, 2, 1})) << "an unchanged status reads nothing";
+  z.set_status_byte(0x01);
+  rig.RunForMs(2500);
+  std::vector<Bytes> reads;
+  for (auto& f : FramesTo(12))
+    if (f[2] != 1) reads.push_back(Body(f));
+  ASSERT_GE(reads.size(), 4u);
+  const std::vector<Bytes> expected = {
+      {12, 4, 8, 6, 11}, {12, 5, 2, 1, 125, 0}, {12, 5, 2, 32, 0x80, 1}, {12, 5, 2, 64, 0, 1}};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(reads[reads.size() - 4 + i], expected[i]) << i;
+}
+
+TEST_F(FirstReadingTest, MissedPollsShowTheDeviceAbsentAndAnAnswerShowsItBack) {
+  SimDevice& z = rig.bus.Add(std::make_unique<SimDevice>(kTypeZ7100, 12));
+  z.memory(Space::kParam)[254] = kTypeZ7100;
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(SearchDone());
+  rig.bus.SetSilentAfter(12, 0);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.session.devices[12].presence == 0; }, 3000));
+  rig.session.linkFlags.Set(LF_EVENTS_BUSY);
+  tree.log.clear();
+  rig.bus.SetSilentAfter(12, -1);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.session.devices[12].presence == 3; }, 3000));
+  EXPECT_FALSE(rig.session.linkFlags.Test(LF_EVENTS_BUSY));
+  EXPECT_EQ(tree.log.front(), "bits 12 0/0");
+}
+
+TEST_F(FirstReadingTest, CancelledSearchStillFinishesTheDevicesFound) {
+  AddZ90(2);
+  AddZ90(200);
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.session.searchCursor == 10; }, 10000));
+  // "Отмена" in the search dialog.
+  rig.session.searchCursor = 0;
+  rig.session.linkFlags.Clear(LF_SEARCH);
+  ASSERT_TRUE(SearchDone());
+  EXPECT_EQ(rig.session.devices[2].type, kTypeZ90);
+  EXPECT_EQ(rig.session.devices[200].type, kTypeNone);
+  EXPECT_TRUE(FramesTo(200).empty());
+}
+
+}  // namespace
+}  // namespace tvm
