@@ -29,6 +29,7 @@ struct MemoryImages {
   std::array<uint8_t, 32> zoneGroupTypes{};    // Z7100 ParamMemory 144..175, Z7200 176..207
   std::array<uint8_t, 64> zoneSensorGroups{};  // Z7100 ParamMemory 80..143, Z7200 112..175
   std::array<uint8_t, 64> zoneSensorTypes{};   // Z7100 ParamMemory 16..79, Z7200 48..111
+  std::array<uint8_t, 2> modemStatus{};        // GSM StateMemory 0..1
   uint8_t gsmStatusCheckInterval = 0;          // GSM ParamMemory 249, the first module's
 };
 

@@ -10,6 +10,7 @@ SimRig::SimRig(BusConditions conditions, TreeOps* tree, EngineUi* ui, LocalTime 
       engine(session, EngineDeps{port, ticks, clock, ui ? *ui : recordingUi,
                                  tree ? *tree : nullTree, TransmitMode::kInline}) {
   engine_ = &engine;
+  RegisterEventSteps(engine, eventLog);
   ticks.Arm(10);  // timer 1 as the main window creates it
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/event_log.h"
 #include "engine/session.h"
 #include "sim/simulated_port.h"
 #include "sim/virtual_bus.h"
@@ -66,6 +67,7 @@ class SimRig {
 
  public:
   VirtualTickSource ticks;
+  EventLog eventLog;  // outlives the engine: event jobs point into it
   Engine engine;
 };
 

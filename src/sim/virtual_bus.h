@@ -38,7 +38,12 @@ class VirtualBus {
   VirtualBus(VirtualScheduler& scheduler, BusConditions conditions = {});
 
   VirtualScheduler& scheduler() { return scheduler_; }
-  BusConditions& conditions() { return conditions_; }
+  const BusConditions& conditions() const { return conditions_; }
+  // Replaces the conditions and restarts the random sequence from their seed.
+  void SetConditions(const BusConditions& conditions) {
+    conditions_ = conditions;
+    random_.seed(conditions.seed);
+  }
 
   SimDevice& Add(std::unique_ptr<SimDevice> device, int silentAfterFrames = -1);
   SimDevice* Find(uint8_t address);

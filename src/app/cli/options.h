@@ -1,0 +1,27 @@
+// Command-line options of the headless commands.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tvm::cli {
+
+enum class BusKind { kNone, kDemo, kScene, kPort };
+
+struct Options {
+  std::string command;  // empty: the GUI
+  BusKind bus = BusKind::kNone;
+  std::string scenePath;  // --sim or --scene
+  std::string device;     // --port
+  std::string tracePath;  // --trace
+  bool yes = false;       // --yes
+  bool pty = false;       // --pty
+  int address = -1;       // --address
+  std::vector<std::string> positional;
+};
+
+// Parses argv; on a mistake returns nullopt and sets `error`.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+
+}  // namespace tvm::cli
