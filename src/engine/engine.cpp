@@ -130,11 +130,12 @@ void Engine::SetDeviceClock(uint8_t address) {
 // The tick
 
 void Engine::Tick() {
+  if (s_.linkFlags.Test(LF_BUSY)) return;
   if (portLost_.load(std::memory_order_acquire) && s_.linkFlags.Test(LF_PORT_OPEN)) {
     CloseDueToLoss();
     return;
   }
-  if (s_.linkFlags.Test(LF_BUSY) || !s_.linkFlags.Test(LF_PORT_OPEN)) return;
+  if (!s_.linkFlags.Test(LF_PORT_OPEN)) return;
   s_.linkFlags.Set(LF_BUSY);
   s_.replyTimeout = kIdleTickMs;
   ticks_.Arm(kIdleTickMs);

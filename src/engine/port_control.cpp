@@ -46,6 +46,7 @@ void Engine::OpenPort(const std::string& device, OpenResult& result) {
 
 void Engine::ClosePortNow() {
   port_.Close();  // stop handshake with the receive side, then release the device
+  worker_->WaitIdle();  // a send still finishing must not see the rings reset under it
   s_.treeEnabled = false;
   ui_.DisableControls({kTree, kEditSelection});
   ui_.HideControls({kIconPortOpen});
@@ -64,6 +65,7 @@ void Engine::ClosePortNow() {
 void Engine::ClosePortForNewNumber() {
   if (!s_.linkFlags.Test(LF_PORT_OPEN)) return;
   port_.Close();
+  worker_->WaitIdle();
   ui_.HideControls({kIconPortOpen});
   s_.linkFlags.Clear(LF_PORT_OPEN);
 }

@@ -30,6 +30,11 @@ void ThreadTransmitWorker::StartHostPollAnswer() {
   wake_.notify_one();
 }
 
+void ThreadTransmitWorker::WaitIdle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return !running_ && !frameRequested_ && !answerRequested_; });
+}
+
 void ThreadTransmitWorker::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -38,10 +43,13 @@ void ThreadTransmitWorker::Run() {
     const bool answer = answerRequested_;
     const bool frame = frameRequested_;
     answerRequested_ = frameRequested_ = false;
+    running_ = true;
     lock.unlock();
     if (answer) task_.AnswerHostPoll();
     if (frame) task_.TransmitOnce();
     lock.lock();
+    running_ = false;
+    idle_.notify_all();
   }
 }
 

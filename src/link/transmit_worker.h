@@ -21,6 +21,8 @@ class TransmitWorker {
   virtual ~TransmitWorker() = default;
   virtual void StartFrame() = 0;
   virtual void StartHostPollAnswer() = 0;
+  // Returns when no send is running or waiting, so the rings can be reset safely.
+  virtual void WaitIdle() {}
 };
 
 // Runs the task at once on the caller's thread: for the simulated bus in virtual time, where
@@ -45,6 +47,7 @@ class ThreadTransmitWorker final : public TransmitWorker {
 
   void StartFrame() override;
   void StartHostPollAnswer() override;
+  void WaitIdle() override;
 
  private:
   void Run();
@@ -55,6 +58,8 @@ class ThreadTransmitWorker final : public TransmitWorker {
   bool frameRequested_ = false;
   bool answerRequested_ = false;
   bool stopping_ = false;
+  bool running_ = false;
+  std::condition_variable idle_;
   std::thread thread_;
 };
 
