@@ -1,5 +1,7 @@
 #include "sim/sim_device.h"
 
+#include "link/frame.h"
+
 namespace tvm::sim {
 
 namespace {
@@ -13,6 +15,19 @@ uint8_t Xor(const std::vector<uint8_t>& bytes) {
   uint8_t x = 0;
   for (uint8_t b : bytes) x ^= b;
   return x;
+}
+
+// A command is acknowledged in the form the PC checks for its code: most echo the request's
+// checksum; some, the relay commands 34 and 35 among them, repeat a byte.
+std::vector<uint8_t> CommandReply(uint8_t kind, uint8_t checksum, uint8_t status, uint8_t address) {
+  switch (tvm::ReplyCheckFor(kind)) {
+    case tvm::ReplyCheck::kRepeatedByte:
+      return {status, status};
+    case tvm::ReplyCheck::kByteRead:
+      return {0, address, address};
+    default:
+      return {checksum};
+  }
 }
 }  // namespace
 
@@ -124,7 +139,8 @@ std::vector<uint8_t> SimDevice::Answer(const uint8_t* f, int n) {
       break;
     }
     default:
-      if (OnCommand(kind, static_cast<uint8_t>(at(3)), f + 3, n - 4)) reply = {checksum};
+      if (OnCommand(kind, static_cast<uint8_t>(at(3)), f + 3, n - 4))
+        reply = CommandReply(kind, checksum, StatusByte(), address_);
       break;
   }
   if (!reply.empty()) ++answered_;

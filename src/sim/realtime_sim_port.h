@@ -1,0 +1,50 @@
+// The simulated bus in real time, behind the same port interface as a real device: for the
+// program's demo bus. A pump thread moves the bus's virtual clock along with the real one and
+// delivers the devices' replies, as a receive thread would; sends from the transmit worker are
+// put on the bus under the same lock.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "link/serial_port.h"
+#include "sim/virtual_bus.h"
+#include "sim/virtual_scheduler.h"
+
+namespace tvm::sim {
+
+class RealTimeSimPort final : public SerialPort {
+ public:
+  RealTimeSimPort();
+  ~RealTimeSimPort() override;
+  RealTimeSimPort(const RealTimeSimPort&) = delete;
+  RealTimeSimPort& operator=(const RealTimeSimPort&) = delete;
+
+  // The bus to populate before opening (not while open).
+  VirtualBus& bus() { return bus_; }
+
+  OpenResult Open(const std::string& device, LinkFlags& flags, PortClient& client) override;
+  void Close() override;
+  bool IsOpen() const override { return open_.load(std::memory_order_acquire); }
+  void SendFrame(const uint8_t* frame, size_t n) override;
+  void SendRaw(const uint8_t* bytes, size_t n) override;
+  void PurgeInput() override {}
+
+ private:
+  void Pump();
+  int64_t ElapsedUs() const;
+
+  VirtualScheduler scheduler_;
+  VirtualBus bus_;
+  std::mutex mutex_;  // guards the scheduler and the bus
+  std::thread pump_;
+  std::atomic<bool> open_{false};
+  std::atomic<bool> stopping_{false};
+  std::chrono::steady_clock::time_point start_;
+  int64_t baseUs_ = 0;
+  PortClient* client_ = nullptr;
+};
+
+}  // namespace tvm::sim

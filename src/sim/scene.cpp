@@ -1,0 +1,368 @@
+#include "sim/scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace tvm::sim {
+
+namespace {
+
+using nlohmann::json;
+
+// The first error found, with its place.
+struct SceneError {
+  std::string text;
+};
+
+[[noreturn]] void Fail(const std::string& place, const std::string& what) {
+  throw SceneError{place + ": " + what};
+}
+
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+void CheckKeys(const json& object, const std::string& place,
+               std::initializer_list<std::string_view> allowed) {
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
+      Fail(place, "unknown key " + Quoted(key));
+  }
+}
+
+const json& Object(const json& value, const std::string& place) {
+  if (!value.is_object()) Fail(place, "expected an object");
+  return value;
+}
+
+int64_t Integer(const json& value, const std::string& place, int64_t min, int64_t max) {
+  if (!value.is_number_integer()) Fail(place, "expected an integer");
+  if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(max))
+    Fail(place,
+         value.dump() + " is out of range " + std::to_string(min) + ".." + std::to_string(max));
+  const int64_t v = value.get<int64_t>();
+  if (v < min || v > max)
+    Fail(place, std::to_string(v) + " is out of range " + std::to_string(min) + ".." +
+                    std::to_string(max));
+  return v;
+}
+
+double Number(const json& value, const std::string& place, double min, double max) {
+  if (!value.is_number()) Fail(place, "expected a number");
+  const double v = value.get<double>();
+  if (!(v >= min && v <= max)) {
+    std::ostringstream s;
+    s << value.dump() << " is out of range " << min << ".." << max;
+    Fail(place, s.str());
+  }
+  return v;
+}
+
+bool Boolean(const json& value, const std::string& place) {
+  if (!value.is_boolean()) Fail(place, "expected true or false");
+  return value.get<bool>();
+}
+
+BusConditions ParseBus(const json& value) {
+  const std::string place = "bus";
+  Object(value, place);
+  CheckKeys(value, place, {"echo", "latency_ms", "loss", "damage", "seed"});
+  BusConditions c;
+  if (value.contains("echo")) c.echo = Boolean(value["echo"], place + ".echo");
+  if (value.contains("latency_ms"))
+    c.latencyUs = static_cast<int>(
+        std::lround(Number(value["latency_ms"], place + ".latency_ms", 0, 60000) * 1000));
+  if (value.contains("loss")) c.lossRate = Number(value["loss"], place + ".loss", 0, 1);
+  if (value.contains("damage")) c.damageRate = Number(value["damage"], place + ".damage", 0, 1);
+  if (value.contains("seed"))
+    c.seed = static_cast<uint32_t>(
+        Integer(value["seed"], place + ".seed", 0, std::numeric_limits<uint32_t>::max()));
+  return c;
+}
+
+uint8_t ParseType(const json& value, const std::string& place) {
+  if (!value.is_string()) Fail(place, "expected a device type name");
+  const uint8_t type = ModelTypeFromName(value.get<std::string>());
+  if (type == 0)
+    Fail(place,
+         Quoted(value.get<std::string>()) + " is not a device type (Z90, Z7100, Z7200, GSM, PU70)");
+  return type;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Hex byte pairs separated by blanks.
+void ParseHex(const std::string& text, const std::string& place, std::vector<uint8_t>& out) {
+  std::istringstream in(text);
+  std::string token;
+  bool any = false;
+  while (in >> token) {
+    any = true;
+    const int hi = token.size() == 2 ? HexDigit(token[0]) : -1;
+    const int lo = token.size() == 2 ? HexDigit(token[1]) : -1;
+    if (hi < 0 || lo < 0) Fail(place, Quoted(token) + " is not a hex byte");
+    out.push_back(static_cast<uint8_t>(hi << 4 | lo));
+  }
+  if (!any) Fail(place, "no bytes given");
+}
+
+std::vector<uint8_t> ParseBytes(const json& value, const std::string& place) {
+  std::vector<uint8_t> bytes;
+  if (value.is_string()) {
+    ParseHex(value.get<std::string>(), place, bytes);
+  } else if (value.is_array() && !value.empty()) {
+    for (size_t i = 0; i < value.size(); ++i) {
+      const std::string at = place + "[" + std::to_string(i) + "]";
+      if (!value[i].is_string()) Fail(at, "expected a string of hex bytes");
+      ParseHex(value[i].get<std::string>(), at, bytes);
+    }
+  } else {
+    Fail(place, "expected a string of hex bytes or a list of them");
+  }
+  return bytes;
+}
+
+struct SpaceName {
+  std::string_view name;
+  Space space;
+};
+constexpr SpaceName kSpaces[] = {
+    {"state", Space::kState}, {"param", Space::kParam}, {"ext", Space::kExt}, {"reg", Space::kReg}};
+
+void ParseSpace(const json& value, const std::string& place, Space space, uint32_t size,
+                std::vector<SceneMemory>& out) {
+  Object(value, place);
+  std::vector<SceneMemory> blocks;
+  for (const auto& [key, bytes] : value.items()) {
+    const bool decimal =
+        !key.empty() && key.size() <= 9 &&
+        std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!decimal) Fail(place, "key " + Quoted(key) + " is not a decimal address");
+    const std::string at = place + "[" + Quoted(key) + "]";
+    const uint32_t first = static_cast<uint32_t>(std::stoul(key));
+    if (first >= size)
+      Fail(at,
+           "address " + key + " is past the end of the space (" + std::to_string(size) + " bytes)");
+    SceneMemory block{space, first, ParseBytes(bytes, at)};
+    if (first + block.bytes.size() > size)
+      Fail(at, std::to_string(block.bytes.size()) + " bytes from " + key +
+                   " run past the end of the space (" + std::to_string(size) + " bytes)");
+    blocks.push_back(std::move(block));
+  }
+  std::sort(blocks.begin(), blocks.end(),
+            [](const SceneMemory& a, const SceneMemory& b) { return a.first < b.first; });
+  for (size_t i = 1; i < blocks.size(); ++i) {
+    const SceneMemory& prev = blocks[i - 1];
+    if (prev.first + prev.bytes.size() > blocks[i].first)
+      Fail(place + "[" + Quoted(std::to_string(blocks[i].first)) + "]",
+           "overlaps the bytes from " + std::to_string(prev.first));
+  }
+  for (auto& b : blocks) out.push_back(std::move(b));
+}
+
+void ParseMemory(const json& value, const std::string& place, const SimModel& model,
+                 std::vector<SceneMemory>& out) {
+  Object(value, place);
+  CheckKeys(value, place, {"state", "param", "ext", "reg"});
+  for (const auto& s : kSpaces) {
+    const std::string key(s.name);
+    if (value.contains(key))
+      ParseSpace(value[key], place + "." + key, s.space, model.SpaceSize(s.space), out);
+  }
+}
+
+// "DD.MM.YY HH:MM" or "DD.MM.YY HH:MM:SS", as the event viewer shows a time.
+DeviceTime ParseTime(const json& value, const std::string& place) {
+  if (!value.is_string()) Fail(place, "expected a time \"DD.MM.YY HH:MM:SS\"");
+  const std::string text = value.get<std::string>();
+  DeviceTime t;
+  char tail = 0;
+  const int fields = std::sscanf(text.c_str(), "%2d.%2d.%2d %2d:%2d:%2d%c", &t.day, &t.month,
+                                 &t.year, &t.hour, &t.minute, &t.second, &tail);
+  if (fields == 5) t.second = 0;
+  const bool ok = (fields == 5 || fields == 6) && t.day >= 1 && t.day <= 31 && t.month >= 1 &&
+                  t.month <= 12 && t.year >= 0 && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 &&
+                  t.minute <= 59 && t.second >= 0 && t.second <= 59;
+  if (!ok) Fail(place, Quoted(text) + " is not a time \"DD.MM.YY HH:MM:SS\"");
+  return t;
+}
+
+uint32_t ParseKeyCode(const json& value, const std::string& place) {
+  if (value.is_string()) {
+    const std::string text = value.get<std::string>();
+    const bool hex =
+        text.size() > 2 && text.size() <= 10 && text[0] == '0' &&
+        (text[1] == 'x' || text[1] == 'X') &&
+        std::all_of(text.begin() + 2, text.end(), [](char c) { return HexDigit(c) >= 0; });
+    if (!hex) Fail(place, Quoted(text) + " is not a key code (a number or \"0x...\")");
+    return static_cast<uint32_t>(std::stoul(text.substr(2), nullptr, 16));
+  }
+  return static_cast<uint32_t>(Integer(value, place, 0, std::numeric_limits<uint32_t>::max()));
+}
+
+EventBytes ParseEvent(const json& value, const std::string& place, const DeviceTime& clock) {
+  Object(value, place);
+  CheckKeys(value, place, {"code", "source", "number", "key", "time"});
+  if (!value.contains("code")) Fail(place, "missing key \"code\"");
+  const auto code = static_cast<uint8_t>(Integer(value["code"], place + ".code", 0, 255));
+  const DeviceTime time =
+      value.contains("time") ? ParseTime(value["time"], place + ".time") : clock;
+  if (value.contains("key")) {
+    if (value.contains("source") || value.contains("number"))
+      Fail(place, "a key event has a \"key\" and no \"source\" or \"number\"");
+    return MakeKeyEvent(code, ParseKeyCode(value["key"], place + ".key"), time);
+  }
+  const auto source =
+      value.contains("source")
+          ? static_cast<uint8_t>(Integer(value["source"], place + ".source", 0, 255))
+          : uint8_t{0};
+  const auto number =
+      value.contains("number")
+          ? static_cast<uint16_t>(Integer(value["number"], place + ".number", 0, 65535))
+          : uint16_t{0};
+  return MakeEvent(code, source, number, time);
+}
+
+std::unique_ptr<SimModel> BuildModel(const SceneDevice& d) {
+  auto model = MakeModel(d.type, d.address);
+  model->set_status_byte(d.status);
+  model->set_log_commands(d.logCommands);
+  for (const auto& m : d.memory) model->Load(m.space, m.first, m.bytes);
+  for (const auto& e : d.events) model->PushEvent(e);
+  return model;
+}
+
+SceneDevice ParseDevice(const json& value, const std::string& place) {
+  Object(value, place);
+  CheckKeys(value, place,
+            {"type", "address", "status", "silent_after", "log_commands", "memory", "events",
+             "description"});
+  for (const char* key : {"type", "address"})
+    if (!value.contains(key)) Fail(place, std::string("missing key ") + Quoted(key));
+  SceneDevice d;
+  d.type = ParseType(value["type"], place + ".type");
+  d.address = static_cast<uint8_t>(Integer(value["address"], place + ".address", 1, 255));
+  if (value.contains("status"))
+    d.status = static_cast<uint8_t>(Integer(value["status"], place + ".status", 0, 255));
+  if (value.contains("silent_after"))
+    d.silentAfter = static_cast<int>(Integer(value["silent_after"], place + ".silent_after", 0,
+                                             std::numeric_limits<int>::max()));
+  if (value.contains("log_commands"))
+    d.logCommands = Boolean(value["log_commands"], place + ".log_commands");
+  if (value.contains("description") && !value["description"].is_string())
+    Fail(place + ".description", "expected a string");
+
+  // The model, to check the memory and events against the device's own spaces and ring.
+  auto model = MakeModel(d.type, d.address);
+  if (value.contains("memory")) ParseMemory(value["memory"], place + ".memory", *model, d.memory);
+  for (const auto& m : d.memory) model->Load(m.space, m.first, m.bytes);
+  const auto& param = model->memory(Space::kParam);
+  if (param[kAddressByte] != d.address)
+    Fail(place + ".memory",
+         "the address byte (253) must be the device's address " + std::to_string(d.address));
+  if (param[kTypeByte] != d.type)
+    Fail(place + ".memory",
+         "the type byte (254) must be the device's type " + std::to_string(d.type));
+  if (value.contains("events")) {
+    const json& events = value["events"];
+    const std::string at = place + ".events";
+    if (!events.is_array()) Fail(at, "expected a list of events");
+    if (!model->HasEventRing() && !events.empty())
+      Fail(at, "a " + std::string(ModelTypeName(d.type)) + " has no event ring");
+    for (size_t i = 0; i < events.size(); ++i) {
+      const std::string ep = at + "[" + std::to_string(i) + "]";
+      d.events.push_back(ParseEvent(events[i], ep, model->Clock()));
+      if (!model->PushEvent(d.events.back())) Fail(ep, "the event ring holds no record");
+    }
+  }
+  return d;
+}
+
+Scene ParseSceneJson(const json& root) {
+  Object(root, "scene");
+  CheckKeys(root, "scene", {"bus", "devices", "description"});
+  Scene scene;
+  if (root.contains("bus")) scene.bus = ParseBus(root["bus"]);
+  if (!root.contains("devices")) Fail("scene", "missing key \"devices\"");
+  const json& devices = root["devices"];
+  if (!devices.is_array()) Fail("devices", "expected a list of devices");
+  for (size_t i = 0; i < devices.size(); ++i) {
+    const std::string place = "devices[" + std::to_string(i) + "]";
+    SceneDevice d = ParseDevice(devices[i], place);
+    for (size_t j = 0; j < scene.devices.size(); ++j) {
+      if (scene.devices[j].address == d.address)
+        Fail(place + ".address",
+             std::to_string(d.address) + " is already used by devices[" + std::to_string(j) + "]");
+    }
+    scene.devices.push_back(std::move(d));
+  }
+  return scene;
+}
+
+// Line and column (from 1) of a byte offset, for syntax errors.
+std::string TextPlace(std::string_view text, size_t byte) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
+SceneResult ParseScene(std::string_view text) {
+  SceneResult result;
+  json root;
+  try {
+    root = json::parse(text.begin(), text.end());
+  } catch (const json::parse_error& e) {
+    // The library's message names the offending token; the place is ours.
+    std::string what = e.what();
+    const size_t colon = what.find(": ", what.find("parse error"));
+    if (colon != std::string::npos) what = what.substr(colon + 2);
+    result.error = TextPlace(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what;
+    return result;
+  }
+  try {
+    result.scene = ParseSceneJson(root);
+  } catch (const SceneError& e) {
+    result.error = e.text;
+  }
+  return result;
+}
+
+SceneResult LoadScene(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return SceneResult{std::nullopt, path + ": cannot be read"};
+  std::ostringstream text;
+  text << in.rdbuf();
+  SceneResult result = ParseScene(text.str());
+  if (!result) result.error = path + ": " + result.error;
+  return result;
+}
+
+void PopulateBus(const Scene& scene, VirtualBus& bus) {
+  bus.SetConditions(scene.bus);
+  for (const auto& d : scene.devices) bus.Add(BuildModel(d), d.silentAfter);
+}
+
+std::string DemoSceneText() {
+  static constexpr std::string_view kText =
+#include "demo_scene.inc"
+      ;
+  return std::string(kText);
+}
+
+}  // namespace tvm::sim

@@ -1,0 +1,58 @@
+// Scenes: small JSON files that name the devices on a simulated bus (type, address, the status
+// byte of their poll answer, memory contents over their factory contents, events waiting) and
+// the bus conditions (echo, latency, lost and damaged bytes, devices that fall silent).
+// README.md beside this file gives the schema.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/models/sim_model.h"
+#include "sim/virtual_bus.h"
+
+namespace tvm::sim {
+
+// Bytes to put into one memory space from `first` on.
+struct SceneMemory {
+  Space space = Space::kParam;
+  uint32_t first = 0;
+  std::vector<uint8_t> bytes;
+};
+
+struct SceneDevice {
+  uint8_t type = 0;
+  uint8_t address = 0;
+  uint8_t status = 0;
+  int silentAfter = -1;  // frames answered before it falls silent; -1 = never
+  bool logCommands = true;
+  std::vector<SceneMemory> memory;  // applied in order, over the factory contents
+  std::vector<EventBytes> events;   // pushed into the event ring after the memory
+};
+
+struct Scene {
+  BusConditions bus;
+  std::vector<SceneDevice> devices;
+};
+
+// A scene, or the error that kept the text from being one: the error names its place
+// ("devices[2].memory.param: key \"x\" is not a decimal address").
+struct SceneResult {
+  std::optional<Scene> scene;
+  std::string error;
+  explicit operator bool() const { return scene.has_value(); }
+};
+
+SceneResult ParseScene(std::string_view text);
+// Reads and parses a scene file; a file that cannot be read is an error naming the path.
+SceneResult LoadScene(const std::string& path);
+
+// Creates the scene's device models on `bus` and sets its conditions.
+void PopulateBus(const Scene& scene, VirtualBus& bus);
+
+// The built-in demo scene: one device of each type with contents for every dialog.
+std::string DemoSceneText();
+
+}  // namespace tvm::sim

@@ -1,0 +1,279 @@
+// Scene files: parsing good and bad scenes, populating a bus, the built-in demo scene.
+#include "sim/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/engine.h"
+#include "sim/models/pc_frames.h"
+#include "sim/models/z90_model.h"
+#include "sim/models/zone_controller_model.h"
+#include "sim/sim_rig.h"
+
+namespace tvm::sim {
+namespace {
+
+using pc::Bytes;
+
+Scene MustParse(const std::string& text) {
+  SceneResult r = ParseScene(text);
+  EXPECT_TRUE(r) << r.error;
+  return r ? *r.scene : Scene{};
+}
+
+TEST(Scene, GoodSceneGivesDevicesMemoryEventsAndConditions) {
+  const Scene s = MustParse(R"({
+    "bus": {"echo": true, "latency_ms": 2.5, "loss": 0.1, "damage": 0.05, "seed": 7},
+    "devices": [
+      {"type": "Z90", "address": 5, "status": 3, "silent_after": 10,
+       "memory": {"param": {"0": "08 00 00 0E", "63": ["01 00", "00 00"]},
+                  "state": {"128": "10"}},
+       "events": [{"code": 91, "source": 3, "time": "31.12.26 10:02:40"},
+                  {"code": 1, "key": "0x11223344"}]},
+      {"type": "PU70", "address": 255, "log_commands": false, "description": "console"}
+    ]})");
+  EXPECT_TRUE(s.bus.echo);
+  EXPECT_EQ(s.bus.latencyUs, 2500);
+  EXPECT_DOUBLE_EQ(s.bus.lossRate, 0.1);
+  EXPECT_DOUBLE_EQ(s.bus.damageRate, 0.05);
+  EXPECT_EQ(s.bus.seed, 7u);
+  ASSERT_EQ(s.devices.size(), 2u);
+  const SceneDevice& z = s.devices[0];
+  EXPECT_EQ(z.type, 4);
+  EXPECT_EQ(z.address, 5);
+  EXPECT_EQ(z.status, 3);
+  EXPECT_EQ(z.silentAfter, 10);
+  ASSERT_EQ(z.memory.size(), 3u);
+  EXPECT_EQ(z.memory[1].space, Space::kParam);
+  EXPECT_EQ(z.memory[2].first, 63u);
+  EXPECT_EQ(z.memory[2].bytes, (Bytes{1, 0, 0, 0}));
+  ASSERT_EQ(z.events.size(), 2u);
+  EXPECT_EQ(z.events[0], MakeEvent(91, 3, 0, DeviceTime{26, 12, 31, 10, 2, 40, 0}));
+  EXPECT_EQ(z.events[1][7], 1);
+  EXPECT_EQ(z.events[1][0], 0x11);
+  EXPECT_EQ(s.devices[1].type, 16);
+  EXPECT_EQ(s.devices[1].silentAfter, -1);
+  EXPECT_FALSE(s.devices[1].logCommands);
+
+  VirtualScheduler scheduler;
+  VirtualBus bus(scheduler);
+  PopulateBus(s, bus);
+  EXPECT_TRUE(bus.conditions().echo);
+  ASSERT_EQ(bus.device_count(), 2u);
+  auto* z90 = dynamic_cast<Z90Model*>(bus.Find(5));
+  ASSERT_NE(z90, nullptr);
+  EXPECT_EQ(z90->Read(Space::kParam, 0, 5), (Bytes{8, 0, 0, 14, 0}));  // the rest: factory
+  EXPECT_EQ(z90->ArmState(), 1u);
+  EXPECT_EQ(z90->LiveState(0), 0x10);
+  EXPECT_EQ(z90->StatusByte(), 3);
+  EXPECT_EQ(z90->EventWritePointer() - z90->EventReadPointer(), 16u);
+  EXPECT_EQ(z90->memory(Space::kParam)[200], 0xFF);
+  auto* pu = dynamic_cast<SimModel*>(bus.Find(255));
+  ASSERT_NE(pu, nullptr);
+  EXPECT_FALSE(pu->log_commands());
+}
+
+TEST(Scene, DeviceFallsSilentAfterItsFrames) {
+  VirtualScheduler scheduler;
+  VirtualBus bus(scheduler);
+  PopulateBus(MustParse(R"({"devices": [{"type": "Z7100", "address": 9, "silent_after": 2}]})"),
+              bus);
+  int replies = 0;
+  bus.Connect([&](const uint8_t*, size_t n) { replies += static_cast<int>(n); });
+  const uint8_t poll[] = {9, 2, 1, 9 ^ 3};
+  for (int i = 0; i < 4; ++i) {
+    bus.SendFromPc(poll, sizeof poll);
+    scheduler.RunFor(200000);
+  }
+  EXPECT_EQ(replies, 4);  // two polls answered with two bytes each
+}
+
+struct BadScene {
+  const char* text;
+  const char* error;
+};
+
+const BadScene kBadScenes[] = {
+    {R"([1, 2])", "scene: expected an object"},
+    {R"({"devices": [], "extra": 1})", "scene: unknown key \"extra\""},
+    {R"({"bus": {}})", "scene: missing key \"devices\""},
+    {R"({"devices": {}})", "devices: expected a list of devices"},
+    {R"({"devices": [7]})", "devices[0]: expected an object"},
+    {R"({"devices": [{"address": 5}]})", "devices[0]: missing key \"type\""},
+    {R"({"devices": [{"type": "Z91", "address": 5}]})",
+     "devices[0].type: \"Z91\" is not a device type (Z90, Z7100, Z7200, GSM, PU70)"},
+    {R"({"devices": [{"type": "Z90", "address": 0}]})",
+     "devices[0].address: 0 is out of range 1..255"},
+    {R"({"devices": [{"type": "Z90", "address": 256}]})",
+     "devices[0].address: 256 is out of range 1..255"},
+    {R"({"devices": [{"type": "Z90", "address": "5"}]})",
+     "devices[0].address: expected an integer"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "colour": 1}]})",
+     "devices[0]: unknown key \"colour\""},
+    {R"({"devices": [{"type": "GSM", "address": 5}, {"type": "Z90", "address": 5}]})",
+     "devices[1].address: 5 is already used by devices[0]"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "status": 300}]})",
+     "devices[0].status: 300 is out of range 0..255"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "silent_after": -1}]})",
+     "devices[0].silent_after: -1 is out of range 0..2147483647"},
+    {R"({"devices": [{"type": "Z90", "address": 1}, {"type": "Z90", "address": 2},
+                     {"type": "Z90", "address": 3, "memory": {"param": {"x": "00"}}}]})",
+     "devices[2].memory.param: key \"x\" is not a decimal address"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"flash": {}}}]})",
+     "devices[0].memory: unknown key \"flash\""},
+    {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"-1": "00"}}}]})",
+     "devices[0].memory.param: key \"-1\" is not a decimal address"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"3": "00 0G"}}}]})",
+     "devices[0].memory.param[\"3\"]: \"0G\" is not a hex byte"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"3": "001"}}}]})",
+     "devices[0].memory.param[\"3\"]: \"001\" is not a hex byte"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"3": " "}}}]})",
+     "devices[0].memory.param[\"3\"]: no bytes given"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"3": ["00", 1]}}}]})",
+     "devices[0].memory.param[\"3\"][1]: expected a string of hex bytes"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"reg": {"255": "00 00"}}}]})",
+     "devices[0].memory.reg[\"255\"]: 2 bytes from 255 run past the end of the space (256 bytes)"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"reg": {"256": "00"}}}]})",
+     "devices[0].memory.reg[\"256\"]: address 256 is past the end of the space (256 bytes)"},
+    {R"({"devices": [{"type": "GSM", "address": 5, "memory": {"param": {"255": "00 00"}}}]})",
+     "devices[0].memory.param[\"255\"]: 2 bytes from 255 run past the end of the space (256 "
+     "bytes)"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"state": {"8": "00 00", "9": "01"}}}]})",
+     "devices[0].memory.state[\"9\"]: overlaps the bytes from 8"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"253": "06"}}}]})",
+     "devices[0].memory: the address byte (253) must be the device's address 5"},
+    {R"({"devices": [{"type": "GSM", "address": 5, "memory": {"ext": {"254": "04"}}}]})",
+     "devices[0].memory: the type byte (254) must be the device's type 5"},
+    {R"({"devices": [{"type": "GSM", "address": 5, "events": [{"code": 1}]}]})",
+     "devices[0].events: a GSM has no event ring"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "events": [{"source": 1}]}]})",
+     "devices[0].events[0]: missing key \"code\""},
+    {R"({"devices": [{"type": "Z90", "address": 5, "events": [{"code": 1, "time": "32.01.26 10:00"}]}]})",
+     "devices[0].events[0].time: \"32.01.26 10:00\" is not a time \"DD.MM.YY HH:MM:SS\""},
+    {R"({"devices": [{"type": "Z90", "address": 5, "events": [{"code": 1, "key": 5, "source": 1}]}]})",
+     "devices[0].events[0]: a key event has a \"key\" and no \"source\" or \"number\""},
+    {R"({"devices": [{"type": "Z90", "address": 5, "events": [{"code": 1, "key": "0xZZ"}]}]})",
+     "devices[0].events[0].key: \"0xZZ\" is not a key code (a number or \"0x...\")"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"255": "00"}},
+                      "events": [{"code": 1}]}]})",
+     "devices[0].events[0]: the event ring holds no record"},
+    {R"({"bus": {"echo": "yes"}, "devices": []})", "bus.echo: expected true or false"},
+    {R"({"bus": {"loss": 1.5}, "devices": []})", "bus.loss: 1.5 is out of range 0..1"},
+    {R"({"bus": {"latency": 2}, "devices": []})", "bus: unknown key \"latency\""},
+    {R"({"bus": {"seed": 4294967296}, "devices": []})",
+     "bus.seed: 4294967296 is out of range 0..4294967295"},
+};
+
+TEST(Scene, BadScenesNameTheErrorAndItsPlace) {
+  for (const auto& bad : kBadScenes) {
+    const SceneResult r = ParseScene(bad.text);
+    EXPECT_FALSE(r) << bad.text;
+    EXPECT_EQ(r.error, bad.error) << bad.text;
+  }
+}
+
+TEST(Scene, SyntaxErrorsGiveLineAndColumn) {
+  const SceneResult r = ParseScene("{\n  \"devices\": [\n    {\"type\": Z90}\n  ]\n}");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error.rfind("line 3, column 14: ", 0), 0u) << r.error;
+}
+
+TEST(Scene, EmptyDeviceListIsABusWithoutDevices) {
+  const Scene s = MustParse(R"({"devices": []})");
+  EXPECT_TRUE(s.devices.empty());
+  EXPECT_EQ(s.bus.latencyUs, BusConditions{}.latencyUs);
+}
+
+TEST(Scene, LoadSceneNamesAnUnreadableFile) {
+  const SceneResult r = LoadScene("/nonexistent/dir/scene.json");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error, "/nonexistent/dir/scene.json: cannot be read");
+}
+
+TEST(Scene, LoadSceneReadsAFileAndPrefixesErrorsWithItsPath) {
+  const std::string path = ::testing::TempDir() + "scene_test_bad.json";
+  {
+    std::ofstream out(path);
+    out << R"({"devices": [{"type": "Z90"}]})";
+  }
+  const SceneResult r = LoadScene(path);
+  EXPECT_EQ(r.error, path + ": devices[0]: missing key \"address\"");
+  {
+    std::ofstream out(path);
+    out << R"({"devices": [{"type": "Z90", "address": 3}]})";
+  }
+  EXPECT_TRUE(LoadScene(path));
+  std::remove(path.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The demo scene.
+
+TEST(SceneDemo, EmbeddedTextIsTheResourceFile) {
+  std::ifstream in(std::string(TM_RESOURCE_DIR) + "/demo_scene.json");
+  ASSERT_TRUE(in) << "resources/demo_scene.json";
+  std::stringstream file;
+  file << in.rdbuf();
+  EXPECT_EQ(nlohmann::json::parse(DemoSceneText()), nlohmann::json::parse(file.str()));
+}
+
+TEST(SceneDemo, ParsesIntoOneDeviceOfEachTypeWithRichContents) {
+  const Scene s = MustParse(DemoSceneText());
+  VirtualScheduler scheduler;
+  VirtualBus bus(scheduler);
+  PopulateBus(s, bus);
+  ASSERT_EQ(bus.device_count(), 5u);
+  std::vector<int> types;
+  for (size_t i = 0; i < bus.device_count(); ++i) types.push_back(bus.device(i).type());
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types, (std::vector<int>{4, 5, 16, 38, 40}));
+
+  auto* z90 = dynamic_cast<Z90Model*>(bus.Find(5));
+  ASSERT_NE(z90, nullptr);
+  int sensors = 0;
+  for (int n = 0; n < 32; ++n) sensors += z90->SensorType(n) != 0;
+  EXPECT_GE(sensors, 16);
+  EXPECT_TRUE(z90->StatusWord() & Z90Model::kEventsWaiting);
+  EXPECT_GE(z90->KeyCount(), 3);
+  EXPECT_GT(z90->memory(Space::kParam)[575], 0);     // reactions
+  EXPECT_NE(z90->memory(Space::kParam)[200], 0xFF);  // a timer
+  EXPECT_EQ(z90->memory(Space::kParam)[61], 12);     // the GSM module's address
+  auto* z71 = dynamic_cast<Z7100Model*>(bus.Find(20));
+  ASSERT_NE(z71, nullptr);
+  EXPECT_TRUE(z71->StatusByte() & Z7100Model::kEventsWaiting);
+  ASSERT_NE(bus.Find(12), nullptr);
+  EXPECT_EQ(bus.Find(12)->type(), 5);
+  EXPECT_EQ(bus.Find(12)->memory(Space::kExt)[3670], 1);  // task 0 defined
+  ASSERT_NE(bus.Find(40), nullptr);
+  EXPECT_GT(dynamic_cast<SimModel*>(bus.Find(40))->Read(Space::kReg, 14, 1)[0], 0);
+}
+
+TEST(SceneDemo, TheEngineFindsAndLoadsEveryDemoDevice) {
+  SimRig rig;
+  PopulateBus(MustParse(DemoSceneText()), rig.bus);
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(rig.RunUntil(
+      [&] {
+        return rig.session.treeEnabled && rig.session.jobs.Empty() &&
+               rig.session.pendingDeviceLoads == 0;
+      },
+      120000));
+  EXPECT_EQ(rig.session.devices[5].type, 4);
+  EXPECT_EQ(rig.session.devices[12].type, 5);
+  EXPECT_EQ(rig.session.devices[20].type, 38);
+  EXPECT_EQ(rig.session.devices[30].type, 40);
+  EXPECT_EQ(rig.session.devices[40].type, 16);
+  EXPECT_EQ(rig.session.mainControllerAddress, 5);
+  EXPECT_EQ(rig.session.gsmModuleAddress, 12);
+  for (int a : {5, 12, 20, 30, 40}) EXPECT_GT(rig.session.devices[a].presence, 0) << a;
+  // The Z90's waiting events are read one by one until its pointers meet.
+  auto* z90 = dynamic_cast<Z90Model*>(rig.bus.Find(5));
+  ASSERT_TRUE(rig.RunUntil([&] { return !z90->EventsWaiting(); }, 60000));
+  EXPECT_TRUE(rig.recordingUi.errors.empty());
+}
+
+}  // namespace
+}  // namespace tvm::sim
