@@ -2,6 +2,7 @@
 // (counter "bus_ms"); the wall time only shows what one simulated search costs to compute.
 #include <benchmark/benchmark.h>
 
+#include "sim/scene.h"
 #include "sim/sim_rig.h"
 
 namespace {
@@ -48,6 +49,31 @@ void BM_SearchEmptyBus(benchmark::State& state) {
   state.counters["timeouts_ms"] = static_cast<double>(sumMs);
 }
 BENCHMARK(BM_SearchEmptyBus)->Unit(benchmark::kMillisecond);
+
+// The demo bus: search plus the first reading of every device, until the tree is enabled and
+// no job is left.
+void BM_SearchDemoBus(benchmark::State& state) {
+  const tvm::sim::SceneResult scene = tvm::sim::ParseScene(tvm::sim::DemoSceneText());
+  if (!scene) {
+    state.SkipWithError(scene.error.c_str());
+    return;
+  }
+  int64_t busMs = 0;
+  size_t frames = 0;
+  for (auto _ : state) {
+    tvm::sim::SimRig rig;
+    tvm::sim::PopulateBus(*scene.scene, rig.bus);
+    rig.Open();
+    tvm::Session& s = rig.session;
+    rig.RunUntil([&] { return s.treeEnabled && s.jobs.Empty() && s.pendingDeviceLoads == 0; },
+                 30LL * 60 * 1000);
+    busMs = rig.clock.MonotonicMs() - s.portOpenedAtMs;
+    frames = rig.PcFrames().size();
+  }
+  state.counters["bus_ms"] = static_cast<double>(busMs);
+  state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_SearchDemoBus)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "sim/scene.h"
 #include "app/cli/tree_relay.h"
 #include "app/device_tree.h"
+#include "config/memory_image_flow.h"
 #include "link/frame_trace.h"
 #include "sim/pty_server.h"
 #include "sim/sim_rig.h"
@@ -28,7 +29,10 @@ constexpr int64_t kCloseLimitMs = 10000;
 constexpr const char* kUsage =
     "usage:\n"
     "  tuvik-mirtan scan [--demo | --sim SCENE.json | --port DEVICE] [--trace FILE]\n"
-    "  tuvik-mirtan simulate [--scene SCENE.json] --pty\n";
+    "  tuvik-mirtan save-hex --address A FILE [--yes] [--demo | --sim SCENE.json | --port DEVICE]\n"
+    "  tuvik-mirtan load-hex --address A FILE [--yes] [--demo | --sim SCENE.json | --port DEVICE]\n"
+    "  tuvik-mirtan simulate [--scene SCENE.json] --pty\n"
+    "  (every command that opens a bus also takes --trace FILE)\n";
 
 void Fail(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
 
@@ -112,6 +116,7 @@ class Connection {
     return false;
   }
   DeviceTreeModel& tree() { return *tree_; }
+  HeadlessBus& bus() { return *bus_; }
 
  private:
   ConsoleUi ui_;
@@ -143,6 +148,69 @@ int Scan(const Options& o) {
   std::fputs(c.tree().DumpTree().c_str(), stdout);
   std::fflush(stdout);
   return c.Close() ? kExitOk : kExitFailure;
+}
+
+// The questions and messages of the memory image flows without a window: questions are
+// answered by --yes, the file is the one named on the command line.
+class ConsoleFlowUi final : public FlowUi {
+ public:
+  ConsoleFlowUi(bool yes, std::string file) : yes_(yes), file_(std::move(file)) {}
+  bool AskYesNo(std::string_view text, std::string_view, MessageIcon) override {
+    std::fprintf(stderr, "%.*s %s\n", static_cast<int>(text.size()), text.data(),
+                 yes_ ? "(--yes: Да)" : "(без --yes: Нет)");
+    return yes_;
+  }
+  void ShowError(std::string_view text) override {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  }
+  std::optional<std::string> AskFileName(bool) override { return file_; }
+  void SetButtonsEnabled(bool) override {}
+  void Refill() override {}
+
+ private:
+  bool yes_;
+  std::string file_;
+};
+
+// save-hex and load-hex: the flows of the controller dialog for a Z90 (or a GSM module).
+int MemoryImage(const Options& o, bool save) {
+  if (o.bus == BusKind::kNone || o.address < 0 || o.positional.size() != 1) {
+    Fail("usage: tuvik-mirtan " + o.command +
+         " --address A FILE [--yes] [--demo | --sim SCENE.json | --port DEVICE]");
+    return kExitUsage;
+  }
+  const uint8_t address = static_cast<uint8_t>(o.address);
+  Connection c;
+  if (!c.Setup(o) || !c.Open()) return kExitFailure;
+  if (!c.AwaitSearch()) {
+    c.Close();
+    return kExitFailure;
+  }
+  const uint8_t type = c.bus().session().devices[address].type;
+  if (type != kTypeZ90 && type != kTypeGsm) {
+    Fail(type == kTypeNone ? "no device answered at address " + std::to_string(address)
+                           : "the device at address " + std::to_string(address) +
+                                 " is neither a Z90 nor a GSM module");
+    c.Close();
+    return kExitFailure;
+  }
+  MemoryImageFlow flow(c.bus().engine(), type == kTypeZ90 ? ImageDevice::kZ90 : ImageDevice::kGsm);
+  ConsoleFlowUi ui(o.yes, o.positional[0]);
+  const FlowStart start = save ? flow.Save(ui, address) : flow.Load(ui, address);
+  bool done = start == FlowStart::kStarted;
+  if (done) {
+    c.bus().RunUntil(
+        [&] {
+          flow.Poll();
+          return save ? !flow.saving() : !flow.loading();
+        },
+        c.bus().SearchLimitMs());
+    done = save ? flow.saveOutcome() == SaveOutcome::kSaved
+                : flow.loadOutcome() == LoadOutcome::kWritten;
+    if (!done && (save ? flow.saving() : flow.loading())) Fail("the transfer did not complete");
+  }
+  const bool closed = c.Close();
+  return done && closed ? kExitOk : kExitFailure;
 }
 
 int Simulate(const Options& o) {
@@ -196,6 +264,8 @@ int Main(int argc, char** argv) {
   }
   if (options->command == "scan") return Scan(*options);
   if (options->command == "simulate") return Simulate(*options);
+  if (options->command == "save-hex") return MemoryImage(*options, true);
+  if (options->command == "load-hex") return MemoryImage(*options, false);
   if (!options->command.empty()) Fail("unknown command " + options->command);
   std::fputs(kUsage, stderr);
   return kExitUsage;

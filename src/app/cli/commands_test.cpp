@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -112,6 +113,43 @@ TEST(HeadlessScan, RealPortAgainstSimulatedDevicesOnAPseudoTerminal) {
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find(" 03(0x03) Контроллер Z7100 ["), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(" 09(0x09) Пульт PU70 [197]"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+TEST(HeadlessMemoryImage, SaveAskBeforeReplacingAndRefuseAForeignFile) {
+  const std::string z90 = testing::TempDir() + "cli_z90.hex";
+  const std::string gsm = testing::TempDir() + "cli_gsm.hex";
+  std::remove(z90.c_str());
+  std::remove(gsm.c_str());
+  CliRun run = RunCli("save-hex --demo --address 5 " + z90);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string saved = ReadAll(z90);
+  EXPECT_EQ(saved.rfind(":10000000", 0), 0u);
+  // Without --yes an existing file is not replaced.
+  run = RunCli("save-hex --demo --address 5 " + z90);
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.out.find("Такой файл уже имеется. Перезаписать ?"), std::string::npos);
+  EXPECT_EQ(ReadAll(z90), saved);
+  // A GSM module's file is refused by a Z90.
+  ASSERT_EQ(RunCli("save-hex --demo --address 12 " + gsm).status, 0);
+  run = RunCli("load-hex --demo --address 5 --yes " + gsm);
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.out.find("НЕХ файл не для Z90"), std::string::npos) << run.out;
+  run = RunCli("load-hex --demo --address 5 --yes " + z90);
+  EXPECT_EQ(run.status, 0) << run.out;
+  run = RunCli("save-hex --demo --address 20 " + gsm);
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.out.find("neither a Z90 nor a GSM module"), std::string::npos) << run.out;
 }
 
 }  // namespace

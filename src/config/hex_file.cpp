@@ -1,0 +1,237 @@
+#include "config/hex_file.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <utility>
+
+namespace tvm {
+
+namespace {
+
+constexpr uint8_t kCtrlZ = 0x1A;
+constexpr uint8_t kEndByte = 0xFF;  // reads as the end-of-file value of a signed character
+constexpr uint32_t kHighImageBank = 0xF0;
+
+// The record parser, fed one character of the file at a time. It applies the text-mode reading
+// of the file itself (CR LF as one line end, Ctrl-Z and 255 as the end), so a file can be fed in
+// pieces of any size.
+class HexRecordParser {
+ public:
+  enum class State { kReading, kEnded, kBadChecksum };
+
+  explicit HexRecordParser(ImageSpan image) : image_(image) {}
+
+  State Feed(uint8_t raw) {
+    if (state_ != State::kReading) return state_;
+    if (pendingCr_) {
+      pendingCr_ = false;
+      if (raw == '\n') {
+        Take('\n');
+        return state_;
+      }
+      Take('\r');
+      if (state_ != State::kReading) return state_;
+    }
+    if (raw == kCtrlZ || raw == kEndByte) {
+      state_ = State::kEnded;
+      return state_;
+    }
+    if (raw == '\r') {
+      pendingCr_ = true;
+      return state_;
+    }
+    Take(static_cast<char>(raw));
+    return state_;
+  }
+
+  // The end of the input: a lone CR still counts, and the data of a record cut short by the end
+  // of the file is kept as the reader takes it, byte by byte.
+  State Finish() {
+    if (state_ == State::kReading && pendingCr_) Take('\r');
+    pendingCr_ = false;
+    if (state_ != State::kBadChecksum) Commit();
+    return state_;
+  }
+
+ private:
+  enum class Field { kCount, kAddressHigh, kAddressLow, kType, kBody };
+
+  void Take(char c) {
+    if (!inRecord_) {
+      if (c != ':') return;  // anything between records, line ends included, is skipped
+      inRecord_ = true;
+      haveFirstDigit_ = false;
+      field_ = Field::kCount;
+      sum_ = 0;
+      staged_ = 0;
+      return;
+    }
+    if (!haveFirstDigit_) {
+      firstDigit_ = HexDigitValue(c);
+      haveFirstDigit_ = true;
+      return;
+    }
+    haveFirstDigit_ = false;
+    TakeByte(static_cast<uint8_t>((firstDigit_ * 16 + HexDigitValue(c)) & 0xFF));
+  }
+
+  void TakeByte(uint8_t b) {
+    switch (field_) {
+      case Field::kCount:
+        count_ = b;
+        sum_ += b;
+        field_ = Field::kAddressHigh;
+        return;
+      case Field::kAddressHigh:
+        high_ = b;
+        sum_ += b;
+        field_ = Field::kAddressLow;
+        return;
+      case Field::kAddressLow:
+        address_ = (high_ * 256u + b) + segment_ * 16u + upper_ * 65536u;
+        sum_ += b;
+        field_ = Field::kType;
+        return;
+      case Field::kType:
+        type_ = b;
+        sum_ += b;
+        if (type_ == 2 || type_ == 4) {
+          segment_ = 0;
+          upper_ = 0;
+        }
+        field_ = Field::kBody;
+        return;
+      case Field::kBody:
+        if (count_ > 0) {
+          --count_;
+          sum_ += b;
+          TakeDataByte(b);
+          return;
+        }
+        if (static_cast<uint8_t>(sum_ + b) != 0) {
+          state_ = State::kBadChecksum;  // the bad record's data is not stored
+          return;
+        }
+        Commit();
+        inRecord_ = false;
+        return;
+    }
+  }
+
+  void TakeDataByte(uint8_t b) {
+    switch (type_) {
+      case 0:
+        if (address_ < static_cast<uint32_t>(kImageBufferSize)) {
+          Stage(address_, b);
+          ++address_;
+        } else if (upper_ == kHighImageBank) {
+          Stage(address_ % 1024, b);
+          ++address_;
+        }
+        return;
+      case 2:
+        segment_ = segment_ * 256u + b;
+        return;
+      case 4:
+        upper_ = upper_ * 256u + b;
+        return;
+      default:
+        return;
+    }
+  }
+
+  // Data bytes wait until their record's checksum has been found good.
+  void Stage(uint32_t offset, uint8_t b) { stagedBytes_[staged_++] = {offset, b}; }
+  void Commit() {
+    for (int i = 0; i < staged_; ++i) image_[stagedBytes_[i].first] = stagedBytes_[i].second;
+    staged_ = 0;
+  }
+
+  ImageSpan image_;
+  State state_ = State::kReading;
+  bool pendingCr_ = false;
+  bool inRecord_ = false;
+  bool haveFirstDigit_ = false;
+  int firstDigit_ = 0;
+  Field field_ = Field::kCount;
+  uint8_t sum_ = 0;
+  uint8_t count_ = 0;
+  uint8_t high_ = 0;
+  uint8_t type_ = 0;
+  uint32_t address_ = 0;
+  uint32_t segment_ = 0;
+  uint32_t upper_ = 0;
+  // A record has at most 255 data bytes; every staged offset is below the image size.
+  std::array<std::pair<uint32_t, uint8_t>, 255> stagedBytes_{};
+  int staged_ = 0;
+};
+
+char HexDigit(int v) { return "0123456789ABCDEF"[v & 0xF]; }
+
+void AppendHexByte(std::string& out, uint8_t b) {
+  out.push_back(HexDigit(b >> 4));
+  out.push_back(HexDigit(b));
+}
+
+}  // namespace
+
+int HexDigitValue(char c) {
+  // The file's characters are taken as signed, as the reader has always taken them.
+  const int code = static_cast<signed char>(c);
+  return code >= 'A' ? code - 55 : code - 48;
+}
+
+bool ParseHexRecords(std::span<const uint8_t> text, ImageSpan image) {
+  HexRecordParser parser(image);
+  for (uint8_t raw : text)
+    if (parser.Feed(raw) != HexRecordParser::State::kReading) break;
+  return parser.Finish() != HexRecordParser::State::kBadChecksum;
+}
+
+HexReadResult ReadHexFile(const std::string& fileName, ImageSpan image) {
+  std::ifstream file(fileName, std::ios::binary);
+  if (!file.is_open()) return HexReadResult::kNoFile;
+  HexRecordParser parser(image);
+  std::array<char, 65536> chunk{};
+  bool reading = true;
+  while (reading && file) {
+    file.read(chunk.data(), chunk.size());
+    const std::streamsize got = file.gcount();
+    for (std::streamsize i = 0; i < got; ++i) {
+      if (parser.Feed(static_cast<uint8_t>(chunk[static_cast<size_t>(i)])) !=
+          HexRecordParser::State::kReading) {
+        reading = false;
+        break;
+      }
+    }
+  }
+  return parser.Finish() == HexRecordParser::State::kBadChecksum ? HexReadResult::kFailed
+                                                                 : HexReadResult::kRead;
+}
+
+void WriteHexRecords(std::string& out, ConstImageSpan image, int32_t start, int32_t end) {
+  if (start < 0) start = 0;
+  if (end > kImageBufferSize) end = kImageBufferSize;
+  while (start < end) {
+    const int n = std::min(16, end - start);
+    const uint8_t header[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(start >> 8),
+                               static_cast<uint8_t>(start), 0};
+    uint8_t sum = 0;
+    out.push_back(':');
+    for (uint8_t b : header) {
+      AppendHexByte(out, b);
+      sum = static_cast<uint8_t>(sum + b);
+    }
+    for (int i = 0; i < n; ++i) {
+      const uint8_t b = image[static_cast<size_t>(start + i)];
+      AppendHexByte(out, b);
+      sum = static_cast<uint8_t>(sum + b);
+    }
+    AppendHexByte(out, static_cast<uint8_t>(-sum));
+    out += "\r\n";
+    start += n;
+  }
+}
+
+}  // namespace tvm

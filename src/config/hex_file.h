@@ -1,0 +1,46 @@
+// Intel HEX memory image files: the record reader that fills the `ImageBuffer` and the writer
+// that turns ranges of it into data records. Each byte of the image sits at the buffer offset
+// equal to its device address.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "engine/memory_images.h"
+
+namespace tvm {
+
+using ImageSpan = std::span<uint8_t, kImageBufferSize>;
+using ConstImageSpan = std::span<const uint8_t, kImageBufferSize>;
+
+enum class HexReadResult {
+  kRead,    // every record read had a good checksum
+  kFailed,  // a record's checksum was wrong (or the file dialog was cancelled)
+  kNoFile,  // the file could not be opened ("Нет файла")
+};
+
+// The value of one hex digit as the reader takes it: c - 55 from "A" on, else c - 48. Only
+// "0".."9" and "A".."F" give their value; a lower-case letter gives 32 more than it should, so a
+// file written in lower case fails its checksum.
+int HexDigitValue(char c);
+
+// The record parser over the characters of a file opened as text: a CR LF pair is one line end,
+// a Ctrl-Z or a character with code 255 ends the file. Data records land in `image` at their
+// address (segment and linear extended addresses applied; under the linear address 0x00F0 at
+// the address mod 1024); data outside the image is dropped, and nothing is ever written outside
+// it. Addresses the text does not cover keep their contents. Returns false when a record's
+// checksum is wrong: reading stops there and the image keeps the records before that one.
+bool ParseHexRecords(std::span<const uint8_t> text, ImageSpan image);
+
+// Reads the file `fileName` into `image` with ParseHexRecords. Shows nothing: the caller shows
+// "Нет файла" for kNoFile.
+HexReadResult ReadHexFile(const std::string& fileName, ImageSpan image);
+
+// Appends the range [start, end) of `image` as data records of 16 bytes (the last one shorter):
+// ":", count, address high and low byte, "00", the data and the checksum as upper-case hex
+// pairs, then CR LF. No extended address and no end-of-file record. Offsets outside the image
+// are clipped to it.
+void WriteHexRecords(std::string& out, ConstImageSpan image, int32_t start, int32_t end);
+
+}  // namespace tvm

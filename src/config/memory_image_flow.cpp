@@ -1,0 +1,397 @@
+#include "config/memory_image_flow.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/engine.h"
+
+namespace tvm {
+
+namespace {
+
+constexpr std::string_view kReplaceAll = "Будут заменены все настройки. Заменять?";
+constexpr std::string_view kCaptionAttention = "Внимание";
+constexpr std::string_view kBadHex = "Неверный НЕХ";
+constexpr std::string_view kNoFile = "Нет файла";
+constexpr std::string_view kFileExists = "Такой файл уже имеется. Перезаписать ?";
+constexpr std::string_view kCannotWrite = "Не могу записать файл";
+
+constexpr int kTypeByte = 254;
+constexpr int kGsmAddressByte = 61;
+constexpr int kReactionLengthByte = 574;
+constexpr int32_t kReactionProgramStart = 768;
+// The end of a Z90's reaction program: 768 + byte 574 of the image.
+constexpr int32_t kReactionProgramEnd = -1;
+
+struct Transfer {
+  uint8_t kind = 0;
+  int32_t start = 0;
+  int32_t end = 0;  // kReactionProgramEnd: taken from the image
+};
+
+// Everything that differs between a Z90's and a GSM module's memory image.
+struct DeviceProfile {
+  uint8_t type;
+  uint8_t saveStep;
+  std::string_view wrongType;
+  std::string_view silentOnSave;
+  std::array<Transfer, 4> reads;  // the last one carries the save step
+  int readCount;
+  std::array<Transfer, 5> writes;  // the last one carries step 1
+  int writeCount;
+  std::array<Transfer, 4> fileRanges;
+  int fileRangeCount;
+};
+
+constexpr DeviceProfile kZ90Profile{
+    kTypeZ90,
+    51,
+    "НЕХ файл не для Z90",
+    kZ90SilentOnSave,
+    // The second read takes `ReactionIndex` and the whole `ReactionProgram` area in one
+    // transfer, so that the length byte 574 and the program bytes it counts are read together.
+    {{{4, 0, 541}, {4, 574, 1024}}},
+    2,
+    // Bytes 251..255 (bus address and type byte among them) and 541..573 are not written.
+    {{{5, 0, 251}, {5, 256, 541}, {5, 574, kReactionProgramEnd}}},
+    3,
+    {{{0, 0, 541}, {0, 574, 768}, {0, kReactionProgramStart, kReactionProgramEnd}}},
+    3,
+};
+
+constexpr DeviceProfile kGsmProfile{
+    kTypeGsm,
+    52,
+    "НЕХ файл не для GSM модуля",
+    kGsmSilentOnSave,
+    {{{6, 0, 2880}, {6, 3670, 3958}, {6, 5467, 5483}, {6, 5593, 5733}}},
+    4,
+    // `ParamMemory` 0..250 first, so that the bus address and type byte are not written.
+    {{{5, 0, 251}, {7, 256, 2880}, {7, 3670, 3958}, {7, 5467, 5483}, {7, 5593, 5733}}},
+    5,
+    {{{0, 0, 2880}, {0, 3670, 3958}, {0, 5467, 5483}, {0, 5593, 5733}}},
+    4,
+};
+
+const DeviceProfile& ProfileOf(ImageDevice device) {
+  return device == ImageDevice::kZ90 ? kZ90Profile : kGsmProfile;
+}
+
+int32_t EndOf(const Transfer& t, ConstImageSpan image) {
+  return t.end == kReactionProgramEnd ? kReactionProgramStart + image[kReactionLengthByte] : t.end;
+}
+
+bool SameJob(const Job& a, const Job& b) {
+  return a.kind == b.kind && a.start == b.start && a.end == b.end && a.buffer == b.buffer &&
+         a.address == b.address;
+}
+
+bool CanOpen(const std::string& name, const char* mode) {
+  std::FILE* f = std::fopen(name.c_str(), mode);
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+// Creates a new, empty file beside `fileName` and returns its name; empty when the folder does
+// not take a new file.
+std::string CreateTempFile(const std::string& fileName) {
+  const std::filesystem::path target(fileName);
+  const std::string base = "." + target.filename().string() + ".tmp";
+  for (int i = 0; i < 100; ++i) {
+    const std::filesystem::path candidate =
+        target.parent_path() / (i == 0 ? base : base + std::to_string(i));
+    std::FILE* f = std::fopen(candidate.c_str(), "wbx");
+    if (f != nullptr) {
+      std::fclose(f);
+      return candidate.string();
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
+void RemoveFile(const std::string& name) {
+  std::error_code ec;
+  std::filesystem::remove(name, ec);
+}
+
+}  // namespace
+
+std::vector<ImageRange> HexFileRanges(ImageDevice device, ConstImageSpan image) {
+  const DeviceProfile& p = ProfileOf(device);
+  std::vector<ImageRange> ranges;
+  for (int i = 0; i < p.fileRangeCount; ++i)
+    ranges.push_back({p.fileRanges[i].start, EndOf(p.fileRanges[i], image)});
+  return ranges;
+}
+
+std::string BuildHexFile(ImageDevice device, ConstImageSpan image) {
+  std::string text;
+  for (const ImageRange& r : HexFileRanges(device, image))
+    WriteHexRecords(text, image, r.start, r.end);
+  return text;
+}
+
+MemoryImageFlow::MemoryImageFlow(Engine& engine, ImageDevice device)
+    : engine_(engine), device_(device), step_(ProfileOf(device).saveStep) {
+  engine_.RegisterStep(step_, [this](Engine&, const Job& job, uint8_t address) {
+    OnSaveStep(job, address);
+    return StepResult::kContinue;
+  });
+}
+
+MemoryImageFlow::~MemoryImageFlow() {
+  engine_.RegisterStep(step_, nullptr);
+  if (save_) {
+    CancelPending(save_->reads);
+    RemoveFile(save_->tempName);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Jobs the flow queued
+
+bool MemoryImageFlow::Enqueue(std::vector<TrackedJob>& jobs, uint8_t kind, uint8_t step,
+                              uint8_t address, int32_t start, int32_t end, uint8_t* buffer) {
+  JobQueue& queue = engine_.session().jobs;
+  const int slot = queue.tail;
+  if (!engine_.EnqueueTransfer(kind, step, address, start, end, buffer)) return false;
+  jobs.push_back({slot, queue.slots[slot]});
+  return true;
+}
+
+// A job still in the queue is pending unless it was marked for dropping (address 0). A job that
+// has left the queue was done when its whole range was answered; otherwise it was dropped
+// (its device went absent, or the queue was reset when the port closed).
+MemoryImageFlow::JobState MemoryImageFlow::StateOf(const TrackedJob& tracked) const {
+  const JobQueue& queue = engine_.session().jobs;
+  const Job& now = queue.slots[tracked.slot];
+  const int position = (tracked.slot - queue.head + kJobQueueSize) % kJobQueueSize;
+  const bool inQueue = position < queue.Pending();
+  if (!SameJob(now, tracked.job)) return JobState::kDropped;
+  if (inQueue) return JobState::kPending;
+  return now.current >= now.end ? JobState::kDone : JobState::kDropped;
+}
+
+// Marks the flow's jobs still waiting in the queue for dropping, as the engine does for an
+// absent device's jobs. A frame in flight is left to the engine.
+void MemoryImageFlow::CancelPending(const std::vector<TrackedJob>& jobs) {
+  Session& s = engine_.session();
+  for (const TrackedJob& t : jobs) {
+    if (StateOf(t) != JobState::kPending) continue;
+    if (t.slot == s.jobs.head && s.linkFlags.Test(LF_JOB_ACTIVE)) continue;
+    s.jobs.slots[t.slot].address = 0;
+  }
+}
+
+void MemoryImageFlow::ShowError(FlowUi* ui, std::string_view text) {
+  if (ui != nullptr) {
+    ui->ShowError(text);
+  } else {
+    engine_.ui().ShowError(text);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// "Загрузить в память"
+
+FlowStart MemoryImageFlow::Load(FlowUi& ui, uint8_t address) {
+  if (save_) return FlowStart::kDeclined;  // the save's reads own the image buffer
+  const DeviceProfile& p = ProfileOf(device_);
+  if (!ui.AskYesNo(kReplaceAll, kCaptionAttention, MessageIcon::kWarning))
+    return FlowStart::kDeclined;
+
+  Session& s = engine_.session();
+  ImageSpan image(*s.images.imageBuffer);
+  const std::optional<std::string> name = ui.AskFileName(false);
+  const HexReadResult read = name ? ReadHexFile(*name, image) : HexReadResult::kFailed;
+  if (read == HexReadResult::kNoFile) {
+    ui.ShowError(kNoFile);
+    return FlowStart::kFailed;
+  }
+  if (read == HexReadResult::kFailed) {
+    ui.ShowError(kBadHex);
+    return FlowStart::kFailed;
+  }
+  if (image[kTypeByte] != p.type) {
+    ui.ShowError(p.wrongType);
+    return FlowStart::kFailed;
+  }
+  if (device_ == ImageDevice::kZ90) {
+    // The file's `GsmAddress` gives way to the GSM module of this bus (0 when there is none).
+    s.images.paramImage[kGsmAddressByte] = s.gsmModuleAddress;
+    image[kGsmAddressByte] = s.gsmModuleAddress;
+  }
+  if (!QueueWrites(address, image.data())) return FlowStart::kFailed;
+  CopyIntoImages();
+  ui.Refill();
+  return FlowStart::kStarted;
+}
+
+bool MemoryImageFlow::QueueWrites(uint8_t address, uint8_t* image) {
+  const DeviceProfile& p = ProfileOf(device_);
+  LoadRun run{address, {}};
+  for (int i = 0; i < p.writeCount; ++i) {
+    const Transfer& t = p.writes[i];
+    const uint8_t step = i + 1 == p.writeCount ? kStepWriteDone : kStepNone;
+    const int32_t end = EndOf(t, ConstImageSpan(image, kImageBufferSize));
+    if (!Enqueue(run.writes, t.kind, step, address, t.start, end, image + t.start)) {
+      CancelPending(run.writes);  // the engine has shown the queue overflow
+      return false;
+    }
+  }
+  load_ = std::move(run);
+  loadOutcome_ = LoadOutcome::kInProgress;
+  return true;
+}
+
+void MemoryImageFlow::CopyIntoImages() {
+  MemoryImages& m = engine_.session().images;
+  const auto& image = *m.imageBuffer;
+  if (device_ == ImageDevice::kZ90) {
+    std::copy(image.begin(), image.begin() + 251, m.paramImage.begin());
+    std::copy(image.begin() + 256, image.begin() + 541, m.paramImage.begin() + 256);
+  } else {
+    std::copy(image.begin(), image.begin() + 251, m.gsmImage.begin());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// "Сохранить память"
+
+FlowStart MemoryImageFlow::Save(FlowUi& ui, uint8_t address) {
+  if (save_) return FlowStart::kDeclined;
+  const DeviceProfile& p = ProfileOf(device_);
+  const std::optional<std::string> name = ui.AskFileName(true);
+  if (!name || name->empty()) return FlowStart::kDeclined;
+  const bool exists = CanOpen(*name, "rb");
+  if (exists && !ui.AskYesNo(kFileExists, "", MessageIcon::kQuestion)) return FlowStart::kDeclined;
+
+  // The records go into a new file beside the chosen one, which replaces the chosen file only
+  // once every read is answered. An existing file that cannot be written is refused as before.
+  const std::string tempName = (exists && !CanOpen(*name, "r+b")) ? "" : CreateTempFile(*name);
+  if (tempName.empty()) {
+    ui.ShowError(kCannotWrite);
+    return FlowStart::kFailed;
+  }
+
+  SaveRun run{&ui, address, *name, tempName, {}};
+  uint8_t* image = engine_.session().images.imageBuffer->data();
+  for (int i = 0; i < p.readCount; ++i) {
+    const Transfer& t = p.reads[i];
+    const uint8_t step = i + 1 == p.readCount ? step_ : uint8_t{kStepNone};
+    if (!Enqueue(run.reads, t.kind, step, address, t.start, t.end, image + t.start)) {
+      CancelPending(run.reads);
+      RemoveFile(tempName);
+      return FlowStart::kFailed;  // the engine has shown the queue overflow
+    }
+  }
+  save_ = std::move(run);
+  saveOutcome_ = SaveOutcome::kInProgress;
+  ui.SetButtonsEnabled(false);
+  return FlowStart::kStarted;
+}
+
+// Step 51 (Z90) or 52 (GSM module): the last read of the save has been answered.
+void MemoryImageFlow::OnSaveStep(const Job& job, uint8_t address) {
+  if (!save_) return;
+  const TrackedJob& last = save_->reads.back();
+  if (address != save_->address || engine_.session().jobs.head != last.slot ||
+      !SameJob(job, last.job))
+    return;
+  for (const TrackedJob& t : save_->reads) {
+    if (&t != &last && StateOf(t) != JobState::kDone) {
+      // An earlier read was dropped: the image does not hold the device's memory.
+      FinishSave(SaveOutcome::kDeviceSilent, ProfileOf(device_).silentOnSave);
+      return;
+    }
+  }
+  const std::string text =
+      BuildHexFile(device_, ConstImageSpan(*engine_.session().images.imageBuffer));
+  if (!WriteTempFile(text)) {
+    FinishSave(SaveOutcome::kWriteFailed, kCannotWrite);
+    return;
+  }
+  std::error_code ec;
+  const std::filesystem::path target(save_->fileName);
+  const std::filesystem::file_status was = std::filesystem::status(target, ec);
+  if (!ec && std::filesystem::is_regular_file(was))
+    std::filesystem::permissions(save_->tempName, was.permissions(), ec);
+  ec.clear();
+  std::filesystem::rename(save_->tempName, target, ec);
+  if (ec) {
+    FinishSave(SaveOutcome::kWriteFailed, kCannotWrite);
+    return;
+  }
+  FinishSave(SaveOutcome::kSaved, {});
+}
+
+bool MemoryImageFlow::WriteTempFile(const std::string& text) const {
+  std::FILE* f = std::fopen(save_->tempName.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = ::fsync(::fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+
+void MemoryImageFlow::FinishSave(SaveOutcome outcome, std::string_view message) {
+  SaveRun run = std::move(*save_);
+  save_.reset();
+  saveOutcome_ = outcome;
+  if (outcome != SaveOutcome::kSaved) RemoveFile(run.tempName);
+  if (!message.empty()) ShowError(run.ui, message);
+  if (run.ui != nullptr) run.ui->SetButtonsEnabled(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Watching
+
+void MemoryImageFlow::Poll() {
+  if (save_) PollSave();
+  if (load_) PollLoad();
+}
+
+void MemoryImageFlow::PollSave() {
+  const bool absent = engine_.session().devices[save_->address].presence == 0;
+  bool lost = absent;
+  for (const TrackedJob& t : save_->reads)
+    if (StateOf(t) == JobState::kDropped) lost = true;
+  // The last read leaves the queue only through the save step, which ends the save.
+  if (StateOf(save_->reads.back()) != JobState::kPending) lost = true;
+  if (!lost) return;
+  CancelPending(save_->reads);
+  FinishSave(SaveOutcome::kDeviceSilent, ProfileOf(device_).silentOnSave);
+}
+
+void MemoryImageFlow::PollLoad() {
+  bool lost = engine_.session().devices[load_->address].presence == 0;
+  bool pending = false;
+  for (const TrackedJob& t : load_->writes) {
+    const JobState state = StateOf(t);
+    if (state == JobState::kDropped) lost = true;
+    if (state == JobState::kPending) pending = true;
+  }
+  if (lost) {
+    CancelPending(load_->writes);
+    load_.reset();
+    loadOutcome_ = LoadOutcome::kDeviceSilent;
+  } else if (!pending) {
+    load_.reset();
+    loadOutcome_ = LoadOutcome::kWritten;
+  }
+}
+
+void MemoryImageFlow::Detach(const FlowUi& ui) {
+  if (save_ && save_->ui == &ui) save_->ui = nullptr;
+}
+
+}  // namespace tvm

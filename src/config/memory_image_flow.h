@@ -1,0 +1,152 @@
+// Saving a whole Z90 controller or GSM module memory to an Intel HEX file and loading such a
+// file into a device ("Сохранить память" 4154 and "Загрузить в память" 4153 of dialogs 1003 and
+// 1008). The flow asks its questions, shows its messages and chooses files through FlowUi, so
+// the dialogs and the headless commands drive the same code.
+//
+// A save writes into a temporary file beside the chosen one and puts it in place only when every
+// read of the device memory has been answered; a device that falls silent during the save leaves
+// an existing file as it was.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/hex_file.h"
+#include "engine/job_queue.h"
+
+namespace tvm {
+
+class Engine;
+
+enum class MessageIcon { kWarning, kQuestion, kError };
+
+// What a flow needs from the dialog (or the headless command) that runs it.
+class FlowUi {
+ public:
+  virtual ~FlowUi() = default;
+  // A box with Yes and No and no owner; true only for Yes. An empty caption means the system's
+  // default caption.
+  virtual bool AskYesNo(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
+  // An error box: error icon, the system's default caption, no owner.
+  virtual void ShowError(std::string_view text) = 0;
+  // The file dialog for HEX files in its save or open form; nothing when it was cancelled.
+  virtual std::optional<std::string> AskFileName(bool save) = 0;
+  // 4153, 4154, OK and "Отмена" of the dialog: disabled while a save runs.
+  virtual void SetButtonsEnabled(bool enabled) = 0;
+  // After a load: refill the dialog's controls from the images just loaded.
+  virtual void Refill() = 0;
+};
+
+enum class ImageDevice { kZ90, kGsm };
+
+struct ImageRange {
+  int32_t start = 0;
+  int32_t end = 0;  // one past the last address
+};
+
+// How a press of a flow's button ended at once.
+enum class FlowStart {
+  kStarted,   // jobs are queued
+  kDeclined,  // a question was answered No, the save dialog was cancelled, or the flow is busy
+  kFailed,    // an error message was shown (or the job queue was full); nothing queued
+};
+
+enum class SaveOutcome {
+  kNone,          // no save has run
+  kInProgress,    // reads queued, the file not yet written
+  kSaved,         // the file is in place
+  kDeviceSilent,  // the device stopped answering; the file was left as it was
+  kWriteFailed,   // writing the records or putting the file in place failed
+};
+
+enum class LoadOutcome {
+  kNone,
+  kInProgress,    // writes queued
+  kWritten,       // every write was answered
+  kDeviceSilent,  // the device stopped answering before the last write
+};
+
+// Shown when the device stops answering before a save has its data.
+inline constexpr std::string_view kZ90SilentOnSave = "Контроллер не отвечает: файл не сохранён";
+inline constexpr std::string_view kGsmSilentOnSave = "GSM модуль не отвечает: файл не сохранён";
+
+// The ranges of the device memory a HEX file holds, in file order. A Z90's last range is the
+// reaction program, whose length is byte 574 of the image.
+std::vector<ImageRange> HexFileRanges(ImageDevice device, ConstImageSpan image);
+// The whole text of a device's HEX file from the image.
+std::string BuildHexFile(ImageDevice device, ConstImageSpan image);
+
+// One per device kind, as long-lived as the engine (it registers the save step, 51 for a Z90 and
+// 52 for a GSM module, and removes it when destroyed, which must happen before the engine goes).
+class MemoryImageFlow {
+ public:
+  MemoryImageFlow(Engine& engine, ImageDevice device);
+  ~MemoryImageFlow();
+  MemoryImageFlow(const MemoryImageFlow&) = delete;
+  MemoryImageFlow& operator=(const MemoryImageFlow&) = delete;
+
+  // "Загрузить в память": asks, reads a file into the `ImageBuffer`, checks its type byte, queues
+  // the writes to `address` and copies the file into the local image; then `ui.Refill()`.
+  FlowStart Load(FlowUi& ui, uint8_t address);
+  // "Сохранить память": chooses the file, creates the temporary file beside it, queues the reads
+  // from `address` and disables the buttons until the save step or a failure.
+  FlowStart Save(FlowUi& ui, uint8_t address);
+
+  // Watches the running save or load; call it from the dialog's timer or between the engine's
+  // ticks. When the device has gone absent or its jobs have left the queue unanswered, a save
+  // removes its temporary file, tells the user and enables the buttons again.
+  void Poll();
+  // The dialog `ui` is closing: a running save goes on, but no longer talks to it.
+  void Detach(const FlowUi& ui);
+
+  bool saving() const { return save_.has_value(); }
+  bool loading() const { return load_.has_value(); }
+  SaveOutcome saveOutcome() const { return saveOutcome_; }
+  LoadOutcome loadOutcome() const { return loadOutcome_; }
+  ImageDevice device() const { return device_; }
+
+ private:
+  // A job the flow queued: the queue slot it went into and what it looked like.
+  struct TrackedJob {
+    int slot = 0;
+    Job job;
+  };
+  enum class JobState { kPending, kDone, kDropped };
+  struct SaveRun {
+    FlowUi* ui = nullptr;
+    uint8_t address = 0;
+    std::string fileName;
+    std::string tempName;
+    std::vector<TrackedJob> reads;  // the last one carries the save step
+  };
+  struct LoadRun {
+    uint8_t address = 0;
+    std::vector<TrackedJob> writes;
+  };
+
+  bool Enqueue(std::vector<TrackedJob>& jobs, uint8_t kind, uint8_t step, uint8_t address,
+               int32_t start, int32_t end, uint8_t* buffer);
+  JobState StateOf(const TrackedJob& tracked) const;
+  void CancelPending(const std::vector<TrackedJob>& jobs);
+  void OnSaveStep(const Job& job, uint8_t address);
+  void FinishSave(SaveOutcome outcome, std::string_view message);
+  bool WriteTempFile(const std::string& text) const;
+  void PollSave();
+  void PollLoad();
+  void ShowError(FlowUi* ui, std::string_view text);
+  bool QueueWrites(uint8_t address, uint8_t* image);
+  void CopyIntoImages();
+
+  Engine& engine_;
+  ImageDevice device_;
+  uint8_t step_;
+  std::optional<SaveRun> save_;
+  std::optional<LoadRun> load_;
+  SaveOutcome saveOutcome_ = SaveOutcome::kNone;
+  LoadOutcome loadOutcome_ = LoadOutcome::kNone;
+};
+
+}  // namespace tvm

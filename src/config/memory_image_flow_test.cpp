@@ -1,0 +1,452 @@
+// Saving and loading whole device memories as HEX files, on the virtual bus.
+#include "config/memory_image_flow.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/engine.h"
+#include "sim/sim_rig.h"
+
+namespace tvm {
+namespace {
+
+using sim::SimDevice;
+using sim::SimRig;
+using sim::Space;
+namespace fs = std::filesystem;
+
+constexpr uint8_t kZ90Address = 5;
+constexpr uint8_t kGsmAddress = 9;
+
+// Answers the flow's questions from a script and records what it showed.
+class ScriptedUi : public FlowUi {
+ public:
+  bool AskYesNo(std::string_view text, std::string_view caption, MessageIcon icon) override {
+    questions.push_back(std::string(text) + "|" + std::string(caption) + "|" +
+                        std::to_string(static_cast<int>(icon)));
+    if (answers.empty()) return true;
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
+  }
+  void ShowError(std::string_view text) override { errors.emplace_back(text); }
+  std::optional<std::string> AskFileName(bool save) override {
+    ++fileDialogs;
+    lastDialogWasSave = save;
+    return fileName;
+  }
+  void SetButtonsEnabled(bool enabled) override {
+    buttonsEnabled = enabled;
+    buttonChanges.push_back(enabled);
+  }
+  void Refill() override { ++refills; }
+
+  std::deque<bool> answers;
+  std::optional<std::string> fileName;
+  std::vector<std::string> questions;
+  std::vector<std::string> errors;
+  int fileDialogs = 0;
+  bool lastDialogWasSave = false;
+  bool buttonsEnabled = true;
+  std::vector<bool> buttonChanges;
+  int refills = 0;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::string text;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return text;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+  std::fclose(f);
+  return text;
+}
+
+void WriteAll(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+    lines.push_back(text.substr(from, at - from));
+  EXPECT_EQ(from, text.size()) << "every line ends with CR LF";
+  return lines;
+}
+
+// A fresh folder per test.
+class TempDir {
+ public:
+  TempDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() / ("tm_hex_" + std::to_string(getpid()) + "_" + info->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// A connection with one device already known (no search), as dialogs 1003 and 1008 find it.
+class FlowRig {
+ public:
+  FlowRig(uint8_t type, uint8_t address, ImageDevice kind) : address_(address) {
+    device = &rig.bus.Add(std::make_unique<SimDevice>(type, address));
+    device->memory(Space::kParam)[254] = type;
+    EXPECT_TRUE(rig.Open().ok);
+    rig.session.linkFlags.Clear(LF_SEARCH);
+    rig.session.devices[address].type = type;
+    flow.emplace(rig.engine, kind);
+  }
+  ~FlowRig() { flow.reset(); }
+
+  // Runs the engine, with the dialog's timer watching the flow, until `done`.
+  bool RunUntil(const std::function<bool()>& done, int64_t limitMs = 120000) {
+    return rig.RunUntil(
+        [&] {
+          flow->Poll();
+          return done();
+        },
+        limitMs);
+  }
+  bool RunSave() {
+    return RunUntil([&] { return !flow->saving(); });
+  }
+  bool RunLoad() {
+    return RunUntil([&] { return !flow->loading(); });
+  }
+  std::vector<uint8_t>& param() { return device->memory(Space::kParam); }
+  std::vector<uint8_t>& ext() { return device->memory(Space::kExt); }
+  uint8_t address() const { return address_; }
+
+  SimRig rig;
+  SimDevice* device = nullptr;
+  std::optional<MemoryImageFlow> flow;
+
+ private:
+  uint8_t address_;
+};
+
+void FillPattern(std::vector<uint8_t>& memory, int seed, size_t n) {
+  for (size_t i = 0; i < n; ++i) memory[i] = static_cast<uint8_t>(i * 7 + seed + (i >> 8));
+}
+
+class MemoryImageFlowZ90 : public ::testing::Test {
+ protected:
+  MemoryImageFlowZ90() : z90(kTypeZ90, kZ90Address, ImageDevice::kZ90) {
+    FillPattern(z90.param(), 3, 1024);
+    z90.param()[254] = kTypeZ90;
+    z90.param()[574] = 20;  // the reaction program's length
+    ui.fileName = (dir.path() / "z90.hex").string();
+  }
+
+  TempDir dir;
+  FlowRig z90;
+  ScriptedUi ui;
+};
+
+TEST(MemoryImageFlowFile, Z90FileWithEmptyReactionProgramHas34And13Records) {
+  auto image = std::make_unique<std::array<uint8_t, kImageBufferSize>>();
+  (*image)[254] = kTypeZ90;
+  (*image)[574] = 0;
+  const std::vector<std::string> lines = Lines(BuildHexFile(ImageDevice::kZ90, *image));
+  ASSERT_EQ(lines.size(), 34u + 13u);
+  EXPECT_EQ(lines[0].substr(0, 9), ":10000000");
+  EXPECT_EQ(lines[33].substr(0, 7), ":0D0210");  // 528..540
+  EXPECT_EQ(lines[34].substr(0, 7), ":10023E");  // 574
+  EXPECT_EQ(lines[46].substr(0, 7), ":0202FE");  // 766..767
+}
+
+TEST_F(MemoryImageFlowZ90, SaveWritesTheDeviceMemoryOfTheWrittenRanges) {
+  ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted);
+  EXPECT_TRUE(ui.lastDialogWasSave);
+  EXPECT_TRUE(ui.questions.empty());  // a new file: no question
+  EXPECT_FALSE(ui.buttonsEnabled);
+  ASSERT_TRUE(z90.RunSave());
+  EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kSaved);
+  EXPECT_TRUE(ui.buttonsEnabled);
+  EXPECT_TRUE(ui.errors.empty());
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"z90.hex"});
+
+  const std::string text = ReadAll(*ui.fileName);
+  EXPECT_EQ(Lines(text).size(), 34u + 13u + 2u);
+  auto image = std::make_unique<std::array<uint8_t, kImageBufferSize>>();
+  image->fill(0xEE);
+  ASSERT_EQ(ReadHexFile(*ui.fileName, *image), HexReadResult::kRead);
+  for (int i = 0; i < 788; ++i) {
+    const bool written = i < 541 || i >= 574;
+    ASSERT_EQ((*image)[i], written ? z90.param()[i] : 0xEE) << i;
+  }
+  EXPECT_EQ((*image)[788], 0xEE);
+}
+
+TEST_F(MemoryImageFlowZ90, SavedFileReadsTheSameWithSrecordTools) {
+  if (std::system("command -v srec_info >/dev/null 2>&1 && command -v srec_cat >/dev/null 2>&1") !=
+      0)
+    GTEST_SKIP() << "srec_info and srec_cat are not installed";
+  ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted);
+  ASSERT_TRUE(z90.RunSave());
+  ASSERT_EQ(z90.flow->saveOutcome(), SaveOutcome::kSaved);
+
+  const fs::path info = dir.path() / "info.txt";
+  const fs::path binary = dir.path() / "image.bin";
+  const std::string file = "'" + *ui.fileName + "'";
+  ASSERT_EQ(
+      std::system(("srec_info " + file + " -Intel >'" + info.string() + "' 2>/dev/null").c_str()),
+      0);
+  const std::string report = ReadAll(info);
+  EXPECT_NE(report.find("0000 - 021C"), std::string::npos) << report;
+  EXPECT_NE(report.find("023E - 0313"), std::string::npos) << report;
+  ASSERT_EQ(
+      std::system(("srec_cat " + file + " -Intel -o '" + binary.string() + "' -Binary 2>/dev/null")
+                      .c_str()),
+      0);
+  const std::string bytes = ReadAll(binary);
+  ASSERT_EQ(bytes.size(), 788u);
+  for (int i = 0; i < 788; ++i) {
+    if (i >= 541 && i < 574) continue;
+    ASSERT_EQ(static_cast<uint8_t>(bytes[i]), z90.param()[i]) << i;
+  }
+}
+
+TEST_F(MemoryImageFlowZ90, LoadIntoAnotherZ90WritesTheFileButNotItsAddressAndType) {
+  ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted);
+  ASSERT_TRUE(z90.RunSave());
+
+  FlowRig other(kTypeZ90, 7, ImageDevice::kZ90);
+  std::fill(other.param().begin(), other.param().end(), 0xEE);
+  other.param()[253] = 7;
+  other.param()[254] = kTypeZ90;
+  other.rig.session.gsmModuleAddress = 12;
+  const std::vector<uint8_t> before = other.param();
+  ScriptedUi loadUi;
+  loadUi.fileName = ui.fileName;
+  ASSERT_EQ(other.flow->Load(loadUi, 7), FlowStart::kStarted);
+  EXPECT_EQ(loadUi.questions,
+            std::vector<std::string>{"Будут заменены все настройки. Заменять?|Внимание|0"});
+  EXPECT_FALSE(loadUi.lastDialogWasSave);
+  EXPECT_EQ(loadUi.refills, 1);
+  EXPECT_TRUE(other.rig.recordingUi.indicatorOpen);
+  ASSERT_TRUE(other.RunLoad());
+  EXPECT_EQ(other.flow->loadOutcome(), LoadOutcome::kWritten);
+  EXPECT_FALSE(other.rig.recordingUi.indicatorOpen);  // step 1 on the last write
+
+  const auto& source = z90.param();
+  const auto& loaded = other.param();
+  const auto& paramImage = other.rig.session.images.paramImage;
+  for (int i = 0; i < 1024; ++i) {
+    SCOPED_TRACE(i);
+    if (i == 61) {
+      EXPECT_EQ(loaded[i], 12);  // the GSM module of this bus
+      EXPECT_EQ(paramImage[i], 12);
+    } else if ((i >= 251 && i <= 255) || (i >= 541 && i <= 573) || i >= 788) {
+      EXPECT_EQ(loaded[i], before[i]);
+    } else {
+      EXPECT_EQ(loaded[i], source[i]);
+      if (i < 541) {
+        EXPECT_EQ(paramImage[i], source[i]);
+      }
+    }
+  }
+}
+
+struct LoadRefusal {
+  const char* name;
+  const char* file;     // what the chosen file holds; nullptr: no file there
+  bool cancelDialog;    // the open dialog is cancelled
+  bool answerNo;        // the first question is answered No
+  const char* message;  // nullptr: nothing shown
+};
+
+class MemoryImageFlowZ90Refusal : public MemoryImageFlowZ90,
+                                  public ::testing::WithParamInterface<LoadRefusal> {};
+
+TEST_P(MemoryImageFlowZ90Refusal, QueuesNothing) {
+  const LoadRefusal& c = GetParam();
+  if (c.file != nullptr) WriteAll(*ui.fileName, c.file);
+  if (c.cancelDialog) ui.fileName.reset();
+  if (c.answerNo) ui.answers.push_back(false);
+  const int tail = z90.rig.session.jobs.tail;
+  const auto paramImage = z90.rig.session.images.paramImage;
+
+  EXPECT_NE(z90.flow->Load(ui, kZ90Address), FlowStart::kStarted);
+  EXPECT_EQ(z90.rig.session.jobs.tail, tail);
+  EXPECT_EQ(z90.rig.session.images.paramImage, paramImage);
+  EXPECT_EQ(ui.refills, 0);
+  EXPECT_EQ(ui.fileDialogs, c.answerNo ? 0 : 1);
+  if (c.message == nullptr) {
+    EXPECT_TRUE(ui.errors.empty());
+  } else {
+    EXPECT_EQ(ui.errors, std::vector<std::string>{c.message});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MemoryImageFlowLoad, MemoryImageFlowZ90Refusal,
+    ::testing::Values(LoadRefusal{"AnsweredNo", ":01FE000004FD\r\n", false, true, nullptr},
+                      LoadRefusal{"DialogCancelled", nullptr, true, false, "Неверный НЕХ"},
+                      LoadRefusal{"NoFile", nullptr, false, false, "Нет файла"},
+                      LoadRefusal{"BadChecksum", ":01FE000004FE\r\n", false, false, "Неверный НЕХ"},
+                      // A GSM module's file: type byte 254 = 5.
+                      LoadRefusal{"GsmFile", ":01FE000005FC\r\n", false, false,
+                                  "НЕХ файл не для Z90"}),
+    [](const ::testing::TestParamInfo<LoadRefusal>& p) { return std::string(p.param.name); });
+
+TEST_F(MemoryImageFlowZ90, ExistingFileAnsweredNoIsLeftAlone) {
+  WriteAll(*ui.fileName, "old contents\r\n");
+  ui.answers.push_back(false);
+  const int tail = z90.rig.session.jobs.tail;
+  EXPECT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kDeclined);
+  EXPECT_EQ(ui.questions, std::vector<std::string>{"Такой файл уже имеется. Перезаписать ?||1"});
+  EXPECT_EQ(z90.rig.session.jobs.tail, tail);
+  EXPECT_TRUE(ui.buttonChanges.empty());
+  EXPECT_FALSE(z90.flow->saving());
+  EXPECT_EQ(ReadAll(*ui.fileName), "old contents\r\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"z90.hex"});
+}
+
+TEST_F(MemoryImageFlowZ90, ExistingFileAnsweredYesIsReplaced) {
+  WriteAll(*ui.fileName, "old contents\r\n");
+  ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted);
+  EXPECT_EQ(ReadAll(*ui.fileName), "old contents\r\n");  // untouched until the data is in
+  ASSERT_TRUE(z90.RunSave());
+  EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kSaved);
+  EXPECT_EQ(ReadAll(*ui.fileName).substr(0, 9), ":10000000");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"z90.hex"});
+}
+
+TEST_F(MemoryImageFlowZ90, UnwritableFolderRefusesTheSave) {
+  ui.fileName = (dir.path() / "missing" / "z90.hex").string();
+  const int tail = z90.rig.session.jobs.tail;
+  EXPECT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kFailed);
+  EXPECT_EQ(ui.errors, std::vector<std::string>{"Не могу записать файл"});
+  EXPECT_EQ(z90.rig.session.jobs.tail, tail);
+  EXPECT_TRUE(ui.buttonChanges.empty());
+}
+
+// The controller falls silent after n more answers: at once, during the first read (9 frames),
+// as the second read begins, or during it (8 frames).
+class MemoryImageFlowZ90Silent : public MemoryImageFlowZ90,
+                                 public ::testing::WithParamInterface<int> {};
+
+TEST_P(MemoryImageFlowZ90Silent, LeavesTheExistingFileAsItWas) {
+  const std::string old = ":0100300011BE\r\nnot ours\r\n";
+  WriteAll(*ui.fileName, old);
+  z90.rig.bus.SetSilentAfter(kZ90Address, GetParam());
+  ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted);
+  ASSERT_TRUE(z90.RunSave());
+  EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kDeviceSilent);
+  EXPECT_EQ(ui.errors, std::vector<std::string>{std::string(kZ90SilentOnSave)});
+  EXPECT_EQ(ui.buttonChanges, (std::vector<bool>{false, true}));
+  EXPECT_EQ(ReadAll(*ui.fileName), old);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"z90.hex"});
+  // The engine goes on: the jobs are gone, and a later step 51 changes nothing.
+  EXPECT_TRUE(z90.rig.RunUntil([&] { return z90.rig.session.jobs.Empty(); }, 60000));
+  EXPECT_EQ(ReadAll(*ui.fileName), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryImageFlowPoints, MemoryImageFlowZ90Silent,
+                         ::testing::Values(0, 3, 9, 12));
+
+TEST_F(MemoryImageFlowZ90, PortClosedDuringTheSaveLeavesNoFile) {
+  ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted);
+  z90.rig.RunForMs(300);
+  z90.rig.engine.ClosePortNow();
+  z90.flow->Poll();
+  EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kDeviceSilent);
+  EXPECT_TRUE(ui.buttonsEnabled);
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST_F(MemoryImageFlowZ90, DroppedFirstReadIsNotSavedEvenWhenTheLastOneIsAnswered) {
+  ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted);
+  // The first read is marked for dropping, as for an absent device, before it goes out; the
+  // second read is answered and its step runs, but the image lacks 0..540.
+  JobQueue& jobs = z90.rig.session.jobs;
+  jobs.slots[jobs.head].address = 0;
+  ASSERT_TRUE(z90.rig.RunUntil([&] { return !z90.flow->saving(); }, 60000));
+  EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kDeviceSilent);
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST_F(MemoryImageFlowZ90, SaveStepWithoutASaveDoesNothing) {
+  auto& image = *z90.rig.session.images.imageBuffer;
+  ASSERT_TRUE(z90.rig.engine.EnqueueTransfer(4, 51, kZ90Address, 574, 1024, image.data() + 574));
+  ASSERT_TRUE(z90.RunUntil([&] { return z90.rig.session.jobs.Empty(); }));
+  EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kNone);
+  EXPECT_TRUE(dir.Names().empty());
+}
+
+class MemoryImageFlowGsm : public ::testing::Test {
+ protected:
+  MemoryImageFlowGsm() : gsm(kTypeGsm, kGsmAddress, ImageDevice::kGsm) {
+    FillPattern(gsm.ext(), 11, 6000);
+    gsm.ext()[254] = kTypeGsm;
+    ui.fileName = (dir.path() / "gsm.hex").string();
+  }
+
+  TempDir dir;
+  FlowRig gsm;
+  ScriptedUi ui;
+};
+
+TEST_F(MemoryImageFlowGsm, SaveAndLoadCarryTheModuleRanges) {
+  ASSERT_EQ(gsm.flow->Save(ui, kGsmAddress), FlowStart::kStarted);
+  ASSERT_TRUE(gsm.RunSave());
+  ASSERT_EQ(gsm.flow->saveOutcome(), SaveOutcome::kSaved);
+  auto image = std::make_unique<std::array<uint8_t, kImageBufferSize>>();
+  image->fill(0xEE);
+  ASSERT_EQ(ReadHexFile(*ui.fileName, *image), HexReadResult::kRead);
+  const auto inFile = [](int i) {
+    return i < 2880 || (i >= 3670 && i < 3958) || (i >= 5467 && i < 5483) ||
+           (i >= 5593 && i < 5733);
+  };
+  for (int i = 0; i < 6000; ++i) ASSERT_EQ((*image)[i], inFile(i) ? gsm.ext()[i] : 0xEE) << i;
+
+  FlowRig other(kTypeGsm, 10, ImageDevice::kGsm);
+  std::fill(other.param().begin(), other.param().end(), 0xEE);
+  std::fill(other.ext().begin(), other.ext().end(), 0xEE);
+  ScriptedUi loadUi;
+  loadUi.fileName = ui.fileName;
+  ASSERT_EQ(other.flow->Load(loadUi, 10), FlowStart::kStarted);
+  ASSERT_TRUE(other.RunLoad());
+  EXPECT_EQ(other.flow->loadOutcome(), LoadOutcome::kWritten);
+  for (int i = 0; i < 256; ++i)  // ParamMemory 0..250; the address and type bytes stay
+    ASSERT_EQ(other.param()[i], i < 251 ? gsm.ext()[i] : 0xEE) << i;
+  for (int i = 256; i < 6000; ++i) ASSERT_EQ(other.ext()[i], inFile(i) ? gsm.ext()[i] : 0xEE) << i;
+  EXPECT_EQ(other.rig.session.images.gsmImage[249], gsm.ext()[249]);
+  EXPECT_EQ(loadUi.refills, 1);
+}
+
+TEST_F(MemoryImageFlowGsm, Z90FileIsRefusedAndSilenceIsReported) {
+  WriteAll(*ui.fileName, ":01FE000004FD\r\n");
+  EXPECT_EQ(gsm.flow->Load(ui, kGsmAddress), FlowStart::kFailed);
+  EXPECT_EQ(ui.errors, std::vector<std::string>{"НЕХ файл не для GSM модуля"});
+
+  ui.errors.clear();
+  gsm.rig.bus.SetSilentAfter(kGsmAddress, 20);
+  ASSERT_EQ(gsm.flow->Save(ui, kGsmAddress), FlowStart::kStarted);
+  ASSERT_TRUE(gsm.RunSave());
+  EXPECT_EQ(gsm.flow->saveOutcome(), SaveOutcome::kDeviceSilent);
+  EXPECT_EQ(ui.errors, std::vector<std::string>{std::string(kGsmSilentOnSave)});
+  EXPECT_EQ(ReadAll(*ui.fileName), ":01FE000004FD\r\n");
+  EXPECT_TRUE(ui.buttonsEnabled);
+}
+
+}  // namespace
+}  // namespace tvm
