@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-dev
-  xvfb xauth srecord
+  xvfb xauth xdotool srecord
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target tuvik-mirtan
 if [ $# -eq 0 ]; then
-  set -- scan --demo
+  set -- --demo
 fi
 exec ./build/tuvik-mirtan "$@"

@@ -67,7 +67,10 @@ void Engine::ClosePortForNewNumber() {
   port_.Close();
   worker_->WaitIdle();
   ui_.HideControls({kIconPortOpen});
-  s_.linkFlags.Clear(LF_PORT_OPEN);
+  // The queue and the tree stay; a frame that was in flight is forgotten, so that the next
+  // opening does not wait for its reply.
+  s_.linkFlags.Clear(LF_PORT_OPEN | LF_BUSY | LF_JOB_ACTIVE | LF_RESEND | LF_KEEP_JOB);
+  awaitingReply_.store(false);
 }
 
 bool Engine::RequestProgramClose() {

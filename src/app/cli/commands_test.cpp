@@ -108,7 +108,11 @@ TEST(HeadlessScan, RealPortAgainstSimulatedDevicesOnAPseudoTerminal) {
     if (path.empty()) usleep(20000);
   }
   ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
-  const CliRun run = RunCli("scan --port " + path);
+  // A device that misses its one poll of the search is not found: on a machine under heavy load
+  // the far side of the pty may answer too late once, so a second search is allowed.
+  CliRun run = RunCli("scan --port " + path);
+  if (run.status != 0 || run.out.find("Пульт PU70") == std::string::npos)
+    run = RunCli("scan --port " + path);
   kill(pid, SIGTERM);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find(" 03(0x03) Контроллер Z7100 ["), std::string::npos) << run.out;

@@ -1,0 +1,42 @@
+#include "app/app_connection.h"
+
+#include "sim/scene.h"
+
+namespace tvm {
+
+AppConnection::AppConnection(TickSource& ticks, EngineUi& ui, const PortScanOptions& ports)
+    : engine_(session_, EngineDeps{port_, ticks, clock_, ui, tree_, TransmitMode::kThread}) {
+  RegisterEventSteps(engine_, events_);
+  catalog_.Scan(ports);
+  if (ports.withDemo) {
+    const sim::SceneResult scene = sim::ParseScene(sim::DemoSceneText());
+    if (scene) sim::PopulateBus(*scene.scene, demo_.bus());
+  }
+}
+
+AppConnection::~AppConnection() { engine_.ClosePortNow(); }
+
+OpenResult AppConnection::PressCom(int number) {
+  const PortEntry* entry = catalog_.ForNumber(number);
+  if (!PortOpen()) {
+    if (entry == nullptr) {
+      engine_.ui().HideControls({kIconPortOpen});
+      engine_.ui().ShowControls({kIconPortFailed});
+      return {false, "номер " + std::to_string(number) + " не связан ни с одним портом"};
+    }
+    if (entry->device == PortCatalog::kDemoDevice)
+      port_.Select(&demo_);
+    else
+      port_.Select(&serial_);
+  }
+  return engine_.PressComButton(entry ? entry->device : std::string());
+}
+
+void AppConnection::PickPortNumber(int /*number*/) {
+  if (PortOpen())
+    engine_.ClosePortForNewNumber();
+  else
+    engine_.ui().HideControls({kIconPortFailed});
+}
+
+}  // namespace tvm

@@ -1,0 +1,52 @@
+// Everything the main window works with for one run of the program: the session, the engine,
+// the device tree model, the event log and the ports a number of the port selector can open
+// (serial devices found on this machine, paths given with --port, and the demo bus).
+#pragma once
+
+#include <string>
+
+#include "app/device_tree.h"
+#include "engine/engine.h"
+#include "engine/event_log.h"
+#include "engine/system_time.h"
+#include "link/port_catalog.h"
+#include "link/port_switch.h"
+#include "link/posix_serial_port.h"
+#include "sim/realtime_sim_port.h"
+
+namespace tvm {
+
+class AppConnection {
+ public:
+  AppConnection(TickSource& ticks, EngineUi& ui, const PortScanOptions& ports);
+  ~AppConnection();
+  AppConnection(const AppConnection&) = delete;
+  AppConnection& operator=(const AppConnection&) = delete;
+
+  Session& session() { return session_; }
+  Engine& engine() { return engine_; }
+  DeviceTreeModel& tree() { return tree_; }
+  EventLog& events() { return events_; }
+  const PortCatalog& ports() const { return catalog_; }
+
+  // The COM button with the port number `number` selected (1..49): opens the device that
+  // number stands for and starts the search, or closes the port. The reason when opening failed.
+  OpenResult PressCom(int number);
+  // Another number was picked in the port selector: an open port closes at once, without the
+  // restore write.
+  void PickPortNumber(int number);
+  bool PortOpen() const { return session_.linkFlags.Test(LF_PORT_OPEN); }
+
+ private:
+  Session session_;
+  DeviceTreeModel tree_{session_};
+  PosixSerialPort serial_;
+  sim::RealTimeSimPort demo_;
+  PortSwitch port_;
+  SystemClock clock_;
+  EventLog events_;
+  Engine engine_;
+  PortCatalog catalog_;
+};
+
+}  // namespace tvm
