@@ -6,6 +6,9 @@
 #include <string>
 
 #include "app/device_tree.h"
+#include "config/controller_params.h"
+#include "config/memory_image_flow.h"
+#include "config/sensor_params.h"
 #include "engine/engine.h"
 #include "engine/event_log.h"
 #include "engine/system_time.h"
@@ -28,6 +31,11 @@ class AppConnection {
   DeviceTreeModel& tree() { return tree_; }
   EventLog& events() { return events_; }
   const PortCatalog& ports() const { return catalog_; }
+  // The long-lived state of the configuration dialogs (their jobs point into it).
+  SensorParams& sensorParams() { return sensorParams_; }
+  ControllerParams& controllerParams() { return controllerParams_; }
+  MemoryImageFlow& z90Images() { return z90Images_; }
+  MemoryImageFlow& gsmImages() { return gsmImages_; }
 
   // The COM button with the port number `number` selected (1..49): opens the device that
   // number stands for and starts the search, or closes the port. The reason when opening failed.
@@ -46,6 +54,10 @@ class AppConnection {
   SystemClock clock_;
   EventLog events_;
   Engine engine_;
+  SensorParams sensorParams_{engine_};
+  ControllerParams controllerParams_{engine_};
+  MemoryImageFlow z90Images_{engine_, ImageDevice::kZ90};
+  MemoryImageFlow gsmImages_{engine_, ImageDevice::kGsm};
   PortCatalog catalog_;
 };
 
