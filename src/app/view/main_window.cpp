@@ -1,0 +1,301 @@
+#include "app/view/main_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "app/view/tree_images.h"
+#include "engine/view/event_viewer.h"
+#include "engine/view/search_dialog.h"
+#include "engine/view/write_indicator.h"
+#include "ui/controls.h"
+#include "ui/notify.h"
+#include "ui_dialog_1001.h"
+
+namespace tvm {
+
+namespace {
+
+constexpr int kFirstPortNumber = 1;
+constexpr int kLastPortNumber = 49;
+constexpr int kEngineStartMs = 10;
+constexpr int kIdOk = 1;
+
+// The right-hand column below 4002, moved in this order at every size change.
+constexpr int kColumnButtons[] = {4078, 4111, 4117, 4118, 4120, 4121, 4122, 4123, 4124};
+
+}  // namespace
+
+MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWidget* parent)
+    : QDialog(parent), ui_(ui), ticks_([this] { OnTick(); }) {
+  ui::LoadTemplate<Ui::Dialog1001>(this);
+  setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  setWindowIcon(ApplicationIcon());
+  treeView_ = ui::Control<QTreeWidget>(this, kTree);
+
+  // 1. The port numbers 1 to 49; the first (or the one asked for) selected.
+  auto* combo = ui::Control<QComboBox>(this, kComboPort);
+  for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n) combo->addItem(QString::number(n));
+  // 2, 3. The connection: session, device table, engine, tree model, ports.
+  connection_ = std::make_unique<AppConnection>(ticks_, *this, options.ports);
+  searchDialog_ = std::make_unique<SearchDialogSlot>(ui_, connection_->session(), this);
+  connection_->tree().SetListener(this);
+  for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n)
+    combo->setItemData(n - 1, QString::fromStdString(connection_->ports().Describe(n)),
+                       Qt::ToolTipRole);
+  combo->setCurrentIndex(std::clamp(options.initialPortNumber, kFirstPortNumber, kLastPortNumber) -
+                         kFirstPortNumber);
+  ShowPortDevice();
+  // 4. The layout, measured once.
+  MeasureLayout();
+  // 5. The focus on the COM button.
+  ui::Control<QPushButton>(this, kButtonCom)->setFocus();
+  // 6. Timer 1, at the engine's first interval.
+  ticks_.Arm(kEngineStartMs);
+  // 7. The tree's images.
+  images_ = BuildTreeImages();
+  ui::Control<QLabel>(this, kIconPortOpen)->setPixmap(PortOpenIcon(24));
+  ui::Control<QLabel>(this, kIconPortFailed)->setPixmap(PortFailedIcon(24));
+
+  ui::OnUserClick(ui::Control<QPushButton>(this, kButtonCom), [this] { OnComButton(); });
+  ui::OnUserSelect(combo, [this](int index) { OnPortPicked(index); });
+  connect(treeView_, &QTreeWidget::currentItemChanged, this, [this] { OnSelectionChanged(); });
+  for (int button : kCommandButtons) {
+    if (button == kButtonConfigure || button == kButtonKeys) continue;
+    ui::OnUserClick(ui::Control<QPushButton>(this, button), [this, button] { OnCommand(button); });
+  }
+  ui::OnUserClick(ui::Control<QPushButton>(this, kButtonConfigure), [this] { OnSettings(); });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kButtonKeys), [this] { OnKeys(); });
+  ui::OnUserClick(ui::Control<QPushButton>(this, 4132), [this] { OnEvents(); });
+
+  writeIndicator_ = std::make_unique<WriteIndicatorWindow>(&ui_.host);
+  eventViewer_ = std::make_unique<EventViewerSlot>(ui_, connection_->events(), this);
+}
+
+MainWindow::~MainWindow() {
+  connection_->tree().SetListener(nullptr);
+  ticks_.Stop();
+  searchDialog_.reset();
+  eventViewer_.reset();
+  connection_.reset();  // closes the port and stops the transmit worker before the timer goes
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void MainWindow::MeasureLayout() {
+  const QRect tree = treeView_->geometry();
+  const QRect settings = ui::Control<QPushButton>(this, kButtonConfigure)->geometry();
+  layout_.buttonColumnOffset = width() - settings.left();
+  layout_.treeRightMargin = width() - (tree.left() + tree.width());
+  layout_.treeBottomMargin = height() - (tree.top() + tree.height());
+  layout_.buttonTop = settings.top();
+  layout_.treeLeft = tree.left();
+}
+
+void MainWindow::ApplyLayout() {
+  const int w = width();
+  auto* settings = ui::Control<QPushButton>(this, kButtonConfigure);
+  const int refTop = settings->geometry().top();
+  const int column = w - layout_.buttonColumnOffset;
+  settings->move(column, layout_.buttonTop);
+  ui::Control<QWidget>(this, 4132)
+      ->setGeometry(w - 2 * layout_.buttonColumnOffset, layout_.buttonTop, settings->width(),
+                    settings->height());
+  for (int id : kColumnButtons) {
+    QWidget* button = ui::Control<QWidget>(this, id);
+    button->move(column, button->geometry().top() - refTop + layout_.buttonTop);
+  }
+  for (int id : {int{kEditSelection}, int{kTree}}) {
+    QWidget* widget = ui::Control<QWidget>(this, id);
+    const QRect r = widget->geometry();
+    const int top = r.top() - refTop + layout_.buttonTop;
+    const int height = id == kTree ? this->height() - r.top() - layout_.treeBottomMargin : r.height();
+    widget->setGeometry(layout_.treeLeft, top, w - r.left() - layout_.treeRightMargin, height);
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  if (layout_.buttonColumnOffset != 0) ApplyLayout();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The port
+
+int MainWindow::PortNumber() const {
+  return ui::Control<QComboBox>(this, kComboPort)->currentIndex() + kFirstPortNumber;
+}
+
+void MainWindow::ShowPortDevice() {
+  auto* label = findChild<QLabel*>(QStringLiteral("portDevice"));
+  if (label) label->setText(QString::fromStdString(connection_->ports().Describe(PortNumber())));
+}
+
+void MainWindow::OnComButton() {
+  const OpenResult result = connection_->PressCom(PortNumber());
+  auto* failed = ui::Control<QLabel>(this, kIconPortFailed);
+  failed->setToolTip(QString::fromStdString(result.reason));
+  if (!result.ok) {
+    auto* label = findChild<QLabel*>(QStringLiteral("portDevice"));
+    if (label) label->setText(QString::fromStdString(result.reason));
+  }
+}
+
+void MainWindow::OnPortPicked(int /*index*/) {
+  connection_->PickPortNumber(PortNumber());
+  ShowPortDevice();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The engine's tick and closing
+
+void MainWindow::OnTick() {
+  connection_->engine().Tick();
+  if (!closing_) return;
+  // The restore write of the close request went nowhere (the main controller stopped answering
+  // and its job was dropped, or the port was lost): the window closes without it.
+  const Session& s = connection_->session();
+  const bool portGone = !s.linkFlags.Test(LF_PORT_OPEN);
+  const bool controllerGone = s.devices[s.mainControllerAddress].presence == 0;
+  if (portGone || controllerGone || s.jobs.Empty()) {
+    connection_->engine().ClosePortNow();
+    EndMainDialog(0);
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (closing_) {
+    // A second close request while the restore write waits: close at once.
+    connection_->engine().ClosePortNow();
+    event->accept();
+    done(0);
+    return;
+  }
+  if (!connection_->engine().RequestProgramClose()) {
+    closing_ = true;  // step 8 ends the dialog once the controller has acknowledged the write
+    event->ignore();
+    return;
+  }
+  event->accept();
+  done(0);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // The OK command: the port closes and the program ends at once, without the final write.
+    connection_->engine().ClosePortNow();
+    ticks_.Stop();
+    done(kIdOk);
+    return;
+  }
+  if (event->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(event);
+}
+
+void MainWindow::EndMainDialog(int result) {
+  closing_ = false;
+  ticks_.Stop();
+  done(result);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tree
+
+void MainWindow::ApplyItem(QTreeWidgetItem* view, const TreeItem& item) {
+  view->setText(0, QString::fromStdString(item.text));
+  if (item.image >= 0 && item.image < images_.size()) view->setIcon(0, QIcon(images_[item.image]));
+}
+
+void MainWindow::OnItemInserted(TreeItemId id) {
+  const TreeItem* item = connection_->tree().Item(id);
+  if (item == nullptr) return;
+  QTreeWidgetItem* view = nullptr;
+  if (item->parent == kTreeRoot) {
+    view = new QTreeWidgetItem(treeView_);
+  } else {
+    QTreeWidgetItem* parent = views_.value(item->parent, nullptr);
+    if (parent == nullptr) return;
+    view = new QTreeWidgetItem(parent);
+  }
+  view->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(id));
+  views_.insert(id, view);
+  ApplyItem(view, *item);
+}
+
+void MainWindow::OnItemChanged(TreeItemId id) {
+  const TreeItem* item = connection_->tree().Item(id);
+  QTreeWidgetItem* view = views_.value(id, nullptr);
+  if (item == nullptr || view == nullptr) return;
+  ApplyItem(view, *item);
+  // A readdressed device that is selected shows its new text.
+  if (treeView_->currentItem() == view)
+    ui::Control<QLineEdit>(this, kEditSelection)->setText(QString::fromStdString(item->text));
+}
+
+void MainWindow::OnAllItemsDeleted() {
+  views_.clear();
+  treeView_->clear();
+}
+
+CommandTarget MainWindow::Target() const {
+  return CommandTarget{selection_.address, selection_.typeCode, selection_.level, selection_.group,
+                       selection_.number};
+}
+
+void MainWindow::OnSelectionChanged() {
+  QTreeWidgetItem* current = treeView_->currentItem();
+  if (current == nullptr) return;
+  const TreeItemId id = current->data(0, Qt::UserRole).value<quint32>();
+  selection_ = connection_->tree().SelectionOf(id);
+  ui::Control<QLineEdit>(this, kEditSelection)->setText(QString::fromStdString(selection_.text));
+  for (int button : kCommandButtons) ui::Control<QWidget>(this, button)->setEnabled(false);
+  Session& s = connection_->session();
+  s.selection.address = selection_.address;
+  const ButtonPlan plan = PlanCommandButtons(s, Target());
+  for (const auto& [button, caption] : plan.captions)
+    ui::Control<QPushButton>(this, button)
+        ->setText(QString::fromUtf8(caption.data(), static_cast<int>(caption.size())));
+  for (int button : plan.enabled) ui::Control<QWidget>(this, button)->setEnabled(true);
+}
+
+void MainWindow::OnCommand(int button) { PressCommandButton(connection_->engine(), button, Target()); }
+
+void MainWindow::OnSettings() {
+  // The configuration dialogs of the selection open here as they are built; a selection whose
+  // dialog does not exist yet opens nothing.
+}
+
+void MainWindow::OnKeys() {
+  // The access keys dialog opens here once it exists.
+}
+
+void MainWindow::OnEvents() { eventViewer_->Open(); }
+
+// ---------------------------------------------------------------------------------------------
+// EngineUi
+
+void MainWindow::ShowError(std::string_view text) {
+  ui_.host.ShowError(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+}
+void MainWindow::EnableControls(std::initializer_list<int> ids) { ui::EnableControls(this, ids); }
+void MainWindow::DisableControls(std::initializer_list<int> ids) { ui::DisableControls(this, ids); }
+void MainWindow::ShowControls(std::initializer_list<int> ids) { ui::ShowControls(this, ids); }
+void MainWindow::HideControls(std::initializer_list<int> ids) { ui::HideControls(this, ids); }
+
+bool MainWindow::WriteIndicatorOpen() const { return writeIndicator_->IsOpen(); }
+void MainWindow::OpenWriteIndicator() { writeIndicator_->Open(); }
+void MainWindow::CloseWriteIndicator() { writeIndicator_->Close(); }
+
+void MainWindow::OpenSearchDialog() { searchDialog_->Open(); }
+void MainWindow::StepSearchProgress() { searchDialog_->StepProgress(); }
+void MainWindow::ShowReadingLabel(bool shown) { searchDialog_->ShowReadingLabel(shown); }
+void MainWindow::CloseSearchDialog() {
+  if (searchDialog_) searchDialog_->Close();
+}
+
+}  // namespace tvm

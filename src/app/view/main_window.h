@@ -1,0 +1,110 @@
+// The main window (dialog 1001): the port selector and the COM button, the device tree, the
+// selection text, the command buttons and the buttons that open the other windows. Its timer
+// is the engine's tick; it is also what the engine shows messages and windows through.
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QPixmap>
+#include <memory>
+
+#include "app/app_connection.h"
+#include "app/commands.h"
+#include "app/device_tree.h"
+#include "ui/context.h"
+#include "ui/qt_tick_source.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tvm {
+
+class SearchDialogSlot;
+class WriteIndicatorWindow;
+class EventViewerSlot;
+
+struct MainWindowOptions {
+  PortScanOptions ports;
+  int initialPortNumber = 1;  // the number selected at start (1..49)
+};
+
+class MainWindow final : public QDialog, public EngineUi, public TreeListener {
+ public:
+  MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  AppConnection& connection() { return *connection_; }
+  const SelectionRecord& selection() const { return selection_; }
+  SearchDialogSlot& searchDialog() { return *searchDialog_; }
+  EventViewerSlot& eventViewer() { return *eventViewer_; }
+  WriteIndicatorWindow& writeIndicator() { return *writeIndicator_; }
+  bool closing() const { return closing_; }
+
+  // The layout the window measured at creation (client coordinates).
+  struct Layout {
+    int buttonColumnOffset = 0;  // client width minus the left edge of 4002
+    int treeRightMargin = 0;
+    int treeBottomMargin = 0;
+    int buttonTop = 0;
+    int treeLeft = 0;
+  };
+  const Layout& layout() const { return layout_; }
+
+  // EngineUi.
+  void ShowError(std::string_view text) override;
+  void EnableControls(std::initializer_list<int> ids) override;
+  void DisableControls(std::initializer_list<int> ids) override;
+  void ShowControls(std::initializer_list<int> ids) override;
+  void HideControls(std::initializer_list<int> ids) override;
+  bool WriteIndicatorOpen() const override;
+  void OpenWriteIndicator() override;
+  void CloseWriteIndicator() override;
+  void OpenSearchDialog() override;
+  void StepSearchProgress() override;
+  void ShowReadingLabel(bool shown) override;
+  void CloseSearchDialog() override;
+  void EndMainDialog(int result) override;
+
+  // TreeListener.
+  void OnItemInserted(TreeItemId id) override;
+  void OnItemChanged(TreeItemId id) override;
+  void OnAllItemsDeleted() override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void reject() override {}  // Escape does not close the main window
+
+ private:
+  void MeasureLayout();
+  void ApplyLayout();
+  void OnComButton();
+  void OnPortPicked(int index);
+  void OnSelectionChanged();
+  void OnCommand(int button);
+  void OnSettings();
+  void OnKeys();
+  void OnEvents();
+  void OnTick();
+  void ShowPortDevice();
+  int PortNumber() const;
+  void ApplyItem(QTreeWidgetItem* view, const TreeItem& item);
+  CommandTarget Target() const;
+
+  ui::UiContext& ui_;
+  ui::QtTickSource ticks_;
+  std::unique_ptr<AppConnection> connection_;
+  QTreeWidget* treeView_ = nullptr;
+  QList<QPixmap> images_;
+  QHash<TreeItemId, QTreeWidgetItem*> views_;
+  SelectionRecord selection_;
+  Layout layout_;
+  bool closing_ = false;
+  std::unique_ptr<SearchDialogSlot> searchDialog_;
+  std::unique_ptr<WriteIndicatorWindow> writeIndicator_;
+  std::unique_ptr<EventViewerSlot> eventViewer_;
+};
+
+}  // namespace tvm

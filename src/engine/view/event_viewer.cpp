@@ -1,0 +1,126 @@
+#include "engine/view/event_viewer.h"
+
+#include <QCloseEvent>
+#include <QListWidget>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QThread>
+#include <algorithm>
+#include <string>
+
+#include "ui/controls.h"
+#include "ui/notify.h"
+#include "ui_dialog_1017.h"
+
+namespace tvm {
+namespace {
+
+constexpr Qt::WindowFlags kViewerFlags = Qt::Window | Qt::WindowTitleHint |
+                                         Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                         Qt::WindowCloseButtonHint;
+
+}  // namespace
+
+EventViewer::EventViewer(EventLog& log, QWidget* owner) : QDialog(owner, kViewerFlags), log_(log) {
+  ui::LoadTemplate<Ui::Dialog1017>(this);
+  setModal(false);
+  list_ = ui::Control<QListWidget>(this, kEventViewerList);
+  clear_ = ui::Control<QPushButton>(this, kEventViewerButtonClear);
+  list_->setSortingEnabled(false);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+  list_->setUniformItemSizes(true);
+
+  const QRect list = list_->geometry();
+  listLeft_ = list.x();
+  listTop_ = list.y();
+  listRightMargin_ = width() - (list.x() + list.width());
+  listBottomMargin_ = height() - (list.y() + list.height());
+  buttonBottomDistance_ = height() - (clear_->y() + clear_->height());
+
+  ui::OnUserClick(clear_, [this] { ClearLines(); });
+  log_.SetSink(this);
+}
+
+EventViewer::~EventViewer() {
+  if (log_.sink() == this) log_.SetSink(nullptr);
+}
+
+void EventViewer::AddEventLine(std::string_view line) {
+  const QString text = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+  if (QThread::currentThread() == thread()) {
+    AddLineNow(text);
+    return;
+  }
+  // Queued calls from one thread run in the order they were made.
+  QMetaObject::invokeMethod(
+      this, [this, text] { AddLineNow(text); }, Qt::QueuedConnection);
+}
+
+void EventViewer::AddLineNow(const QString& line) {
+  if (closed_) return;
+  const int before = static_cast<int>(lines_.lines().size());
+  lines_.Add(line.toStdString());
+  // The list mirrors EventLineList: the oldest line goes when the limit is reached.
+  while (list_->count() >= static_cast<int>(lines_.lines().size())) delete list_->takeItem(0);
+  list_->addItem(line);
+  if (before >= EventLineList::kVisibleRows) {
+    if (QListWidgetItem* top = list_->item(lines_.topLine()))
+      list_->scrollToItem(top, QAbstractItemView::PositionAtTop);
+  }
+}
+
+void EventViewer::ClearLines() {
+  lines_.Clear();
+  list_->clear();
+}
+
+void EventViewer::LayOut() {
+  if (list_ == nullptr || clear_ == nullptr) return;
+  list_->setGeometry(listLeft_, listTop_, std::max(0, width() - listLeft_ - listRightMargin_),
+                     std::max(0, height() - listTop_ - listBottomMargin_));
+  clear_->move((width() - clear_->width()) / 2,
+               height() - buttonBottomDistance_ - clear_->height());
+}
+
+void EventViewer::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  LayOut();
+}
+
+void EventViewer::closeEvent(QCloseEvent* event) {
+  done(Rejected);
+  event->accept();
+}
+
+void EventViewer::done(int result) {
+  if (closed_) return;
+  closed_ = true;
+  // From here on no event reaches this viewer.
+  if (log_.sink() == this) log_.SetSink(nullptr);
+  QDialog::done(result);
+  if (auto onClosed = std::move(onClosed_)) onClosed();
+  deleteLater();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+EventViewerSlot::EventViewerSlot(ui::UiContext& ui, EventLog& log, QWidget* owner)
+    : ui_(ui), log_(log), owner_(owner) {}
+
+EventViewerSlot::~EventViewerSlot() {
+  if (viewer_ != nullptr) {
+    viewer_->SetOnClosed(nullptr);
+    delete viewer_.data();
+  }
+}
+
+bool EventViewerSlot::Open() {
+  if (viewer_ != nullptr) return false;
+  viewer_ = new EventViewer(log_, owner_);
+  viewer_->SetOnClosed([this] { viewer_ = nullptr; });
+  ui_.host.ShowModeless(*viewer_);
+  return true;
+}
+
+}  // namespace tvm
