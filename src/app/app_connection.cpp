@@ -4,8 +4,12 @@
 
 namespace tvm {
 
-AppConnection::AppConnection(TickSource& ticks, EngineUi& ui, const PortScanOptions& ports)
-    : engine_(session_, EngineDeps{port_, ticks, clock_, ui, tree_, TransmitMode::kThread}) {
+AppConnection::AppConnection(TickSource& ticks, EngineUi& ui, const PortScanOptions& ports,
+                             FixedBus fixed)
+    : fixed_(fixed),
+      engine_(session_,
+              EngineDeps{port_, ticks, fixed.clock ? *fixed.clock : clock_, ui, tree_,
+                         fixed.port ? TransmitMode::kInline : TransmitMode::kThread}) {
   RegisterEventSteps(engine_, events_);
   catalog_.Scan(ports);
   if (ports.withDemo) {
@@ -19,6 +23,10 @@ AppConnection::~AppConnection() { engine_.ClosePortNow(); }
 OpenResult AppConnection::PressCom(int number) {
   const PortEntry* entry = catalog_.ForNumber(number);
   if (!PortOpen()) {
+    if (fixed_.port != nullptr) {
+      port_.Select(fixed_.port);
+      return engine_.PressComButton("sim");
+    }
     if (entry == nullptr) {
       engine_.ui().HideControls({kIconPortOpen});
       engine_.ui().ShowControls({kIconPortFailed});

@@ -19,9 +19,16 @@
 
 namespace tvm {
 
+// For tests: a bus in virtual time in place of the machine's ports and clock.
+struct FixedBus {
+  SerialPort* port = nullptr;
+  Clock* clock = nullptr;
+};
+
 class AppConnection {
  public:
-  AppConnection(TickSource& ticks, EngineUi& ui, const PortScanOptions& ports);
+  AppConnection(TickSource& ticks, EngineUi& ui, const PortScanOptions& ports,
+                FixedBus fixed = {});
   ~AppConnection();
   AppConnection(const AppConnection&) = delete;
   AppConnection& operator=(const AppConnection&) = delete;
@@ -52,6 +59,7 @@ class AppConnection {
   sim::RealTimeSimPort demo_;
   PortSwitch port_;
   SystemClock clock_;
+  FixedBus fixed_;
   EventLog events_;
   Engine engine_;
   SensorParams sensorParams_{engine_};

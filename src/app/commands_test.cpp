@@ -20,7 +20,7 @@ class CommandsTest : public ::testing::Test {
     std::vector<Queued> out;
     const JobQueue& q = rig.session.jobs;
     for (int i = q.head; i != q.tail; i = (i + 1) % kJobQueueSize) {
-      const Job& j = q.slots[i];
+      const Job& j = q.ring[i];
       out.push_back({j.kind, j.step, j.address, j.arg, j.start, j.end});
     }
     return out;

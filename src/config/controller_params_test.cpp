@@ -230,7 +230,7 @@ TEST_F(ControllerParamsTest, OkWritesTheThreeBlocksThenMovesToAFreeAddress) {
   EXPECT_TRUE(ok.addressWritten);
   EXPECT_EQ(ok.newAddress, 77);
   EXPECT_EQ(
-      rig.session.jobs.slots[(rig.session.jobs.tail + kJobQueueSize - 1) % kJobQueueSize].step,
+      rig.session.jobs.ring[(rig.session.jobs.tail + kJobQueueSize - 1) % kJobQueueSize].step,
       kStepReaddress);
   Run();
 

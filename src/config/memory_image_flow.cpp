@@ -163,7 +163,7 @@ bool MemoryImageFlow::Enqueue(std::vector<TrackedJob>& jobs, uint8_t kind, uint8
   JobQueue& queue = engine_.session().jobs;
   const int slot = queue.tail;
   if (!engine_.EnqueueTransfer(kind, step, address, start, end, buffer)) return false;
-  jobs.push_back({slot, queue.slots[slot]});
+  jobs.push_back({slot, queue.ring[slot]});
   return true;
 }
 
@@ -172,7 +172,7 @@ bool MemoryImageFlow::Enqueue(std::vector<TrackedJob>& jobs, uint8_t kind, uint8
 // (its device went absent, or the queue was reset when the port closed).
 MemoryImageFlow::JobState MemoryImageFlow::StateOf(const TrackedJob& tracked) const {
   const JobQueue& queue = engine_.session().jobs;
-  const Job& now = queue.slots[tracked.slot];
+  const Job& now = queue.ring[tracked.slot];
   const int position = (tracked.slot - queue.head + kJobQueueSize) % kJobQueueSize;
   const bool inQueue = position < queue.Pending();
   if (!SameJob(now, tracked.job)) return JobState::kDropped;
@@ -187,7 +187,7 @@ void MemoryImageFlow::CancelPending(const std::vector<TrackedJob>& jobs) {
   for (const TrackedJob& t : jobs) {
     if (StateOf(t) != JobState::kPending) continue;
     if (t.slot == s.jobs.head && s.linkFlags.Test(LF_JOB_ACTIVE)) continue;
-    s.jobs.slots[t.slot].address = 0;
+    s.jobs.ring[t.slot].address = 0;
   }
 }
 

@@ -378,7 +378,7 @@ TEST_F(MemoryImageFlowZ90, DroppedFirstReadIsNotSavedEvenWhenTheLastOneIsAnswere
   // The first read is marked for dropping, as for an absent device, before it goes out; the
   // second read is answered and its step runs, but the image lacks 0..540.
   JobQueue& jobs = z90.rig.session.jobs;
-  jobs.slots[jobs.head].address = 0;
+  jobs.ring[jobs.head].address = 0;
   ASSERT_TRUE(z90.rig.RunUntil([&] { return !z90.flow->saving(); }, 60000));
   EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kDeviceSilent);
   EXPECT_TRUE(dir.Names().empty());

@@ -72,7 +72,7 @@ bool Engine::EnqueueTransfer(uint8_t kind, uint8_t step, uint8_t address, int32_
     ShowError(kJobOverflow);
     return false;
   }
-  Job& job = s_.jobs.slots[s_.jobs.tail];
+  Job& job = s_.jobs.ring[s_.jobs.tail];
   job = Job{buffer, start, start, end, kind, address, 0, step};
   if (step == kStepWriteDone) ShowWriteIndicator();
   s_.jobs.tail = (s_.jobs.tail + 1) % kJobQueueSize;
@@ -89,7 +89,7 @@ bool Engine::EnqueueByteCommand(uint8_t kind, uint8_t step, uint8_t address, uin
     ShowError(kJobOverflow);
     return false;
   }
-  s_.jobs.slots[s_.jobs.tail] = Job{buffer, 0, 0, 0, kind, address, arg, step};
+  s_.jobs.ring[s_.jobs.tail] = Job{buffer, 0, 0, 0, kind, address, arg, step};
   s_.jobs.tail = (s_.jobs.tail + 1) % kJobQueueSize;
   return true;
 }
@@ -100,7 +100,7 @@ bool Engine::EnqueueDial(uint8_t address, uint8_t* buffer) {
 
 bool Engine::CheckPendingJobs(uint8_t address) {
   for (int i = s_.jobs.head; i != s_.jobs.tail; i = (i + 1) % kJobQueueSize) {
-    Job& job = s_.jobs.slots[i];
+    Job& job = s_.jobs.ring[i];
     if (job.address != address) continue;
     if (s_.devices[address].presence != 0) return false;
     job.address = 0;

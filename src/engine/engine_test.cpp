@@ -290,12 +290,12 @@ TEST_F(EngineTest, CheckPendingJobsKeepsPresentDevicesAndMarksAbsentOnes) {
   rig.engine.EnqueueTransfer(2, 0, 11, 0, 1, b);
   rig.engine.EnqueueTransfer(2, 0, 9, 0, 1, b);
   EXPECT_FALSE(rig.engine.CheckPendingJobs(9));
-  EXPECT_EQ(rig.session.jobs.slots[0].address, 9);
+  EXPECT_EQ(rig.session.jobs.ring[0].address, 9);
   rig.session.devices[9].presence = 0;
   EXPECT_TRUE(rig.engine.CheckPendingJobs(9));
-  EXPECT_EQ(rig.session.jobs.slots[0].address, 0);
-  EXPECT_EQ(rig.session.jobs.slots[1].address, 11);
-  EXPECT_EQ(rig.session.jobs.slots[2].address, 0);
+  EXPECT_EQ(rig.session.jobs.ring[0].address, 0);
+  EXPECT_EQ(rig.session.jobs.ring[1].address, 11);
+  EXPECT_EQ(rig.session.jobs.ring[2].address, 0);
 }
 
 TEST_F(EngineTest, WriteIndicatorOpensOnceAndClosesAtStepOne) {

@@ -20,15 +20,15 @@ struct Job {
 inline constexpr int kJobQueueSize = 512;
 
 struct JobQueue {
-  std::array<Job, kJobQueueSize> slots{};
+  std::array<Job, kJobQueueSize> ring{};
   int head = 0;  // JobHead: the job being executed
   int tail = 0;  // JobTail: the slot the next enqueue fills
 
   bool Empty() const { return head == tail; }
   bool Full() const { return (tail + 1) % kJobQueueSize == head; }
   int Pending() const { return (tail - head + kJobQueueSize) % kJobQueueSize; }
-  Job& Head() { return slots[head]; }
-  const Job& Head() const { return slots[head]; }
+  Job& Head() { return ring[head]; }
+  const Job& Head() const { return ring[head]; }
   // Moves JobHead past the head job, if there is one.
   void PopHead() {
     if (!Empty()) head = (head + 1) % kJobQueueSize;

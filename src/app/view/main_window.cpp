@@ -31,7 +31,12 @@ constexpr int kColumnButtons[] = {4078, 4111, 4117, 4118, 4120, 4121, 4122, 4123
 }  // namespace
 
 MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWidget* parent)
-    : QDialog(parent), ui_(ui), ticks_([this] { OnTick(); }) {
+    : QDialog(parent), ui_(ui) {
+  auto onTick = [this] { OnTick(); };
+  if (options.makeTicks)
+    ticks_ = options.makeTicks(onTick);
+  else
+    ticks_ = std::make_unique<ui::QtTickSource>(onTick);
   ui::LoadTemplate<Ui::Dialog1001>(this);
   setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   setWindowIcon(ApplicationIcon());
@@ -41,7 +46,7 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   auto* combo = ui::Control<QComboBox>(this, kComboPort);
   for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n) combo->addItem(QString::number(n));
   // 2, 3. The connection: session, device table, engine, tree model, ports.
-  connection_ = std::make_unique<AppConnection>(ticks_, *this, options.ports);
+  connection_ = std::make_unique<AppConnection>(*ticks_, *this, options.ports, options.fixedBus);
   searchDialog_ = std::make_unique<SearchDialogSlot>(ui_, connection_->session(), this);
   connection_->tree().SetListener(this);
   for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n)
@@ -55,7 +60,7 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   // 5. The focus on the COM button.
   ui::Control<QPushButton>(this, kButtonCom)->setFocus();
   // 6. Timer 1, at the engine's first interval.
-  ticks_.Arm(kEngineStartMs);
+  ticks_->Arm(kEngineStartMs);
   // 7. The tree's images.
   images_ = BuildTreeImages();
   ui::Control<QLabel>(this, kIconPortOpen)->setPixmap(PortOpenIcon(24));
@@ -78,7 +83,7 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
 
 MainWindow::~MainWindow() {
   connection_->tree().SetListener(nullptr);
-  ticks_.Stop();
+  ticks_->Stop();
   searchDialog_.reset();
   eventViewer_.reset();
   connection_.reset();  // closes the port and stops the transmit worker before the timer goes
@@ -189,7 +194,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     // The OK command: the port closes and the program ends at once, without the final write.
     connection_->engine().ClosePortNow();
-    ticks_.Stop();
+    ticks_->Stop();
     done(kIdOk);
     return;
   }
@@ -199,7 +204,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 void MainWindow::EndMainDialog(int result) {
   closing_ = false;
-  ticks_.Stop();
+  ticks_->Stop();
   done(result);
 }
 

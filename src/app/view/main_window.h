@@ -15,6 +15,8 @@
 #include "ui/context.h"
 #include "ui/qt_tick_source.h"
 
+#include <functional>
+
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -27,6 +29,10 @@ class EventViewerSlot;
 struct MainWindowOptions {
   PortScanOptions ports;
   int initialPortNumber = 1;  // the number selected at start (1..49)
+  // For tests: the engine's timer and the bus in virtual time. `makeTicks` gets the tick
+  // handler and returns the timer that calls it.
+  std::function<std::unique_ptr<TickSource>(std::function<void()>)> makeTicks;
+  FixedBus fixedBus;
 };
 
 class MainWindow final : public QDialog, public EngineUi, public TreeListener {
@@ -94,7 +100,7 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   CommandTarget Target() const;
 
   ui::UiContext& ui_;
-  ui::QtTickSource ticks_;
+  std::unique_ptr<TickSource> ticks_;
   std::unique_ptr<AppConnection> connection_;
   QTreeWidget* treeView_ = nullptr;
   QList<QPixmap> images_;

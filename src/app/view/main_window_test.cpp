@@ -1,0 +1,206 @@
+// The main window on the offscreen platform, with the bus in virtual time.
+#include "app/view/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "engine/view/event_viewer.h"
+#include "sim/models/sim_model.h"
+#include "sim/scene.h"
+#include "sim/simulated_port.h"
+#include "sim/virtual_bus.h"
+#include "sim/virtual_scheduler.h"
+#include "ui/controls.h"
+#include "ui/scripted_dialog_host.h"
+
+namespace tvm {
+namespace {
+
+using sim::Space;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() : bus(scheduler), port(bus), clock(scheduler, {2026, 12, 31, 9, 0, 0, 4}), ui(host) {}
+
+  void SetUp() override {
+    MainWindowOptions options;
+    options.makeTicks = [this](std::function<void()> onTick) {
+      return std::make_unique<sim::VirtualTickSource>(scheduler, std::move(onTick));
+    };
+    options.fixedBus = FixedBus{&port, &clock};
+    window = std::make_unique<MainWindow>(ui, options);
+    window->show();
+  }
+  void TearDown() override { window.reset(); }
+
+  // A Z90 at 7 with sensors 0, 3 and 5 (types 8, 14 and 8), a Z7100 at 20 with one group.
+  void AddDevices(uint8_t loopMode = 0) {
+    const sim::SceneResult scene = sim::ParseScene(R"({"devices": [
+      {"type": "Z90", "address": 7, "memory": {"param": {"0": "08 00 00 0E 00 08", "235": "00"}}},
+      {"type": "Z7100", "address": 20}]})");
+    ASSERT_TRUE(scene) << scene.error;
+    sim::PopulateBus(*scene.scene, bus);
+    const uint8_t mode = loopMode;
+    bus.Find(7)->Write(Space::kParam, 235, &mode, 1);
+  }
+  void PressCom() { ui::Control<QPushButton>(window.get(), kButtonCom)->click(); }
+  bool RunUntilReady() {
+    Session& s = window->connection().session();
+    return scheduler.RunUntil(
+        [&] { return s.treeEnabled && s.jobs.Empty() && s.pendingDeviceLoads == 0; },
+        int64_t{600} * 1000 * 1000);
+  }
+  QTreeWidgetItem* Find(const QString& text) {
+    auto* tree = ui::Control<QTreeWidget>(window.get(), kTree);
+    const auto items = tree->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
+    return items.isEmpty() ? nullptr : items.first();
+  }
+  void Select(const QString& text) {
+    QTreeWidgetItem* item = Find(text);
+    ASSERT_NE(item, nullptr) << text.toStdString();
+    ui::Control<QTreeWidget>(window.get(), kTree)->setCurrentItem(item);
+  }
+  QPushButton* Button(int id) { return ui::Control<QPushButton>(window.get(), id); }
+  // The PC's bytes on the wire since `from`.
+  std::vector<uint8_t> PcBytes(size_t from = 0) {
+    std::vector<uint8_t> out;
+    const auto& wire = bus.wire();
+    for (size_t i = from; i < wire.size(); ++i)
+      if (wire[i].fromPc) out.push_back(wire[i].value);
+    return out;
+  }
+  static bool Contains(const std::vector<uint8_t>& bytes, std::vector<uint8_t> part) {
+    return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+  }
+
+  sim::VirtualScheduler scheduler;
+  sim::VirtualBus bus;
+  sim::SimulatedPort port;
+  sim::VirtualClock clock;
+  ui::ScriptedDialogHost host;
+  ui::UiContext ui;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, ResizingMovesTheRightColumnAndGrowsOnlyTheTreeTaller) {
+  window->resize(700, 500);
+  const auto geometry = [this](int id) { return ui::Control<QWidget>(window.get(), id)->geometry(); };
+  const QRect settings = geometry(4002), events = geometry(4132), arm = geometry(4078),
+              keys = geometry(4124), edit = geometry(kEditSelection), tree = geometry(kTree);
+  const int d = 37;
+  window->resize(700 + d, 500);
+  EXPECT_EQ(geometry(4002), settings.translated(d, 0));
+  EXPECT_EQ(geometry(4132), events.translated(d, 0));
+  EXPECT_EQ(geometry(4078), arm.translated(d, 0));
+  EXPECT_EQ(geometry(4124), keys.translated(d, 0));
+  EXPECT_EQ(geometry(kEditSelection), edit.adjusted(0, 0, d, 0));
+  EXPECT_EQ(geometry(kTree), tree.adjusted(0, 0, d, 0));
+  window->resize(700 + d, 500 + d);
+  EXPECT_EQ(geometry(4002), settings.translated(d, 0));
+  EXPECT_EQ(geometry(4124), keys.translated(d, 0));
+  EXPECT_EQ(geometry(kEditSelection), edit.adjusted(0, 0, d, 0));
+  EXPECT_EQ(geometry(kTree), tree.adjusted(0, 0, d, d));
+}
+
+TEST_F(MainWindowTest, SearchFillsTheTreeAndArmingASensorQueuesTheCommandAndTheReads) {
+  AddDevices();
+  PressCom();
+  ASSERT_TRUE(RunUntilReady());
+  EXPECT_TRUE(ui::Control<QTreeWidget>(window.get(), kTree)->isEnabled());
+  Select(QStringLiteral(" 05(0x05) Охранный датчик"));
+  EXPECT_EQ(ui::Control<QLineEdit>(window.get(), kEditSelection)->text(),
+            QStringLiteral(" 05(0x05) Охранный датчик"));
+  ASSERT_TRUE(Button(4078)->isEnabled());
+  Button(4078)->click();
+  const JobQueue& q = window->connection().session().jobs;
+  ASSERT_EQ(q.Pending(), 3);
+  const Job& command = q.ring[q.head];
+  EXPECT_EQ(command.kind, 24);
+  EXPECT_EQ(command.arg, 21);
+  EXPECT_EQ(q.ring[(q.head + 1) % kJobQueueSize].start, 128);
+  EXPECT_EQ(q.ring[(q.head + 2) % kJobQueueSize].step, 9);
+}
+
+TEST_F(MainWindowTest, CaptionsAndEnablingFollowTheSelection) {
+  AddDevices(2);
+  PressCom();
+  ASSERT_TRUE(RunUntilReady());
+  Select(QStringLiteral(" 07(0x07) Контроллер Z90"));
+  EXPECT_EQ(Button(4117)->text(), QStringLiteral("Открыть замок"));
+  EXPECT_FALSE(Button(4122)->isEnabled()) << "tamper buttons stay off while LoopMode is 2";
+  EXPECT_TRUE(Button(4078)->isEnabled());
+  Select(QStringLiteral(" 00(0x00) Охранный датчик"));
+  Select(QStringLiteral(" 20(0x14) Контроллер Z7100"));
+  EXPECT_EQ(Button(4117)->text(), QStringLiteral("Включить реле"));
+  EXPECT_EQ(Button(4118)->text(), QStringLiteral("Выключить реле"));
+  EXPECT_EQ(Button(4120)->text(), QStringLiteral("Подключить"));
+  EXPECT_FALSE(Button(4117)->isEnabled());
+  EXPECT_FALSE(Button(4120)->isEnabled());
+  EXPECT_TRUE(Button(4121)->isEnabled());
+  Select(QStringLiteral("Свободные датчики"));
+  for (int id : kCommandButtons) EXPECT_FALSE(Button(id)->isEnabled()) << id;
+}
+
+TEST_F(MainWindowTest, PickingAPortNumberWhileConnectedClosesAtOnceWithoutTheFinalWrite) {
+  AddDevices();
+  PressCom();
+  ASSERT_TRUE(RunUntilReady());
+  const size_t before = bus.wire().size();
+  auto* combo = ui::Control<QComboBox>(window.get(), kComboPort);
+  combo->setCurrentIndex(2);
+  Q_EMIT combo->activated(2);
+  EXPECT_FALSE(window->connection().PortOpen());
+  scheduler.RunFor(int64_t{2} * 1000 * 1000);
+  EXPECT_FALSE(Contains(PcBytes(before), {7, 6, 5, 59, 0}));
+}
+
+TEST_F(MainWindowTest, ClosingWhileConnectedWaitsForTheRestoreWrite) {
+  AddDevices();
+  PressCom();
+  ASSERT_TRUE(RunUntilReady());
+  const size_t before = bus.wire().size();
+  window->close();
+  EXPECT_TRUE(window->isVisible()) << "the window waits for the two-byte write";
+  EXPECT_TRUE(window->closing());
+  ASSERT_TRUE(scheduler.RunUntil([&] { return !window->isVisible(); }, int64_t{5} * 1000 * 1000));
+  EXPECT_TRUE(Contains(PcBytes(before), {7, 6, 5, 59, 0}));
+  EXPECT_EQ(window->result(), 0);
+}
+
+TEST_F(MainWindowTest, ClosingStillEndsWhenTheMainControllerStopsAnswering) {
+  AddDevices();
+  PressCom();
+  ASSERT_TRUE(RunUntilReady());
+  bus.SetSilentAfter(7, 0);
+  window->close();
+  ASSERT_TRUE(scheduler.RunUntil([&] { return !window->isVisible(); }, int64_t{10} * 1000 * 1000));
+  EXPECT_FALSE(window->connection().PortOpen());
+}
+
+TEST_F(MainWindowTest, ClosingWithThePortClosedEndsAtOnce) {
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, OneEventViewerForTwoPresses) {
+  Button(4132)->click();
+  Button(4132)->click();
+  EXPECT_TRUE(window->eventViewer().IsOpen());
+  EXPECT_EQ(window->findChildren<EventViewer*>().size(), 1);
+}
+
+TEST_F(MainWindowTest, AFailedOpenShowsTheWarningIcon) {
+  port.FailNextOpen("порт занят другой программой");
+  PressCom();
+  EXPECT_TRUE(ui::Control<QWidget>(window.get(), kIconPortFailed)->isVisibleTo(window.get()));
+  EXPECT_FALSE(ui::Control<QWidget>(window.get(), kIconPortOpen)->isVisibleTo(window.get()));
+  EXPECT_EQ(ui::Control<QWidget>(window.get(), kIconPortFailed)->toolTip(),
+            QStringLiteral("порт занят другой программой"));
+}
+
+}  // namespace
+}  // namespace tvm
