@@ -238,7 +238,7 @@ TEST_F(SensorParamsTest, EachTypeShowsItsControlsAndQueuesItsReads) {
     EXPECT_EQ(model.ShownControls(), expected) << "type " << int(c.type);
     std::vector<uint8_t> kinds;
     for (int i = first; i != rig.session.jobs.tail; i = (i + 1) % kJobQueueSize)
-      kinds.push_back(rig.session.jobs.slots[i].kind);
+      kinds.push_back(rig.session.jobs.ring[i].kind);
     EXPECT_EQ(kinds, c.readCommands) << "type " << int(c.type);
     Run();
   }
