@@ -9,6 +9,8 @@
 #include <QTreeWidget>
 
 #include "app/view/tree_images.h"
+#include "config/view/controller_dialog.h"
+#include "config/view/sensor_dialog.h"
 #include "engine/view/event_viewer.h"
 #include "engine/view/search_dialog.h"
 #include "engine/view/write_indicator.h"
@@ -271,8 +273,31 @@ void MainWindow::OnSelectionChanged() {
 void MainWindow::OnCommand(int button) { PressCommandButton(connection_->engine(), button, Target()); }
 
 void MainWindow::OnSettings() {
-  // The configuration dialogs of the selection open here as they are built; a selection whose
-  // dialog does not exist yet opens nothing.
+  Session& s = connection_->session();
+  if (s.devices[selection_.address].presence == 0) return;
+  if (selection_.level & kLevelSensor) {
+    SensorDialog dialog(ui_, *connection_, selection_, this);
+    ui_.host.RunModal(dialog);
+    if (dialog.lastResult() && dialog.lastResult()->treeUpdate)
+      selection_ = connection_->tree().SelectionOf(selection_.item);
+    return;
+  }
+  switch (s.devices[selection_.address].type) {
+    case kTypeZ90: {
+      ControllerDialog dialog(ui_, *connection_, selection_.address, this);
+      ui_.host.RunModal(dialog);
+      if (const auto& result = dialog.lastResult()) {
+        if (result->tamperButtonsEnabled)
+          ui::EnableControls(this, {kButtonTamperArm, kButtonTamperDisarm});
+        else
+          ui::DisableControls(this, {kButtonTamperArm, kButtonTamperDisarm});
+      }
+      break;
+    }
+    default:
+      // The GSM module's and the console's dialogs open here once they exist.
+      break;
+  }
 }
 
 void MainWindow::OnKeys() {

@@ -186,6 +186,25 @@ TEST_F(MainWindowTest, ClosingWithThePortClosedEndsAtOnce) {
   EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(MainWindowTest, SettingsOpensTheDialogOfTheSelection) {
+  AddDevices();
+  PressCom();
+  ASSERT_TRUE(RunUntilReady());
+  QString opened;
+  auto remember = [&opened](QDialog& dialog) {
+    opened = dialog.windowTitle();
+    dialog.done(0);
+  };
+  host.InModal(remember).InModal(remember);
+  Select(QStringLiteral(" 07(0x07) Контроллер Z90"));
+  Button(4002)->click();
+  EXPECT_EQ(opened, QStringLiteral("Параметры контроллера Z90"));
+  Select(QStringLiteral(" 03(0x03) Охранный с контролем шлейфа"));
+  Button(4002)->click();
+  EXPECT_EQ(opened, QStringLiteral("Параметры датчика"));
+  EXPECT_TRUE(host.unexpected().empty());
+}
+
 TEST_F(MainWindowTest, OneEventViewerForTwoPresses) {
   Button(4132)->click();
   Button(4132)->click();

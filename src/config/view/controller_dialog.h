@@ -1,0 +1,81 @@
+// Dialog 1003 "Параметры контроллера Z90": the window of a Z90's own parameters. It mirrors the
+// ControllerParams model of the connection, passes every user edit to it, and runs the HEX load
+// ("Загрузить в память" 4153) and save ("Сохранить память" 4154) of the controller's memory
+// through the connection's Z90 MemoryImageFlow, for which it asks the questions, shows the
+// messages and chooses the files. A save goes on after the dialog has closed; it then no longer
+// talks to the dialog.
+//
+// The buttons of the reactions, timers, interval timers and SMS task binding editors (4092,
+// 4093, 4094, 4150) open nothing yet.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/controller_params.h"
+#include "config/memory_image_flow.h"
+#include "ui/context.h"
+
+class QTimer;
+
+namespace tvm {
+
+class AppConnection;
+
+class ControllerDialog final : public QDialog, private FlowUi {
+ public:
+  // How often the dialog's timer lets the flow watch a running save or load.
+  static constexpr int kPollIntervalMs = 100;
+
+  // Opens the model for the Z90 at `address`.
+  ControllerDialog(ui::UiContext& ui, AppConnection& connection, uint8_t address, QWidget* owner);
+  // The same over a model and a flow of the caller's.
+  ControllerDialog(ui::UiContext& ui, ControllerParams& model, MemoryImageFlow& images,
+                   uint8_t address, QWidget* owner);
+  ~ControllerDialog() override;
+
+  // What OK did; nothing when the dialog was closed another way ("Отмена" closes with result 1
+  // too, so the result code does not tell). The caller enables the main window's tamper buttons
+  // 4122 and 4123 when tamperButtonsEnabled holds, else disables them.
+  const std::optional<ControllerOkResult>& lastResult() const { return lastResult_; }
+
+  // Stops watching the flow and lets a running save go on without this window, then closes.
+  void done(int result) override;
+
+ private:
+  // FlowUi.
+  bool AskYesNo(std::string_view text, std::string_view caption, MessageIcon icon) override;
+  void ShowError(std::string_view text) override;
+  std::optional<std::string> AskFileName(bool save) override;
+  void SetButtonsEnabled(bool enabled) override;
+  void Refill() override;
+
+  void ConnectControls();
+  void ConnectUpDowns();
+  void ConnectTexts();
+  // Shows every value of the model; the dialog's own fills are not passed back as user edits.
+  void Refresh();
+  void RefreshChecks();
+  void RefreshDoorOpenLimit();
+  void RefreshAddressWarning();
+  void OnDoorOpenLimitChanged(int value);
+  void OnOk();
+  void Detach();
+
+  ui::UiContext& ui_;
+  ControllerParams& model_;
+  MemoryImageFlow& images_;
+  QTimer* pollTimer_ = nullptr;
+  bool attached_ = true;
+  bool filling_ = false;
+  // The text of 4082 was typed since the dialog last showed the door time: the next change of
+  // the up-down's value takes the typed value rather than a step.
+  bool doorOpenLimitTyped_ = false;
+  int doorOpenLimitShown_ = 0;
+  std::optional<ControllerOkResult> lastResult_;
+};
+
+}  // namespace tvm
