@@ -2,6 +2,8 @@
 // of the device kinds, sensor types and group types the controllers report.
 #pragma once
 
+#include "engine/item_prefix.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -9,9 +11,6 @@
 
 namespace tvm {
 
-// The hundreds digit of n (a blank below 100), the tens and units digits, then "(0x", two upper
-// case hexadecimal digits and ")": 5 -> " 05(0x05)", 123 -> "123(0x7B)".
-std::string ItemPrefix(uint8_t n);
 
 // ItemPrefix(n), one blank, name.
 std::string SensorLabel(uint8_t n, std::string_view name);

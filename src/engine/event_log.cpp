@@ -1,5 +1,7 @@
 #include "engine/event_log.h"
 
+#include "engine/item_prefix.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -53,21 +55,6 @@ std::string_view FirstChars(std::string_view text, size_t chars) {
   return text;
 }
 
-// The tree's three-digit form of a number: the hundreds digit or a blank, the tens and units
-// digits, then "(0x", two upper-case hexadecimal digits, ")".
-std::string NumberPrefix(uint8_t n) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string s;
-  s += n < 100 ? ' ' : static_cast<char>('0' + n / 100);
-  s += static_cast<char>('0' + n / 10 % 10);
-  s += static_cast<char>('0' + n % 10);
-  s += "(0x";
-  s += kHex[n >> 4];
-  s += kHex[n & 0xF];
-  s += ')';
-  return s;
-}
-
 }  // namespace
 
 bool IsKeyEventCode(uint8_t code) { return code == 1 || code == 98 || code == 111 || code == 200; }
@@ -109,7 +96,7 @@ std::optional<std::string> FormatEventLine(const EventRecord& record, const Loca
   }
   line += FirstChars(text, kMaxTextChars);
   line += ' ';
-  line += NumberPrefix(record.source());
+  line += ItemPrefix(record.source());
   return line;
 }
 

@@ -1,5 +1,9 @@
 #include "ui/controls.h"
 
+#include <QSpinBox>
+
+#include <QLineEdit>
+
 #include <QVariant>
 #include <QtGlobal>
 #include <map>
@@ -99,6 +103,19 @@ std::vector<int> DuplicateControlIds(const QWidget* window) {
     if (count > 1) duplicates.push_back(id);
   }
   return duplicates;
+}
+
+void AttachUpDownEdits(QWidget* window) {
+  for (QSpinBox* spin : window->findChildren<QSpinBox*>()) {
+    const QVariant edit = spin->property(kEditCtlIdProperty);
+    if (!edit.isValid()) continue;
+    if (auto* text = spin->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+      text->setProperty(kCtlIdProperty, edit);
+  }
+}
+
+QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace tvm::ui

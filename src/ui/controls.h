@@ -3,6 +3,8 @@
 // number, so that code and the control tables read alike: Control<QPushButton>(this, 4084).
 #pragma once
 
+#include <string_view>
+
 #include <QWidget>
 #include <cassert>
 #include <initializer_list>
@@ -70,6 +72,16 @@ ScreenRect ClientRectOnScreen(const QWidget* window);
 // The outer rectangle of `widget` in screen coordinates: with the frame for a window, the
 // widget's own area for a control.
 ScreenRect WindowRectOnScreen(const QWidget* widget);
+
+// An up-down and the edit it is attached to are one spin box in a template: the box carries the
+// up-down's number and names its edit's number in the property `editCtlId`, which goes to the
+// box's own text field, so that both numbers reach the control they stand for. Call after
+// loading the template.
+inline constexpr char kEditCtlIdProperty[] = "editCtlId";
+void AttachUpDownEdits(QWidget* window);
+
+// Text from the core (UTF-8) for a control.
+QString Utf8(std::string_view text);
 
 // Numbers that more than one control of `window` carries (a fault of the template).
 std::vector<int> DuplicateControlIds(const QWidget* window);

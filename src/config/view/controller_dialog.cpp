@@ -21,24 +21,9 @@ namespace {
 
 using namespace controller_ui;
 
-constexpr char kEditIdProperty[] = "editCtlId";
 constexpr int kAddressIconSize = 24;
 
-// An up-down and the edit it is attached to are one spin box in the template: the box carries
-// the up-down's number and names its edit's number, which goes to the box's own text field, so
-// that both numbers reach the control they stand for.
-void AttachUpDownEdits(QWidget* window) {
-  for (QSpinBox* spin : window->findChildren<QSpinBox*>()) {
-    const QVariant edit = spin->property(kEditIdProperty);
-    if (!edit.isValid()) continue;
-    if (auto* text = spin->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
-      text->setProperty(ui::kCtlIdProperty, edit);
-  }
-}
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString Text(std::string_view text) { return ui::Utf8(text); }
 
 ui::BoxIcon BoxIconOf(MessageIcon icon) {
   switch (icon) {
@@ -74,7 +59,7 @@ ControllerDialog::ControllerDialog(ui::UiContext& ui, ControllerParams& model,
                                    MemoryImageFlow& images, uint8_t address, QWidget* owner)
     : QDialog(owner), ui_(ui), model_(model), images_(images) {
   ui::LoadTemplate<Ui::Dialog1003>(this);
-  AttachUpDownEdits(this);
+  ui::AttachUpDownEdits(this);
   ui::Control<QLabel>(this, kAddressWarningIcon)->setPixmap(PortFailedIcon(kAddressIconSize));
   model_.Open(address);
 

@@ -18,23 +18,8 @@ namespace {
 
 using namespace sensor_ui;
 
-constexpr char kEditIdProperty[] = "editCtlId";
 
-// An up-down and the edit it is attached to are one spin box in the template: the box carries
-// the up-down's number and names its edit's number, which goes to the box's own text field, so
-// that both numbers reach the control they stand for.
-void AttachUpDownEdits(QWidget* window) {
-  for (QSpinBox* spin : window->findChildren<QSpinBox*>()) {
-    const QVariant edit = spin->property(kEditIdProperty);
-    if (!edit.isValid()) continue;
-    if (auto* text = spin->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
-      text->setProperty(ui::kCtlIdProperty, edit);
-  }
-}
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString Text(std::string_view text) { return ui::Utf8(text); }
 
 constexpr int kChecks[] = {kForcedArmCheck, kForcedDisarmCheck, kNormallyOpenCheck,
                            kAlarmDelayCheck};
@@ -75,7 +60,7 @@ SensorDialog::SensorDialog(ui::UiContext& ui, SensorParams& model, DeviceTreeMod
                            const SelectionRecord& selection, QWidget* owner)
     : QDialog(owner), ui_(ui), model_(model), tree_(tree) {
   ui::LoadTemplate<Ui::Dialog1002>(this);
-  AttachUpDownEdits(this);
+  ui::AttachUpDownEdits(this);
   ConnectControls();
   model_.SetView(this);
   attached_ = true;
