@@ -6,7 +6,7 @@ namespace {
 constexpr auto kPumpSlice = std::chrono::milliseconds(1);
 }
 
-RealTimeSimPort::RealTimeSimPort() : bus_(scheduler_) {}
+RealTimeSimPort::RealTimeSimPort() : bus_(scheduler_) { bus_.SetRecording(false); }
 
 RealTimeSimPort::~RealTimeSimPort() { Close(); }
 

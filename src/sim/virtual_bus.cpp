@@ -40,7 +40,7 @@ void VirtualBus::SendFromPc(const uint8_t* frame, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     if (i == 1) t += kParityPauseUs;
     t += kByteUs;
-    wire_.push_back(WireByte{t, frame[i], true, marks[i]});
+    Record(WireByte{t, frame[i], true, marks[i]});
     if (conditions_.echo) DeliverToPc(t, frame[i]);
   }
   busyUntilUs_ = t;
@@ -53,7 +53,7 @@ void VirtualBus::SendRawFromPc(const uint8_t* bytes, size_t n) {
   int64_t t = std::max(scheduler_.NowUs(), busyUntilUs_);
   for (size_t i = 0; i < n; ++i) {
     t += kByteUs;
-    wire_.push_back(WireByte{t, bytes[i], true, false});
+    Record(WireByte{t, bytes[i], true, false});
     if (conditions_.echo) DeliverToPc(t, bytes[i]);
   }
   busyUntilUs_ = t;
@@ -63,7 +63,7 @@ void VirtualBus::InjectToPc(const uint8_t* bytes, size_t n) {
   int64_t t = scheduler_.NowUs();
   for (size_t i = 0; i < n; ++i) {
     t += kByteUs;
-    wire_.push_back(WireByte{t, bytes[i], false, i == 0});
+    Record(WireByte{t, bytes[i], false, i == 0});
     DeliverToPc(t, bytes[i]);
   }
 }
@@ -90,7 +90,7 @@ void VirtualBus::Reply(const std::vector<uint8_t>& bytes, int64_t startUs) {
     if (conditions_.lossRate > 0 && chance(random_) < conditions_.lossRate) continue;
     if (conditions_.damageRate > 0 && chance(random_) < conditions_.damageRate)
       b ^= static_cast<uint8_t>(1u << bit(random_));
-    wire_.push_back(WireByte{t, b, false, false});
+    Record(WireByte{t, b, false, false});
     DeliverToPc(t, b);
   }
   busyUntilUs_ = t;

@@ -66,6 +66,8 @@ class VirtualBus {
   void InjectToPc(const uint8_t* bytes, size_t n);
 
   const std::vector<WireByte>& wire() const { return wire_; }
+  // Whether bytes are kept in wire() (tests); a bus that runs for hours keeps none.
+  void SetRecording(bool recording) { recording_ = recording; }
   void ClearWire() { wire_.clear(); }
   // Bus time during which the PC's frames and the replies occupied the line.
   int64_t busyUntilUs() const { return busyUntilUs_; }
@@ -85,7 +87,12 @@ class VirtualBus {
   std::mt19937 random_;
   std::vector<Slot> slots_;
   std::function<void(const uint8_t*, size_t)> pcReceiver_;
+  void Record(const WireByte& byte) {
+    if (recording_) wire_.push_back(byte);
+  }
+
   std::vector<WireByte> wire_;
+  bool recording_ = true;
   int64_t busyUntilUs_ = 0;
 };
 
