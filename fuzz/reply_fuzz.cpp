@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes on the receive side between the engine's ticks.
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "sim/noise_driver.h"
 

@@ -7,9 +7,8 @@ namespace tvm {
 AppConnection::AppConnection(TickSource& ticks, EngineUi& ui, const PortScanOptions& ports,
                              FixedBus fixed)
     : fixed_(fixed),
-      engine_(session_,
-              EngineDeps{port_, ticks, fixed.clock ? *fixed.clock : clock_, ui, tree_,
-                         fixed.port ? TransmitMode::kInline : TransmitMode::kThread}) {
+      engine_(session_, EngineDeps{port_, ticks, fixed.clock ? *fixed.clock : clock_, ui, tree_,
+                                   fixed.port ? TransmitMode::kInline : TransmitMode::kThread}) {
   RegisterEventSteps(engine_, events_);
   catalog_.Scan(ports);
   if (ports.withDemo) {

@@ -27,8 +27,7 @@ struct FixedBus {
 
 class AppConnection {
  public:
-  AppConnection(TickSource& ticks, EngineUi& ui, const PortScanOptions& ports,
-                FixedBus fixed = {});
+  AppConnection(TickSource& ticks, EngineUi& ui, const PortScanOptions& ports, FixedBus fixed = {});
   ~AppConnection();
   AppConnection(const AppConnection&) = delete;
   AppConnection& operator=(const AppConnection&) = delete;

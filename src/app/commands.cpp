@@ -50,7 +50,8 @@ ButtonPlan PlanCommandButtons(const Session& s, const CommandTarget& t) {
         caption(kButtonDisconnect, "Выключить сирену");
         enable({kButtonConfigure, kButtonKeys, kButtonArm, kButtonDisarm, kButtonRelayOn,
                 kButtonRelayOff, kButtonConnect, kButtonDisconnect});
-        if (s.images.paramImage[kLoopModeByte] == 0) enable({kButtonTamperArm, kButtonTamperDisarm});
+        if (s.images.paramImage[kLoopModeByte] == 0)
+          enable({kButtonTamperArm, kButtonTamperDisarm});
       } else {
         caption(kButtonRelayOn, "Включить реле");
         caption(kButtonRelayOff, "Выключить реле");
@@ -58,7 +59,8 @@ ButtonPlan PlanCommandButtons(const Session& s, const CommandTarget& t) {
         caption(kButtonDisconnect, "Отключить");
         enable({kButtonConfigure, kButtonKeys});
         if (In(t.typeCode, {8, 14})) enable({kButtonArm, kButtonDisarm});
-        if (In(t.typeCode, {4, 5, 7, 8, 9, 12, 13, 18, 21})) enable({kButtonRelayOn, kButtonRelayOff});
+        if (In(t.typeCode, {4, 5, 7, 8, 9, 12, 13, 18, 21}))
+          enable({kButtonRelayOn, kButtonRelayOff});
         if (t.typeCode >= 4 && t.typeCode != 17) enable({kButtonConnect, kButtonDisconnect});
       }
       break;
@@ -141,8 +143,10 @@ void PressCommandButton(Engine& e, int button, const CommandTarget& t) {
     case kButtonTamperDisarm: {
       if (!present) break;
       const uint8_t kind = button == kButtonTamperArm ? 24 : 25;
-      if (type == kTypeZ90) e.EnqueueCommand(kind, 0, a, kZ90TamperClass);
-      else if (IsZone(type)) e.EnqueueCommand(kind, 0, a, kZoneTamper);
+      if (type == kTypeZ90)
+        e.EnqueueCommand(kind, 0, a, kZ90TamperClass);
+      else if (IsZone(type))
+        e.EnqueueCommand(kind, 0, a, kZoneTamper);
       break;
     }
     default:

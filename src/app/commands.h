@@ -26,10 +26,9 @@ enum CommandButton : int {
 };
 
 // The ten buttons a selection change disables before enabling those the selection allows.
-inline constexpr int kCommandButtons[] = {kButtonConfigure, kButtonArm,       kButtonDisarm,
-                                          kButtonRelayOn,   kButtonRelayOff,  kButtonConnect,
-                                          kButtonDisconnect, kButtonTamperArm, kButtonTamperDisarm,
-                                          kButtonKeys};
+inline constexpr int kCommandButtons[] = {
+    kButtonConfigure, kButtonArm,        kButtonDisarm,    kButtonRelayOn,      kButtonRelayOff,
+    kButtonConnect,   kButtonDisconnect, kButtonTamperArm, kButtonTamperDisarm, kButtonKeys};
 
 // The decoded parts of the selected item the commands depend on.
 struct CommandTarget {

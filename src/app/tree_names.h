@@ -2,15 +2,14 @@
 // of the device kinds, sensor types and group types the controllers report.
 #pragma once
 
-#include "engine/item_prefix.h"
-
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace tvm {
+#include "engine/item_prefix.h"
 
+namespace tvm {
 
 // ItemPrefix(n), one blank, name.
 std::string SensorLabel(uint8_t n, std::string_view name);

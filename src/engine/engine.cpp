@@ -236,7 +236,8 @@ bool Engine::HandleGoodReply(uint8_t v) {
     s_.linkFlags.Clear(LF_JOB_ACTIVE);
     return true;
   }
-  if (!s_.jobs.Empty() && s_.jobs.Head().kind == s_.txFrame[2]) return HandleJobReply(s_.jobs.Head());
+  if (!s_.jobs.Empty() && s_.jobs.Head().kind == s_.txFrame[2])
+    return HandleJobReply(s_.jobs.Head());
   return true;
 }
 
@@ -321,7 +322,8 @@ void Engine::BuildJobFrame() {
   }
   s_.linkFlags.Set(LF_JOB_ACTIVE);
   int n = std::clamp(job.end - job.current, 0, 64);
-  if (IsWrite(job.kind) && n > 0 && ((job.current >> 8) & 0x3FF) != (((job.current + n - 1) >> 8) & 0x3FF))
+  if (IsWrite(job.kind) && n > 0 &&
+      ((job.current >> 8) & 0x3FF) != (((job.current + n - 1) >> 8) & 0x3FF))
     n = ((job.current + n) & ~0xFF) - job.current;
   PushJobFrame(job, n);
 }
@@ -426,7 +428,8 @@ void Engine::TransmitOnce() {
   ticks_.Arm(s_.replyTimeout);
   {
     std::lock_guard lock(observerMutex_);
-    if (observer_) observer_->OnFrameSent(clock_.MonotonicMs() - s_.portOpenedAtMs, f.data(), n + 1);
+    if (observer_)
+      observer_->OnFrameSent(clock_.MonotonicMs() - s_.portOpenedAtMs, f.data(), n + 1);
   }
   awaitingReply_.store(true);
   port_.SendFrame(f.data(), static_cast<size_t>(n) + 1);

@@ -61,8 +61,9 @@ class TreeOps {
   // `ZoneSensorGroups` (64) and `ZoneSensorTypes` (64).
   virtual void InsertDeviceRoot(uint8_t /*address*/, uint8_t /*type*/) {}
   virtual void BuildZ90SensorItems(uint8_t /*address*/, const uint8_t* /*sensorTypes*/) {}
-  virtual void BuildZoneSubtree(uint8_t /*address*/, uint8_t /*type*/, const uint8_t* /*groupTypes*/,
-                                const uint8_t* /*sensorGroups*/, const uint8_t* /*sensorTypes*/) {}
+  virtual void BuildZoneSubtree(uint8_t /*address*/, uint8_t /*type*/,
+                                const uint8_t* /*groupTypes*/, const uint8_t* /*sensorGroups*/,
+                                const uint8_t* /*sensorTypes*/) {}
 };
 
 // Sees every frame sent and the bytes received for it (the --trace file).

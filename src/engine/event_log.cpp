@@ -1,10 +1,9 @@
 #include "engine/event_log.h"
 
-#include "engine/item_prefix.h"
-
 #include <algorithm>
 #include <utility>
 
+#include "engine/item_prefix.h"
 #include "engine/memory_map.h"
 
 namespace tvm {

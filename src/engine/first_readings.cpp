@@ -29,14 +29,32 @@ constexpr uint8_t kTaskBindingVersion = 49;
 
 // The ParamMemory and StateMemory ranges of a zone controller's first reading.
 struct ZoneLayout {
-  int groupTypes, sensorGroups, sensorTypes;  // ParamMemory starts
+  int groupTypes, sensorGroups, sensorTypes;                 // ParamMemory starts
   int zoneStatus, zoneStatusEnd, groupStates, sensorStates;  // StateMemory
   uint8_t treeStep, statusStep, groupStep, sensorStep;
 };
-constexpr ZoneLayout kZ7100{144, 80, 16, 125, 126, 384, 256, kStepZ7100Tree,
-                            kStepZ7100Status, kStepZ7100Groups, kStepZ7100Sensors};
-constexpr ZoneLayout kZ7200{176, 112, 48, 121, 123, 320, 256, kStepZ7200Tree,
-                            kStepZ7200Status, kStepZ7200Groups, kStepZ7200Sensors};
+constexpr ZoneLayout kZ7100{144,
+                            80,
+                            16,
+                            125,
+                            126,
+                            384,
+                            256,
+                            kStepZ7100Tree,
+                            kStepZ7100Status,
+                            kStepZ7100Groups,
+                            kStepZ7100Sensors};
+constexpr ZoneLayout kZ7200{176,
+                            112,
+                            48,
+                            121,
+                            123,
+                            320,
+                            256,
+                            kStepZ7200Tree,
+                            kStepZ7200Status,
+                            kStepZ7200Groups,
+                            kStepZ7200Sensors};
 
 // Bit 1 of a zone controller's root: the low byte of its poll status has bit 6 or 7 set.
 uint32_t PollAlarmBit(uint32_t status) { return (status & 0xC0) ? 0x2 : 0; }

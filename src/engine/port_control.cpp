@@ -45,7 +45,7 @@ void Engine::OpenPort(const std::string& device, OpenResult& result) {
 }
 
 void Engine::ClosePortNow() {
-  port_.Close();  // stop handshake with the receive side, then release the device
+  port_.Close();        // stop handshake with the receive side, then release the device
   worker_->WaitIdle();  // a send still finishing must not see the rings reset under it
   s_.treeEnabled = false;
   ui_.DisableControls({kTree, kEditSelection});

@@ -22,7 +22,13 @@ uint8_t Checksum(const uint8_t* bytes, size_t n);
 int ReplyTimeout(const TxFrameBuffer& frame);
 
 // Which of the four reply checks a command code uses; 0 = no reply is ever accepted.
-enum class ReplyCheck : uint8_t { kNone = 0, kChecksumEcho = 1, kRepeatedByte = 2, kByteRead = 3, kDataRead = 4 };
+enum class ReplyCheck : uint8_t {
+  kNone = 0,
+  kChecksumEcho = 1,
+  kRepeatedByte = 2,
+  kByteRead = 3,
+  kDataRead = 4
+};
 ReplyCheck ReplyCheckFor(uint8_t command);
 
 }  // namespace tvm

@@ -1,8 +1,9 @@
+#include "link/frame.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "link/frame.h"
 #include "link/rx_ring.h"
 #include "link/tx_ring.h"
 
@@ -74,14 +75,14 @@ TEST(ReplyTimeout, WorkedTimings) {
   std::vector<uint8_t> extWrite = {5, 69, 7, 0, 0, 0};
   extWrite.resize(70, 0);
   const Case cases[] = {
-      {{5, 2, 1}, 104},               // poll
-      {{5, 5, 2, 3, 120, 0}, 111},    // Z90 status request
-      {{5, 5, 4, 64, 0, 0}, 181},     // 64-byte ParamMemory read, long form
-      {extWrite, 781},                // 64-byte ExtMemory write
-      {{5, 6, 6, 64, 0, 0, 0}, 209},  // 64-byte ExtMemory read
-      {{5, 4, 8, 64, 0}, 106},        // RegMemory read: no addition
+      {{5, 2, 1}, 104},                           // poll
+      {{5, 5, 2, 3, 120, 0}, 111},                // Z90 status request
+      {{5, 5, 4, 64, 0, 0}, 181},                 // 64-byte ParamMemory read, long form
+      {extWrite, 781},                            // 64-byte ExtMemory write
+      {{5, 6, 6, 64, 0, 0, 0}, 209},              // 64-byte ExtMemory read
+      {{5, 4, 8, 64, 0}, 106},                    // RegMemory read: no addition
       {{5, 10, 9, 0, 1, 2, 3, 4, 5, 6, 7}, 113},  // RegMemory write: no addition
-      {{5, 3, 24, 1}, 105},           // a command keeps the base value
+      {{5, 3, 24, 1}, 105},                       // a command keeps the base value
   };
   for (const Case& c : cases) {
     TxFrameBuffer f{};

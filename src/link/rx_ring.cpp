@@ -9,7 +9,8 @@ bool ReceiveBytes(RxRing& ring, const uint8_t* data, size_t n) {
     ring.bytes[w] = data[i];
     w = (w + 1) & (kRxRingSize - 1);
     ring.write.store(w, std::memory_order_release);
-    if (ring.Last(4) == 0x00 && ring.Last(3) == 0x02 && ring.Last(2) == 0x01 && ring.Last(1) == 0x03)
+    if (ring.Last(4) == 0x00 && ring.Last(3) == 0x02 && ring.Last(2) == 0x01 &&
+        ring.Last(1) == 0x03)
       hostPoll = true;
   }
   return hostPoll;

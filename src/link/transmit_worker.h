@@ -12,7 +12,7 @@ namespace tvm {
 class TransmitTask {
  public:
   virtual ~TransmitTask() = default;
-  virtual void TransmitOnce() = 0;   // send one frame and clear LF_BUSY
+  virtual void TransmitOnce() = 0;    // send one frame and clear LF_BUSY
   virtual void AnswerHostPoll() = 0;  // send FF FF
 };
 

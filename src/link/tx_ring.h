@@ -14,8 +14,8 @@ inline constexpr int kTxRingSize = 2048;
 
 struct TxRing {
   std::array<uint8_t, kTxRingSize> bytes{};
-  int read = 0;     // TxRead: start of the oldest frame not yet sent (advanced by the transmit side)
-  int commit = 0;   // TxCommit: one past the last complete frame
+  int read = 0;    // TxRead: start of the oldest frame not yet sent (advanced by the transmit side)
+  int commit = 0;  // TxCommit: one past the last complete frame
   int pending = 0;  // TxPending: bytes of the frame under construction
 
   bool Empty() const { return read == commit; }

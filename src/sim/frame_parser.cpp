@@ -4,8 +4,10 @@ namespace tvm::sim {
 
 std::optional<std::vector<uint8_t>> FrameParser::Feed(uint8_t byte, bool marked) {
   if (withParity_) {
-    if (marked) bytes_.clear();
-    else if (bytes_.empty()) return std::nullopt;  // not inside a frame: ignore
+    if (marked)
+      bytes_.clear();
+    else if (bytes_.empty())
+      return std::nullopt;  // not inside a frame: ignore
   }
   bytes_.push_back(byte);
   return TryComplete();

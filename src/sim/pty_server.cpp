@@ -58,7 +58,8 @@ bool PtyServer::Serve(const std::vector<SimDevice*>& devices, int stopFd, std::s
     }
     if (fds[0].revents & POLLIN) {
       const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n > 0) HandleBytes(devices, buffer, static_cast<size_t>(n));
+      if (n > 0)
+        HandleBytes(devices, buffer, static_cast<size_t>(n));
       else if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
         error = std::string("read: ") + std::strerror(errno);
         return false;
@@ -67,8 +68,7 @@ bool PtyServer::Serve(const std::vector<SimDevice*>& devices, int stopFd, std::s
   }
 }
 
-void PtyServer::HandleBytes(const std::vector<SimDevice*>& devices, const uint8_t* data,
-                            size_t n) {
+void PtyServer::HandleBytes(const std::vector<SimDevice*>& devices, const uint8_t* data, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     auto frame = parser_.Feed(data[i], false);
     if (!frame) continue;

@@ -76,8 +76,8 @@ std::vector<uint8_t> SimDevice::AnswerRead(Space space, uint32_t first, int n) {
   return reply;
 }
 
-std::vector<uint8_t> SimDevice::AnswerWrite(Space space, uint32_t first, const uint8_t* data,
-                                            int n, uint8_t checksum) {
+std::vector<uint8_t> SimDevice::AnswerWrite(Space space, uint32_t first, const uint8_t* data, int n,
+                                            uint8_t checksum) {
   if (n < 0) return {};
   Write(space, first, data, n);
   OnWrite(space, first, n);
@@ -117,8 +117,8 @@ std::vector<uint8_t> SimDevice::Answer(const uint8_t* f, int n) {
       reply = AnswerRead(Space::kExt, at(4) | at(5) << 8 | at(6) << 16, f[3]);
       break;
     case 7:
-      reply = AnswerWrite(Space::kExt, at(3) | at(4) << 8 | at(5) << 16, f + 6, length - 5,
-                          checksum);
+      reply =
+          AnswerWrite(Space::kExt, at(3) | at(4) << 8 | at(5) << 16, f + 6, length - 5, checksum);
       break;
     case 8:
       reply = AnswerRead(Space::kReg, at(4), f[3]);
@@ -126,13 +126,21 @@ std::vector<uint8_t> SimDevice::Answer(const uint8_t* f, int n) {
     case 9:
       reply = AnswerWrite(Space::kReg, at(3), f + 4, length - 3, checksum);
       break;
-    case 36: case 38: case 40: case 42: case 58: {
+    case 36:
+    case 38:
+    case 40:
+    case 42:
+    case 58: {
       OnByteWrite(kind, static_cast<uint8_t>(at(3)), static_cast<uint8_t>(at(4)));
       const uint8_t ack = StatusByte();
       reply = {ack, ack};
       break;
     }
-    case 37: case 39: case 41: case 43: case 59: {
+    case 37:
+    case 39:
+    case 41:
+    case 43:
+    case 59: {
       const uint8_t value = OnByteRead(kind, static_cast<uint8_t>(at(3)));
       const uint8_t x = address_;
       reply = {value, x, static_cast<uint8_t>(value ^ x)};

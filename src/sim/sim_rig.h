@@ -42,8 +42,8 @@ inline constexpr LocalTime kRigStartTime{2026, 12, 31, 10, 15, 30, 4};
 
 class SimRig {
  public:
-  explicit SimRig(BusConditions conditions = {}, TreeOps* tree = nullptr,
-                  EngineUi* ui = nullptr, LocalTime start = kRigStartTime);
+  explicit SimRig(BusConditions conditions = {}, TreeOps* tree = nullptr, EngineUi* ui = nullptr,
+                  LocalTime start = kRigStartTime);
 
   // Presses the COM button (the port opens and the search starts at the next tick).
   OpenResult Open();

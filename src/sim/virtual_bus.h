@@ -16,10 +16,10 @@
 namespace tvm::sim {
 
 struct BusConditions {
-  bool echo = false;         // the PC hears its own bytes (a 2-wire bus)
-  int latencyUs = 2000;      // from the end of a request to the first reply byte
-  double lossRate = 0.0;     // chance that a reply byte is lost
-  double damageRate = 0.0;   // chance that a reply byte is damaged
+  bool echo = false;        // the PC hears its own bytes (a 2-wire bus)
+  int latencyUs = 2000;     // from the end of a request to the first reply byte
+  double lossRate = 0.0;    // chance that a reply byte is lost
+  double damageRate = 0.0;  // chance that a reply byte is damaged
   uint32_t seed = 1;
 };
 

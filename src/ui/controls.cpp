@@ -1,9 +1,7 @@
 #include "ui/controls.h"
 
-#include <QSpinBox>
-
 #include <QLineEdit>
-
+#include <QSpinBox>
 #include <QVariant>
 #include <QtGlobal>
 #include <map>

@@ -3,11 +3,10 @@
 // number, so that code and the control tables read alike: Control<QPushButton>(this, 4084).
 #pragma once
 
-#include <string_view>
-
 #include <QWidget>
 #include <cassert>
 #include <initializer_list>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 

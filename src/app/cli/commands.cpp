@@ -9,12 +9,12 @@
 
 #include "app/cli/headless_bus.h"
 #include "app/cli/options.h"
-#include "sim/scene.h"
 #include "app/cli/tree_relay.h"
 #include "app/device_tree.h"
 #include "config/memory_image_flow.h"
 #include "link/frame_trace.h"
 #include "sim/pty_server.h"
+#include "sim/scene.h"
 #include "sim/sim_rig.h"
 
 namespace tvm::cli {

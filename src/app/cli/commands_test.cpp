@@ -1,6 +1,5 @@
 // The headless commands, run as a user runs them: the real executable, its output and status.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,8 +49,8 @@ TEST(HeadlessScan, DemoPrintsTheWholeTree) {
 
 TEST(HeadlessScan, TraceHasOneLinePerFrameAndOneForItsReply) {
   const std::string trace = testing::TempDir() + "scan_trace.txt";
-  const std::string scene = WriteTemp("one_z7100.json",
-      R"({"devices": [{"type": "Z7100", "address": 2}]})");
+  const std::string scene =
+      WriteTemp("one_z7100.json", R"({"devices": [{"type": "Z7100", "address": 2}]})");
   const CliRun run = RunCli("scan --sim " + scene + " --trace " + trace);
   ASSERT_EQ(run.status, 0) << run.out;
   std::ifstream in(trace);
@@ -70,7 +69,8 @@ TEST(HeadlessScan, TraceHasOneLinePerFrameAndOneForItsReply) {
 
 TEST(HeadlessScan, FailuresNameTheirCauseAndExitNonZero) {
   const std::string empty = WriteTemp("empty.json", R"({"devices": []})");
-  const std::string broken = WriteTemp("broken.json", R"({"devices": [{"type": "Z91", "address": 5}]})");
+  const std::string broken =
+      WriteTemp("broken.json", R"({"devices": [{"type": "Z91", "address": 5}]})");
   struct Case {
     std::string args, needle;
   } cases[] = {
@@ -91,11 +91,12 @@ TEST(HeadlessScan, FailuresNameTheirCauseAndExitNonZero) {
 // The real termios port against simulated devices on a pseudo-terminal. A search covers all
 // 255 addresses at the bus's own pace, so this takes about half a minute of real time.
 TEST(HeadlessScan, RealPortAgainstSimulatedDevicesOnAPseudoTerminal) {
-  const std::string scene = WriteTemp("pty_scene.json",
+  const std::string scene = WriteTemp(
+      "pty_scene.json",
       R"({"devices": [{"type": "Z7100", "address": 3}, {"type": "PU70", "address": 9}]})");
   const std::string pathFile = testing::TempDir() + "pty_path.txt";
-  const std::string serve = std::string(TM_CLI_PATH) + " simulate --scene " + scene +
-                            " --pty > " + pathFile + " 2>&1 & echo $!";
+  const std::string serve = std::string(TM_CLI_PATH) + " simulate --scene " + scene + " --pty > " +
+                            pathFile + " 2>&1 & echo $!";
   FILE* pipe = popen(serve.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   int pid = 0;

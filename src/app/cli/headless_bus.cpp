@@ -61,10 +61,9 @@ class SerialHeadlessBus final : public HeadlessBus {
 
 }  // namespace
 
-std::unique_ptr<HeadlessBus> MakeHeadlessBus(const BusRequest& request, EngineUi& ui,
-                                             TreeOps& tree, std::string& error) {
-  if (request.kind == BusRequest::Kind::kPort)
-    return std::make_unique<SerialHeadlessBus>(ui, tree);
+std::unique_ptr<HeadlessBus> MakeHeadlessBus(const BusRequest& request, EngineUi& ui, TreeOps& tree,
+                                             std::string& error) {
+  if (request.kind == BusRequest::Kind::kPort) return std::make_unique<SerialHeadlessBus>(ui, tree);
   const sim::SceneResult scene = request.kind == BusRequest::Kind::kDemo
                                      ? sim::ParseScene(sim::DemoSceneText())
                                      : sim::LoadScene(request.scenePath);

@@ -35,7 +35,7 @@ struct BusRequest {
   std::string scenePath;
   std::string device;
 };
-std::unique_ptr<HeadlessBus> MakeHeadlessBus(const BusRequest& request, EngineUi& ui,
-                                             TreeOps& tree, std::string& error);
+std::unique_ptr<HeadlessBus> MakeHeadlessBus(const BusRequest& request, EngineUi& ui, TreeOps& tree,
+                                             std::string& error);
 
 }  // namespace tvm::cli

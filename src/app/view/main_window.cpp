@@ -121,7 +121,8 @@ void MainWindow::ApplyLayout() {
     QWidget* widget = ui::Control<QWidget>(this, id);
     const QRect r = widget->geometry();
     const int top = r.top() - refTop + layout_.buttonTop;
-    const int height = id == kTree ? this->height() - r.top() - layout_.treeBottomMargin : r.height();
+    const int height =
+        id == kTree ? this->height() - r.top() - layout_.treeBottomMargin : r.height();
     widget->setGeometry(layout_.treeLeft, top, w - r.left() - layout_.treeRightMargin, height);
   }
 }
@@ -270,7 +271,9 @@ void MainWindow::OnSelectionChanged() {
   for (int button : plan.enabled) ui::Control<QWidget>(this, button)->setEnabled(true);
 }
 
-void MainWindow::OnCommand(int button) { PressCommandButton(connection_->engine(), button, Target()); }
+void MainWindow::OnCommand(int button) {
+  PressCommandButton(connection_->engine(), button, Target());
+}
 
 void MainWindow::OnSettings() {
   Session& s = connection_->session();

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QPixmap>
+#include <functional>
 #include <memory>
 
 #include "app/app_connection.h"
@@ -14,8 +15,6 @@
 #include "app/device_tree.h"
 #include "ui/context.h"
 #include "ui/qt_tick_source.h"
-
-#include <functional>
 
 class QTreeWidget;
 class QTreeWidgetItem;

@@ -24,7 +24,8 @@ using sim::Space;
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindowTest() : bus(scheduler), port(bus), clock(scheduler, {2026, 12, 31, 9, 0, 0, 4}), ui(host) {}
+  MainWindowTest()
+      : bus(scheduler), port(bus), clock(scheduler, {2026, 12, 31, 9, 0, 0, 4}), ui(host) {}
 
   void SetUp() override {
     MainWindowOptions options;
@@ -88,7 +89,9 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, ResizingMovesTheRightColumnAndGrowsOnlyTheTreeTaller) {
   window->resize(700, 500);
-  const auto geometry = [this](int id) { return ui::Control<QWidget>(window.get(), id)->geometry(); };
+  const auto geometry = [this](int id) {
+    return ui::Control<QWidget>(window.get(), id)->geometry();
+  };
   const QRect settings = geometry(4002), events = geometry(4132), arm = geometry(4078),
               keys = geometry(4124), edit = geometry(kEditSelection), tree = geometry(kTree);
   const int d = 37;

@@ -18,7 +18,6 @@ namespace {
 
 using namespace sensor_ui;
 
-
 QString Text(std::string_view text) { return ui::Utf8(text); }
 
 constexpr int kChecks[] = {kForcedArmCheck, kForcedDisarmCheck, kNormallyOpenCheck,
