@@ -12,6 +12,8 @@ void Engine::StartSearch() {
   s_.devices.Reset();
   s_.mainControllerAddress = 0;
   s_.gsmModuleAddress = 0;
+  s_.z90Reading = 0;
+  s_.z90WaitingCount = 0;
   ui_.OpenSearchDialog();
   s_.treeEnabled = false;
   ui_.DisableControls({kTree, kEditSelection, kComboPort, kButtonCom, kButtonSettings});
@@ -47,7 +49,7 @@ void Engine::PollNextDevice() {
   }
   if (device.presence != 0) {
     device.presence -= 1;
-    if (device.presence == 0) tree_.SetDeviceStateBits(address, 0, 0);
+    if (device.presence == 0) DeviceWentAbsent(address);
   }
 }
 

@@ -211,7 +211,7 @@ void Engine::HandleMissingReply(uint8_t v) {
       s_.linkFlags.Set(LF_RESEND);
       return;
     }
-    tree_.SetDeviceStateBits(v, 0, 0);
+    DeviceWentAbsent(v);
   }
   // The device is absent: the job whose frame was in flight is dropped at once, so that frame
   // building goes on even when no Z90 status answer comes to release it.

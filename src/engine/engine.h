@@ -127,6 +127,10 @@ class Engine final : public PortClient, public TransmitTask {
   void RegisterDiscoverySteps();
   void AddFoundDevice(uint8_t v);
   void CompleteSensorTypes(uint8_t v);
+  void StartZ90FirstReading(uint8_t v);
+  void NextZ90FirstReading();
+  // The device's countdown has reached 0: the tree shows it absent.
+  void DeviceWentAbsent(uint8_t address);
   void TakeConnectionParams(uint8_t v);
   void QueueZoneFirstReading(uint8_t v, bool z7200);
   void QueueZoneStateReads(uint8_t v, bool z7200);

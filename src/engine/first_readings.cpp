@@ -100,10 +100,11 @@ void Engine::AddFoundDevice(uint8_t v) {
     case kTypeZ90:
       tree_.InsertDeviceRoot(v, type);
       if (s_.mainControllerAddress == 0) s_.mainControllerAddress = v;
-      // SensorPresence is held for the moment in bytes 32..63 of the image.
-      EnqueueTransfer(2, kStepNone, v, 192, 224, m.paramImage.data() + 32);
-      EnqueueTransfer(4, kStepSensorTypes, v, 0, 32, m.paramImage.data());
       s_.pendingDeviceLoads += 1;
+      if (s_.z90Reading == 0)
+        StartZ90FirstReading(v);
+      else if (s_.z90WaitingCount < static_cast<int>(s_.z90Waiting.size()))
+        s_.z90Waiting[s_.z90WaitingCount++] = v;
       break;
     case kTypeGsm:
       tree_.InsertDeviceRoot(v, type);
@@ -120,6 +121,34 @@ void Engine::AddFoundDevice(uint8_t v) {
     default:
       break;
   }
+}
+
+void Engine::StartZ90FirstReading(uint8_t v) {
+  s_.z90Reading = v;
+  MemoryImages& m = s_.images;
+  // SensorPresence is held for the moment in bytes 32..63 of the image.
+  EnqueueTransfer(2, kStepNone, v, 192, 224, m.paramImage.data() + 32);
+  EnqueueTransfer(4, kStepSensorTypes, v, 0, 32, m.paramImage.data());
+}
+
+void Engine::NextZ90FirstReading() {
+  s_.z90Reading = 0;
+  while (s_.z90WaitingCount > 0) {
+    const uint8_t next = s_.z90Waiting[0];
+    std::copy(s_.z90Waiting.begin() + 1, s_.z90Waiting.begin() + s_.z90WaitingCount,
+              s_.z90Waiting.begin());
+    s_.z90WaitingCount -= 1;
+    if (s_.devices[next].presence != 0 && s_.devices[next].type == kTypeZ90) {
+      StartZ90FirstReading(next);
+      return;
+    }
+  }
+}
+
+void Engine::DeviceWentAbsent(uint8_t address) {
+  tree_.SetDeviceStateBits(address, 0, 0);
+  // A Z90 whose first reading stops part-way no longer holds up the others.
+  if (address == s_.z90Reading) NextZ90FirstReading();
 }
 
 void Engine::CompleteSensorTypes(uint8_t v) {
@@ -173,6 +202,7 @@ void Engine::RegisterDiscoverySteps() {
     e.tree_.BuildZ90SensorItems(v, e.s_.images.paramImage.data());
     if (e.s_.images.paramImage[252] > kTaskBindingVersion) e.s_.taskBindingSupported = true;
     e.SetDeviceClock(v);
+    if (v == e.s_.z90Reading) e.NextZ90FirstReading();
   });
   step(kStepGsmInterval, [](Engine& e, uint8_t) {
     e.s_.gsmRestoreFlags = static_cast<uint8_t>((e.s_.gsmRestoreFlags & ~0x1) |

@@ -4,6 +4,8 @@
 #include "engine/engine.h"
 #include "sim/sim_rig.h"
 
+#include <map>
+
 namespace tvm {
 namespace {
 
@@ -214,6 +216,67 @@ TEST_F(FirstReadingTest, CancelledSearchStillFinishesTheDevicesFound) {
   EXPECT_EQ(rig.session.devices[2].type, kTypeZ90);
   EXPECT_EQ(rig.session.devices[200].type, kTypeNone);
   EXPECT_TRUE(FramesTo(200).empty());
+}
+
+}  // namespace
+}  // namespace tvm
+
+namespace tvm {
+namespace {
+
+// Two Z90s share the one ParamImage: their first readings run one after the other, so that each
+// keeps its own sensor types, on the device and in the tree.
+TEST(FirstReadingOfTwoZ90s, EachKeepsItsOwnSensorTypes) {
+  class TypesTree : public TreeOps {
+   public:
+    void BuildZ90SensorItems(uint8_t address, const uint8_t* types) override {
+      built[address] = {types[0], types[1], types[7]};
+    }
+    std::map<uint8_t, std::array<uint8_t, 3>> built;
+  } tree;
+  sim::SimRig rig(sim::BusConditions{}, &tree);
+  for (uint8_t a : {3, 4}) {
+    SimDevice& d = rig.bus.Add(std::make_unique<SimDevice>(kTypeZ90, a));
+    auto& param = d.memory(Space::kParam);
+    param[254] = kTypeZ90;
+    param[0] = a == 3 ? 8 : 14;
+    param[1] = a == 3 ? 0 : 6;
+    auto& state = d.memory(Space::kState);
+    std::fill(state.begin() + 192, state.begin() + 224, 255);
+    state[192 + 7] = 0;  // sensor 7 seen with type 0: its type is completed and written back
+  }
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(rig.RunUntil(
+      [&] {
+        return rig.session.treeEnabled && rig.session.jobs.Empty() &&
+               rig.session.pendingDeviceLoads == 0;
+      },
+      600000));
+  const auto& first = rig.bus.Find(3)->memory(Space::kParam);
+  const auto& second = rig.bus.Find(4)->memory(Space::kParam);
+  EXPECT_EQ((std::array<uint8_t, 3>{first[0], first[1], first[7]}), (std::array<uint8_t, 3>{8, 0, 1}));
+  EXPECT_EQ((std::array<uint8_t, 3>{second[0], second[1], second[7]}),
+            (std::array<uint8_t, 3>{14, 6, 1}));
+  EXPECT_EQ(tree.built[3], (std::array<uint8_t, 3>{8, 0, 1}));
+  EXPECT_EQ(tree.built[4], (std::array<uint8_t, 3>{14, 6, 1}));
+}
+
+// A Z90 that falls silent during its first reading does not hold up the next one.
+TEST(FirstReadingOfTwoZ90s, ASilentFirstDoesNotHoldUpTheSecond) {
+  class CountingTree : public TreeOps {
+   public:
+    void BuildZ90SensorItems(uint8_t address, const uint8_t*) override { built.push_back(address); }
+    std::vector<uint8_t> built;
+  } tree;
+  sim::SimRig rig(sim::BusConditions{}, &tree);
+  for (uint8_t a : {3, 4}) {
+    SimDevice& d = rig.bus.Add(std::make_unique<SimDevice>(kTypeZ90, a));
+    d.memory(Space::kParam)[254] = kTypeZ90;
+  }
+  rig.bus.SetSilentAfter(3, 3);  // poll, type read, one more frame
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(rig.RunUntil([&] { return !tree.built.empty(); }, 600000));
+  EXPECT_EQ(tree.built, std::vector<uint8_t>{4});
 }
 
 }  // namespace

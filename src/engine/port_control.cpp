@@ -53,6 +53,8 @@ void Engine::ClosePortNow() {
   s_.pendingDeviceLoads = 0;
   s_.pollCursor = 0;
   s_.searchCursor = 0;
+  s_.z90Reading = 0;
+  s_.z90WaitingCount = 0;
   s_.rxRing.Reset();
   s_.txRing.Reset();
   s_.jobs.Reset();

@@ -2,6 +2,7 @@
 // one and no two sessions share anything.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/device_table.h"
@@ -35,6 +36,11 @@ struct Session {
   uint8_t gsmModuleAddress = 0;
   uint8_t gsmRestoreFlags = 0;
   bool taskBindingSupported = false;
+  // The Z90s' first readings pass through the one ParamImage, so they run one after the other:
+  // the Z90 being read and those found since, in order.
+  uint8_t z90Reading = 0;
+  std::array<uint8_t, 256> z90Waiting{};
+  int z90WaitingCount = 0;
 
   MemoryImages images;
   Selection selection;
