@@ -52,12 +52,12 @@ int RoundDoorOpenLimit(int value) {
 
 ControllerParams::ControllerParams(Engine& engine)
     : engine_(engine),
-      upDowns_{{{kArmDelay, kSecondsRange, 0},
-                {kSensorAlarmDelay, kSecondsRange, 0},
-                {kAlarmDuration, kSecondsRange, 0},
-                {kPassTime, kSecondsRange, 0},
-                {kDoorOpenLimit, {0, kDoorOpenLimitMax}, 0},
-                {kLockType, {0, 1}, 0}}} {}
+      upDowns_{{{{kArmDelay, kSecondsRange, 0},
+                 {kSensorAlarmDelay, kSecondsRange, 0},
+                 {kAlarmDuration, kSecondsRange, 0},
+                 {kPassTime, kSecondsRange, 0},
+                 {kDoorOpenLimit, {0, kDoorOpenLimitMax}, 0},
+                 {kLockType, {0, 1}, 0}}}} {}
 
 void ControllerParams::Open(uint8_t address) {
   address_ = address;
@@ -69,12 +69,13 @@ void ControllerParams::Open(uint8_t address) {
 
 void ControllerParams::LoadFromImage() {
   const auto& image = engine_.session().images.paramImage;
-  for (const ByteUpDown& b : kByteUpDowns) SetPos(b.upDown, image[b.address]);
+  for (const ByteUpDown& b : kByteUpDowns) upDowns_.Set(b.upDown, image[b.address]);
   // A `DoorOpenLimit` that is not a multiple of 10 (written by another program) is shown as it
   // is; only the user's steps and typing round it.
-  if (UpDown* door = FindUpDown(kDoorOpenLimit)) door->position = image[z90::kDoorOpenLimit.first];
+  if (UpDown* door = upDowns_.Find(kDoorOpenLimit))
+    door->position = image[z90::kDoorOpenLimit.first];
   const uint8_t lock = image[z90::kLockOptions.first];
-  SetPos(kLockType, lock & kLatchLockBit);
+  upDowns_.Set(kLockType, lock & kLatchLockBit);
   lockTimeText_ = FormatTimeCode(image[z90::kLockTime.first]);
 
   const uint8_t arm = image[z90::kForcedArmTime.first];
@@ -122,7 +123,7 @@ void ControllerParams::ApplyGsmPermissions() {
 }
 
 void ControllerParams::Default() {
-  for (const DefaultPosition& d : kDefaults) SetPos(d.upDown, d.position);
+  for (const DefaultPosition& d : kDefaults) upDowns_.Set(d.upDown, d.position);
   lockTimeText_ = FormatTimeCode(kDefaultLockTime);
   armTime_ = disarmTime_ = {};
   forcedArm_ = forcedDisarm_ = normallyOffLock_ = loop_ = gsmPoll_ = smsSend_ = false;
@@ -178,27 +179,13 @@ ControllerOkResult ControllerParams::Ok() {
 
 // ---- Edits ----------------------------------------------------------------------------------
 
-ControllerParams::UpDown* ControllerParams::FindUpDown(int id) {
-  for (UpDown& u : upDowns_)
-    if (u.id == id) return &u;
-  return nullptr;
-}
-
-const ControllerParams::UpDown* ControllerParams::FindUpDown(int id) const {
-  return const_cast<ControllerParams*>(this)->FindUpDown(id);
-}
-
-void ControllerParams::SetPos(int id, int value) {
-  if (UpDown* u = FindUpDown(id)) u->position = std::clamp(value, u->range.min, u->range.max);
-}
-
 void ControllerParams::SetPosition(int upDown, int value) {
   if (upDown == kAddress) {
     typedAddress_ = std::clamp(value, kAddressRange.min, kAddressRange.max);
   } else if (upDown == kDoorOpenLimit) {
-    SetPos(upDown, RoundDoorOpenLimit(value));
+    upDowns_.Set(upDown, RoundDoorOpenLimit(value));
   } else {
-    SetPos(upDown, value);
+    upDowns_.Set(upDown, value);
   }
 }
 
@@ -207,10 +194,10 @@ void ControllerParams::StepPosition(int upDown, int steps) {
     SetPosition(kAddress, typedAddress_ + steps);
     return;
   }
-  UpDown* u = FindUpDown(upDown);
+  UpDown* u = upDowns_.Find(upDown);
   if (u == nullptr) return;
   if (upDown != kDoorOpenLimit) {
-    SetPos(upDown, u->position + steps);
+    upDowns_.Set(upDown, u->position + steps);
     return;
   }
   // Each step moves 10; a value above the range (read from the controller) only moves down.
@@ -223,7 +210,7 @@ void ControllerParams::StepPosition(int upDown, int steps) {
 }
 
 void ControllerParams::SetDoorOpenLimitText(std::string_view text) {
-  SetPos(kDoorOpenLimit, RoundDoorOpenLimit(LeadingNumber(text)));
+  upDowns_.Set(kDoorOpenLimit, RoundDoorOpenLimit(LeadingNumber(text)));
 }
 
 bool ControllerParams::SetLockTimeText(std::string_view text) {
@@ -283,13 +270,13 @@ void ControllerParams::SetTime(int picker, TimeOfDay time) {
 
 int ControllerParams::Position(int upDown) const {
   if (upDown == kAddress) return typedAddress_;
-  const UpDown* u = FindUpDown(upDown);
+  const UpDown* u = upDowns_.Find(upDown);
   return u != nullptr ? u->position : 0;
 }
 
 UpDownRange ControllerParams::Range(int upDown) const {
   if (upDown == kAddress) return kAddressRange;
-  const UpDown* u = FindUpDown(upDown);
+  const UpDown* u = upDowns_.Find(upDown);
   return u != nullptr ? u->range : UpDownRange{};
 }
 

@@ -11,6 +11,7 @@
 
 #include "config/sensor_params.h"
 #include "config/time_codes.h"
+#include "config/up_downs.h"
 
 namespace tvm {
 
@@ -127,19 +128,11 @@ class ControllerParams {
   bool gsmAddressCorrected() const { return gsmAddressCorrected_; }
 
  private:
-  struct UpDown {
-    int id;
-    UpDownRange range;
-    int position;
-  };
-  UpDown* FindUpDown(int id);
-  const UpDown* FindUpDown(int id) const;
-  void SetPos(int id, int value);
   void ApplyGsmPermissions();
 
   Engine& engine_;
   uint8_t address_ = 0;
-  std::array<UpDown, 6> upDowns_;
+  UpDowns<6> upDowns_;
   std::string lockTimeText_;
   int typedAddress_ = 0;
   bool forcedArm_ = false;

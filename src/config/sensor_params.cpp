@@ -130,19 +130,19 @@ void ApplySensorTreeUpdate(DeviceTreeModel& tree, const SensorTreeUpdate& update
 
 SensorParams::SensorParams(Engine& engine)
     : engine_(engine),
-      upDowns_{{{kTemperatureMax, kTemperatureRange, 0},
-                {kTemperatureUpperA, kTemperatureRange, 0},
-                {kTemperatureUpperB, kTemperatureRange, 0},
-                {kTemperatureLowerA, kTemperatureRange, 0},
-                {kTemperatureLowerB, kTemperatureRange, 0},
-                {kTemperatureMin, kTemperatureRange, 0},
-                {kHumidityMax, kHumidityRange, 0},
-                {kHumidityUpper, kHumidityRange, 0},
-                {kHumidityLower, kHumidityRange, 0},
-                {kHumidityMin, kHumidityRange, 0},
-                {kVoltageResetTime, kSecondsRange, 0},
-                {kTestIndicationTime, kSecondsRange, 0},
-                {kRetriggerWaitTime, kSecondsRange, 0}}} {
+      upDowns_{{{{kTemperatureMax, kTemperatureRange, 0},
+                 {kTemperatureUpperA, kTemperatureRange, 0},
+                 {kTemperatureUpperB, kTemperatureRange, 0},
+                 {kTemperatureLowerA, kTemperatureRange, 0},
+                 {kTemperatureLowerB, kTemperatureRange, 0},
+                 {kTemperatureMin, kTemperatureRange, 0},
+                 {kHumidityMax, kHumidityRange, 0},
+                 {kHumidityUpper, kHumidityRange, 0},
+                 {kHumidityLower, kHumidityRange, 0},
+                 {kHumidityMin, kHumidityRange, 0},
+                 {kVoltageResetTime, kSecondsRange, 0},
+                 {kTestIndicationTime, kSecondsRange, 0},
+                 {kRetriggerWaitTime, kSecondsRange, 0}}}} {
   RegisterSteps();
 }
 
@@ -287,7 +287,7 @@ void SensorParams::OnSensorConfig(uint8_t address, const Job& job) {
 void SensorParams::OnSmokeTime(int which, uint8_t address, const Job& job) {
   if (job.buffer == nullptr || !Current(address, job.arg)) return;
   known_.smoke[which] = true;
-  SetPos(kSmokeTimes[which].upDown, job.buffer[0]);
+  upDowns_.Set(kSmokeTimes[which].upDown, job.buffer[0]);
   if (type_ == kSensorTypeSmoke) Show(kSmokeTimeControls[which]);
   Notify(kSmokeTimes[which].step);
 }
@@ -298,7 +298,7 @@ void SensorParams::OnTemperatureRecord(uint8_t address, const Job& job) {
     return;
   const uint8_t* record = engine_.session().images.paramImage.data() + job.start;
   for (int i = 0; i < kTemperatureRecordSize; ++i)
-    SetPos(kTemperatureByteUpDowns[i], SignedByte(record[i]));
+    upDowns_.Set(kTemperatureByteUpDowns[i], SignedByte(record[i]));
   known_.temperature = true;
   if (type_ == kSensorTypeThermo) Show(kTemperatureControls);
   Notify(kStepTemperatureRecord);
@@ -308,7 +308,7 @@ void SensorParams::OnHumidityRecord(uint8_t address, const Job& job) {
   const int32_t offset = job.start - z90::kSensorRecords4.first;
   if (offset % kHumidityRecordSize != 0 || !Current(address, offset / kHumidityRecordSize)) return;
   const uint8_t* record = engine_.session().images.paramImage.data() + job.start;
-  for (int i = 0; i < kHumidityRecordSize; ++i) SetPos(kHumidityByteUpDowns[i], record[i]);
+  for (int i = 0; i < kHumidityRecordSize; ++i) upDowns_.Set(kHumidityByteUpDowns[i], record[i]);
   known_.humidity = true;
   if (type_ == kSensorTypeHumidity) Show(kHumidityControls);
   Notify(kStepHumidityRecord);
@@ -329,16 +329,16 @@ void SensorParams::Default() {
     known_.config = true;
   }
   if (type_ == kSensorTypeThermo) {
-    for (const DefaultPosition& d : kTemperatureDefaults) SetPos(d.upDown, d.position);
+    for (const DefaultPosition& d : kTemperatureDefaults) upDowns_.Set(d.upDown, d.position);
     known_.temperature = true;
   }
   if (type_ == kSensorTypeHumidity) {
-    for (const DefaultPosition& d : kHumidityDefaults) SetPos(d.upDown, d.position);
+    for (const DefaultPosition& d : kHumidityDefaults) upDowns_.Set(d.upDown, d.position);
     known_.humidity = true;
   }
   if (type_ == kSensorTypeSmoke) {
     for (int i = 0; i < 3; ++i) {
-      SetPos(kSmokeTimes[i].upDown, kSmokeTimes[i].defaultSeconds);
+      upDowns_.Set(kSmokeTimes[i].upDown, kSmokeTimes[i].defaultSeconds);
       known_.smoke[i] = true;
     }
   }
@@ -402,33 +402,19 @@ TimeOfDay SensorParams::Time(int picker) const {
   return picker == kForcedDisarmPicker ? disarmTime_ : armTime_;
 }
 
-SensorParams::UpDown* SensorParams::FindUpDown(int id) {
-  for (UpDown& u : upDowns_)
-    if (u.id == id) return &u;
-  return nullptr;
-}
-
-const SensorParams::UpDown* SensorParams::FindUpDown(int id) const {
-  return const_cast<SensorParams*>(this)->FindUpDown(id);
-}
-
-void SensorParams::SetPos(int id, int value) {
-  if (UpDown* u = FindUpDown(id)) u->position = std::clamp(value, u->range.min, u->range.max);
-}
-
-void SensorParams::SetPosition(int upDown, int value) { SetPos(upDown, value); }
+void SensorParams::SetPosition(int upDown, int value) { upDowns_.Set(upDown, value); }
 
 void SensorParams::StepPosition(int upDown, int steps) {
-  if (const UpDown* u = FindUpDown(upDown)) SetPos(upDown, u->position + steps);
+  if (const UpDown* u = upDowns_.Find(upDown)) upDowns_.Set(upDown, u->position + steps);
 }
 
 int SensorParams::Position(int upDown) const {
-  const UpDown* u = FindUpDown(upDown);
+  const UpDown* u = upDowns_.Find(upDown);
   return u != nullptr ? u->position : 0;
 }
 
 UpDownRange SensorParams::Range(int upDown) const {
-  const UpDown* u = FindUpDown(upDown);
+  const UpDown* u = upDowns_.Find(upDown);
   return u != nullptr ? u->range : UpDownRange{};
 }
 

@@ -20,6 +20,7 @@
 
 #include "app/device_tree.h"
 #include "config/time_codes.h"
+#include "config/up_downs.h"
 #include "engine/job_queue.h"
 
 namespace tvm {
@@ -164,11 +165,6 @@ std::optional<ScheduleSlots> BuildScheduleSlots(const SchedulePairs& pairs);
 
 // ---- The dialog's model ---------------------------------------------------------------------
 
-struct UpDownRange {
-  int min = 0;
-  int max = 0;
-};
-
 // What the window is told when a step has filled the model.
 class SensorParamsView {
  public:
@@ -241,11 +237,6 @@ class SensorParams {
   const SchedulePairs& schedulePairs() const { return pairs_; }
 
  private:
-  struct UpDown {
-    int id;
-    UpDownRange range;
-    int position;
-  };
   // Which values of the controller the dialog has: read by a step of this opening or set by
   // "Default". OK writes only these, so that nothing the user never saw is sent.
   struct Known {
@@ -258,9 +249,6 @@ class SensorParams {
   void SetUpControls();
   void Show(std::span<const int> ids);
   void Hide(std::span<const int> ids);
-  UpDown* FindUpDown(int id);
-  const UpDown* FindUpDown(int id) const;
-  void SetPos(int id, int value);
   bool Current(uint8_t address, int sensor) const;
   void Notify(uint8_t step);
   void RegisterSteps();
@@ -293,7 +281,7 @@ class SensorParams {
   bool alarmDelay_ = false;
   bool normallyOpen_ = false;
   ControlMode mode_ = ControlMode::kDependent;
-  std::array<UpDown, 13> upDowns_;
+  UpDowns<13> upDowns_;
   std::set<int> shown_;
   Known known_;
 
