@@ -167,6 +167,7 @@ void Engine::Tick() {
 bool Engine::HandleReply() {
   const uint8_t v = s_.txFrame[0];
   s_.linkFlags.Clear(LF_REPLY_OK);
+  s_.rxRing.Snapshot();
   const int arrived = s_.rxRing.Arrived();
   const bool traced = awaitingReply_.exchange(false);
   if (arrived != 0) {
@@ -448,7 +449,8 @@ void Engine::AnswerHostPoll() {
 // The receive side
 
 void Engine::OnBytes(const uint8_t* data, size_t n) {
-  if (ReceiveBytes(s_.rxRing, data, n)) worker_->StartHostPollAnswer();
+  for (int polls = ReceiveBytes(s_.rxRing, data, n); polls > 0; --polls)
+    worker_->StartHostPollAnswer();
 }
 
 void Engine::OnPortLost(const std::string& reason) {

@@ -122,7 +122,10 @@ EventReadPlan PlanEventRead(uint32_t readPointer, uint32_t writePointer, bool is
   plan.action = EventReadAction::kReadRecord;
   plan.record = r;
   uint32_t next = r + EventRecord::kSize;
-  if (next >= ring.end || next < ring.start) next = ring.start;
+  // Past the end the read pointer goes back to the ring start, except when the write pointer
+  // sits at the end itself: then the read pointer stops there too, or the records between the
+  // start and the end would be read again and again.
+  if (next >= ring.end || next < ring.start) next = w == ring.end ? w : ring.start;
   plan.nextRead = next;
   return plan;
 }

@@ -162,7 +162,8 @@ TEST(EventLogRingTest, PlanOfThePointerPair) {
       {"equal", 5000, 5000, true, kRing, A::kNone, 0, 0},
       {"equal in the low 18 bits", 0xFC1000, 0x1000, true, kRing, A::kNone, 0, 0},
       {"next record", 4096, 4112, true, kRing, A::kReadRecord, 4096, 4104},
-      {"last record of the ring", 32760, 32768, true, kRing, A::kReadRecord, 32760, 4096},
+      {"last record, write pointer at the ring end", 32760, 32768, true, kRing, A::kReadRecord,
+       32760, 32768},
       {"wrapped: write behind read", 8000, 4104, true, kRing, A::kSkip, 0, 0},
       {"not a Z90", 100, 200, false, kRing, A::kSkip, 0, 0},
       {"memory size code 0", 4096, 4112, true, {4096, 0}, A::kSkip, 0, 0},
@@ -332,7 +333,7 @@ TEST_F(EventLogEngineTest, EqualPointersReadSixBytesOnlyAndEndTheSequence) {
   EXPECT_TRUE(FramesTo(kZ90, 9).empty());
 }
 
-TEST_F(EventLogEngineTest, LastRecordOfTheRingMovesTheReadPointerToTheRingStart) {
+TEST_F(EventLogEngineTest, LastRecordBeforeAWritePointerAtTheRingEndIsReadOnce) {
   SimDevice& z90 = AddZ90();
   SetPointers(z90, kRingEnd - 8, kRingEnd);
   PutRecord(z90, kRingEnd - 8, MakeRecord({.code = 83}));
@@ -340,7 +341,11 @@ TEST_F(EventLogEngineTest, LastRecordOfTheRingMovesTheReadPointerToTheRingStart)
   StartEventRead(kZ90);
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_EQ(ExtReads(kZ90), (std::vector<uint32_t>{kRingEnd - 8}));
-  EXPECT_EQ(ReadPointer(z90), kRingStart);
+  EXPECT_EQ(ReadPointer(z90), kRingEnd);
+  // A later sequence finds the pointers equal and reads no record again.
+  StartEventRead(kZ90);
+  ASSERT_TRUE(RunUntilIdle());
+  EXPECT_EQ(ExtReads(kZ90), (std::vector<uint32_t>{kRingEnd - 8}));
   ASSERT_EQ(sink.lines.size(), 1u);
 }
 

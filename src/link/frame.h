@@ -11,7 +11,9 @@ namespace tvm {
 
 // The last frame sent, in wire order with its checksum. Byte 0 address, 1 length byte,
 // 2 command code, 3.. payload. Kept until the next frame so that it can be repeated as is.
-using TxFrameBuffer = std::array<uint8_t, 256>;
+// Room for the longest frame any length byte can describe (L = 255: 257 bytes), so that a ring
+// damaged by an overrun never makes a copy run past the buffer.
+using TxFrameBuffer = std::array<uint8_t, 257>;
 
 inline constexpr uint8_t kPollCommand = 1;
 

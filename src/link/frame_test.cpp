@@ -109,6 +109,7 @@ class ReplyCheckTest : public ::testing::Test {
   void Receive(std::initializer_list<uint8_t> bytes) {
     const std::vector<uint8_t> v(bytes);
     ReceiveBytes(rx, v.data(), v.size());
+    rx.Snapshot();
   }
   void Frame(std::initializer_list<uint8_t> bytes) {
     frame = {};
@@ -155,6 +156,16 @@ TEST_F(ReplyCheckTest, ChecksumEchoAndByteRead) {
   EXPECT_FALSE(CheckReply(rx, frame));
 }
 
+TEST_F(ReplyCheckTest, BytesArrivingWhileATickJudgesAreLeftForTheNextLook) {
+  Frame({5, 2, 1});
+  Receive({0x40, 0x40});
+  const uint8_t late[] = {0x17};
+  ReceiveBytes(rx, late, 1);  // arrives after the tick fixed its tail
+  EXPECT_TRUE(CheckReply(rx, frame));
+  EXPECT_EQ(rx.Last(2), 0x40);
+  EXPECT_EQ(rx.Arrived(), 2 + 0) << "counted up to the judged tail";
+}
+
 TEST_F(ReplyCheckTest, NoCheckNeverPasses) {
   Frame({5, 3, 11, 0});
   for (int value = 0; value < 256; ++value) {
@@ -167,6 +178,7 @@ TEST_F(ReplyCheckTest, ReplyWrappingTheRingIsJudgedAndCopied) {
   Frame({5, 5, 2, 3, 0, 1});
   rx.write.store(kRxRingSize - 2);
   rx.mark = kRxRingSize - 2;
+  rx.Snapshot();
   Receive({0x11, 0x22, 0x33, 0x00});
   EXPECT_EQ(rx.Write(), 2);
   EXPECT_EQ(rx.Arrived(), 4);
@@ -181,13 +193,15 @@ TEST_F(ReplyCheckTest, ReplyWrappingTheRingIsJudgedAndCopied) {
 TEST(HostPoll, PatternFoundAlsoWhenSplitOverTwoReads) {
   RxRing rx;
   const uint8_t whole[] = {0x00, 0x02, 0x01, 0x03};
-  EXPECT_TRUE(ReceiveBytes(rx, whole, 4));
+  EXPECT_EQ(ReceiveBytes(rx, whole, 4), 1);
   const uint8_t first[] = {0x44, 0x00, 0x02};
   const uint8_t second[] = {0x01, 0x03, 0x55};
-  EXPECT_FALSE(ReceiveBytes(rx, first, 3));
-  EXPECT_TRUE(ReceiveBytes(rx, second, 3));
+  EXPECT_EQ(ReceiveBytes(rx, first, 3), 0);
+  EXPECT_EQ(ReceiveBytes(rx, second, 3), 1);
   const uint8_t other[] = {0x00, 0x02, 0x01, 0x04};
-  EXPECT_FALSE(ReceiveBytes(rx, other, 4));
+  EXPECT_EQ(ReceiveBytes(rx, other, 4), 0);
+  const uint8_t twice[] = {0x00, 0x02, 0x01, 0x03, 0x00, 0x02, 0x01, 0x03};
+  EXPECT_EQ(ReceiveBytes(rx, twice, 8), 2) << "each poll of address 0 gets its answer";
 }
 
 }  // namespace

@@ -2,18 +2,17 @@
 
 namespace tvm {
 
-bool ReceiveBytes(RxRing& ring, const uint8_t* data, size_t n) {
-  bool hostPoll = false;
+int ReceiveBytes(RxRing& ring, const uint8_t* data, size_t n) {
+  int hostPolls = 0;
   int w = ring.write.load(std::memory_order_relaxed);
+  auto last = [&ring, &w](int k) { return ring.bytes[(w - k) & (kRxRingSize - 1)]; };
   for (size_t i = 0; i < n; ++i) {
     ring.bytes[w] = data[i];
     w = (w + 1) & (kRxRingSize - 1);
     ring.write.store(w, std::memory_order_release);
-    if (ring.Last(4) == 0x00 && ring.Last(3) == 0x02 && ring.Last(2) == 0x01 &&
-        ring.Last(1) == 0x03)
-      hostPoll = true;
+    if (last(4) == 0x00 && last(3) == 0x02 && last(2) == 0x01 && last(1) == 0x03) ++hostPolls;
   }
-  return hostPoll;
+  return hostPolls;
 }
 
 bool CheckReply(const RxRing& ring, const TxFrameBuffer& frame) {

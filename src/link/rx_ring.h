@@ -17,23 +17,30 @@ struct RxRing {
   std::array<uint8_t, kRxRingSize> bytes{};
   std::atomic<int> write{0};  // RxWrite: advanced only by the receive side
   int mark = 0;               // RxMark: RxWrite when the engine last prepared a send
+  // The tail the engine judges in this tick: RxWrite as it was when the judging began, so that a
+  // byte arriving meanwhile is part of the next look and every check sees the same bytes.
+  int judged = 0;
 
   int Write() const { return write.load(std::memory_order_acquire); }
-  // Number of bytes that arrived since the mark.
-  int Arrived() const { return (Write() - mark) & (kRxRingSize - 1); }
-  // The k-th last byte received (k = 1 is the last one).
-  uint8_t Last(int k) const { return bytes[(Write() - k) & (kRxRingSize - 1)]; }
+  // Fixes the tail to judge (engine side).
+  void Snapshot() { judged = Write(); }
+  // Number of bytes that arrived between the mark and the judged tail.
+  int Arrived() const { return (judged - mark) & (kRxRingSize - 1); }
+  // The k-th last byte of the judged tail (k = 1 is the last one).
+  uint8_t Last(int k) const { return bytes[(judged - k) & (kRxRingSize - 1)]; }
   void Reset() {
     write.store(0, std::memory_order_release);
     mark = 0;
+    judged = 0;
   }
 };
 
-// Appends received bytes (receive side). Returns true when, after any of them, the four last
-// bytes were the poll of bus address 0 (00 02 01 03): the station must answer FF FF.
-bool ReceiveBytes(RxRing& ring, const uint8_t* data, size_t n);
+// Appends received bytes (receive side). Returns how many times, after one of them, the four
+// last bytes were the poll of bus address 0 (00 02 01 03): each must be answered with FF FF.
+int ReceiveBytes(RxRing& ring, const uint8_t* data, size_t n);
 
-// Judges the tail of the ring against the frame that was sent. Call only when bytes arrived.
+// Judges the judged tail (RxRing::Snapshot) against the frame that was sent. Call only when
+// bytes arrived.
 bool CheckReply(const RxRing& ring, const TxFrameBuffer& frame);
 
 // The answer bytes of a read of `n` bytes: the n bytes before the last one, in order.

@@ -25,27 +25,28 @@ void ThreadTransmitWorker::StartFrame() {
 void ThreadTransmitWorker::StartHostPollAnswer() {
   {
     std::lock_guard lock(mutex_);
-    answerRequested_ = true;
+    ++answersRequested_;
   }
   wake_.notify_one();
 }
 
 void ThreadTransmitWorker::WaitIdle() {
   std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return !running_ && !frameRequested_ && !answerRequested_; });
+  idle_.wait(lock, [this] { return !running_ && !frameRequested_ && answersRequested_ == 0; });
 }
 
 void ThreadTransmitWorker::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || frameRequested_ || answerRequested_; });
+    wake_.wait(lock, [this] { return stopping_ || frameRequested_ || answersRequested_ > 0; });
     if (stopping_) return;
-    const bool answer = answerRequested_;
+    const int answers = answersRequested_;
     const bool frame = frameRequested_;
-    answerRequested_ = frameRequested_ = false;
+    answersRequested_ = 0;
+    frameRequested_ = false;
     running_ = true;
     lock.unlock();
-    if (answer) task_.AnswerHostPoll();
+    for (int i = 0; i < answers; ++i) task_.AnswerHostPoll();
     if (frame) task_.TransmitOnce();
     lock.lock();
     running_ = false;

@@ -56,7 +56,7 @@ class ThreadTransmitWorker final : public TransmitWorker {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool frameRequested_ = false;
-  bool answerRequested_ = false;
+  int answersRequested_ = 0;  // polls of bus address 0 not yet answered
   bool stopping_ = false;
   bool running_ = false;
   std::condition_variable idle_;

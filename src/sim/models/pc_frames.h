@@ -88,6 +88,7 @@ inline Exchange Send(SimDevice& device, const Bytes& body) {
   ReceiveBytes(ring, &junk, 1);
   ring.mark = ring.Write();
   ReceiveBytes(ring, x.reply.data(), x.reply.size());
+  ring.Snapshot();
   x.accepted = CheckReply(ring, tx);
   return x;
 }
