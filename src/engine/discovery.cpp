@@ -19,6 +19,7 @@ void Engine::StartSearch() {
   ui_.DisableControls({kTree, kEditSelection, kComboPort, kButtonCom, kButtonSettings});
   tree_.DeleteAllItems();
   s_.txRing.read = s_.txRing.commit = 0;
+  statusRequestAt_ = -1;
   PushPoll(s_.txRing, 1, [this](std::string_view text) { ShowError(text); });
 }
 
@@ -42,6 +43,7 @@ void Engine::PollNextDevice() {
   if (address == 0 || !CheckPendingJobs(address)) return;
   DeviceEntry& device = s_.devices[address];
   if (device.type == kTypeZ90) {
+    statusRequestAt_ = s_.txRing.commit;
     PushByte(address);
     for (int i = 0; i < 5; ++i) PushByte(kStatusRequestTail[i]);
   } else {
@@ -55,8 +57,10 @@ void Engine::PollNextDevice() {
 
 void Engine::EvaluatePollAnswer(uint8_t v) {
   DeviceEntry& device = s_.devices[v];
-  if (s_.linkFlags.Test(LF_SEARCH) && v == s_.searchCursor && device.type == kTypeNone) {
-    EnqueueTransfer(4, 2, v, 254, 255, &device.type);  // TypeByte straight into the table
+  if (s_.linkFlags.Test(LF_SEARCH)) {
+    // During the search only the answer from the address being searched counts.
+    if (v == s_.searchCursor && device.type == kTypeNone)
+      EnqueueTransfer(4, 2, v, 254, 255, &device.type);  // TypeByte straight into the table
     return;
   }
   const uint8_t status = s_.rxRing.Last(2);

@@ -136,6 +136,12 @@ void Engine::Tick() {
     return;
   }
   if (!s_.linkFlags.Test(LF_PORT_OPEN)) return;
+  // The restore write of a close was dropped (the main Z90 stopped answering): the close goes
+  // on without it, so that neither the port nor the program is left unable to close.
+  if (pendingCloseStep_ != 0 && !QueueHasStep(pendingCloseStep_)) {
+    CloseAsStep(pendingCloseStep_);
+    return;
+  }
   s_.linkFlags.Set(LF_BUSY);
   s_.replyTimeout = kIdleTickMs;
   ticks_.Arm(kIdleTickMs);
@@ -196,7 +202,14 @@ bool Engine::HandleReply() {
 }
 
 bool Engine::IsStatusRequest(const TxFrameBuffer& f) const {
-  return f[2] == 2 && s_.devices[f[0]].type == kTypeZ90 && f[4] == kStatusLowAddress;
+  return sentStatusRequest_ && f[2] == 2 && s_.devices[f[0]].type == kTypeZ90 &&
+         f[4] == kStatusLowAddress;
+}
+
+bool Engine::QueueHasStep(uint8_t step) const {
+  for (int i = s_.jobs.head; i != s_.jobs.tail; i = (i + 1) % kJobQueueSize)
+    if (s_.jobs.ring[i].step == step && s_.jobs.ring[i].address != 0) return true;
+  return false;
 }
 
 void Engine::HandleMissingReply(uint8_t v) {
@@ -204,7 +217,14 @@ void Engine::HandleMissingReply(uint8_t v) {
   const uint8_t command = f[2];
   if (command == 0 || command == kPollCommand) return;
   if (IsStatusRequest(f)) return;
-  if (command == 2 && s_.devices[v].type == kTypeGsm && f[4] == 0) return;  // modem status
+  if (command == 2 && s_.devices[v].type == kTypeGsm && f[4] == 0) {
+    // The modem status costs the module nothing; its frame is built anew at a later tick
+    // instead of holding up the queue until some Z90 answers.
+    if (s_.linkFlags.Test(LF_JOB_ACTIVE) && !s_.jobs.Empty() && s_.jobs.Head().address == v &&
+        s_.jobs.Head().kind == command)
+      s_.linkFlags.Clear(LF_JOB_ACTIVE);
+    return;
+  }
   DeviceEntry& device = s_.devices[v];
   if (device.presence != 0) {
     device.presence -= 1;
@@ -406,6 +426,9 @@ StepResult Engine::RunStep(const Job& job, uint8_t address) {
 
 void Engine::FinishSearchIfDone() {
   if (s_.pendingDeviceLoads != 0 || s_.linkFlags.Test(LF_SEARCH) || s_.treeEnabled) return;
+  // A device found at the last addresses may still have its type read queued: its first
+  // reading has not been counted yet, and the search is not over for the user until it is.
+  if (QueueHasStep(2)) return;
   ui_.CloseSearchDialog();
   s_.treeEnabled = true;
   ui_.EnableControls({kTree, kEditSelection, kComboPort, kButtonCom});
@@ -424,7 +447,11 @@ void Engine::TransmitOnce() {
   const bool resend = s_.linkFlags.Test(LF_RESEND);
   TxFrameBuffer& f = s_.txFrame;
   int n = f[1] + 1;
-  if (!resend) n = TakeOldestFrame(s_.txRing, f);
+  if (!resend) {
+    sentStatusRequest_ = s_.txRing.read == statusRequestAt_;
+    if (sentStatusRequest_) statusRequestAt_ = -1;
+    n = TakeOldestFrame(s_.txRing, f);
+  }
   s_.replyTimeout = ReplyTimeout(f);
   ticks_.Arm(s_.replyTimeout);
   {

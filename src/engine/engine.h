@@ -87,8 +87,9 @@ class Engine final : public PortClient, public TransmitTask {
   // The program is closing: with a Z90 known the restore write goes first (step 8 ends);
   // returns true when the caller may end at once.
   bool RequestProgramClose();
-  // Queues the write-back of the two connection parameters of the main Z90 with `step`.
-  void QueueRestoreWrite(uint8_t step);
+  // Queues the write-back of the two connection parameters of the main Z90 with `step`; false
+  // when the queue refused it.
+  bool QueueRestoreWrite(uint8_t step);
 
   void RegisterStep(uint8_t step, StepHandler handler);
   void SetFrameObserver(FrameObserver* observer);
@@ -119,6 +120,9 @@ class Engine final : public PortClient, public TransmitTask {
   StepResult RunStep(const Job& job, uint8_t address);
   void RegisterEngineSteps();
   bool IsStatusRequest(const TxFrameBuffer& f) const;
+  bool QueueHasStep(uint8_t step) const;
+  // Closes the way `step` (50: the COM button, 8: the program) closes.
+  void CloseAsStep(uint8_t step);
   void FinishSearchIfDone();
   void OpenPort(const std::string& device, OpenResult& result);
   void CloseDueToLoss();
@@ -153,6 +157,12 @@ class Engine final : public PortClient, public TransmitTask {
   std::mutex observerMutex_;
   FrameObserver* observer_ = nullptr;
 
+  // Where in the TxRing the status request of the poll step waits, and whether the frame sent
+  // last was that request (a job may read the same addresses; only the poll's request is one).
+  int statusRequestAt_ = -1;
+  bool sentStatusRequest_ = false;
+  // The close (step 50 or 8) waiting for the main Z90 to acknowledge the restore write.
+  uint8_t pendingCloseStep_ = 0;
   std::atomic<bool> awaitingReply_{false};  // a frame went out and its reply is not judged yet
   std::atomic<bool> portLost_{false};
   std::mutex lostMutex_;

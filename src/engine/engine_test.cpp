@@ -188,15 +188,47 @@ TEST_F(EngineTest, PollsAreChargedWhenSentNeverAtReplyTime) {
 TEST_F(EngineTest, GoodPollReplyLeavesTheHeadJobUntouched) {
   AddDevice(kTypeZ7100, 9);
   OpenKnown(9, kTypeZ7100);
-  rig.RunUntil([&] { return FramesTo(9, 1).size() == 1; }, 1000);
+  Session& s = rig.session;
+  // Until the answer to a poll of 9 is in, before the tick that judges it.
+  ASSERT_TRUE(rig.RunUntil(
+      [&] {
+        return s.txFrame[0] == 9 && s.txFrame[2] == 1 &&
+               ((s.rxRing.Write() - s.rxRing.mark) & (kRxRingSize - 1)) >= 2;
+      },
+      1000));
   uint8_t buffer[3] = {};
-  // A job for another device that is at the head while the poll's reply is judged.
-  rig.session.devices[12].type = kTypeZ7100;
-  rig.engine.EnqueueTransfer(2, 0, 12, 0, 3, buffer);
-  const Job before = rig.session.jobs.Head();
-  rig.RunUntil([&] { return !rig.session.linkFlags.Test(LF_BUSY); }, 200);
-  rig.engine.Tick();  // judges the poll reply
-  EXPECT_EQ(rig.session.jobs.Head().current, before.current);
+  s.devices[12].type = kTypeZ7100;
+  rig.engine.EnqueueTransfer(2, RegisterCountingStep(204), 12, 0, 3, buffer);
+  rig.engine.Tick();  // judges the poll's answer with the job at the head
+  EXPECT_TRUE(s.linkFlags.Test(LF_REPLY_OK));
+  ASSERT_EQ(s.jobs.Pending(), 1);
+  EXPECT_EQ(s.jobs.Head().current, 0);
+  EXPECT_EQ(stepRuns, 0);
+}
+
+TEST_F(EngineTest, AJobReadingTheStatusAddressesIsNotTakenForTheStatusRequest) {
+  SimDevice& z90 = AddDevice(kTypeZ90, 5);
+  auto& state = z90.memory(Space::kState);
+  for (int i = 0; i < 8; ++i) state[120 + i] = static_cast<uint8_t>(0x30 + i);
+  OpenKnown(5, kTypeZ90);
+  std::array<uint8_t, 8> buffer{};
+  rig.engine.EnqueueTransfer(2, RegisterCountingStep(205), 5, 120, 128, buffer.data());
+  ASSERT_TRUE(rig.RunUntil([&] { return stepRuns == 1; }, 3000));
+  EXPECT_EQ(buffer[7], 0x37);
+  EXPECT_EQ(FramesTo(5, 2).size(), 1u) << "the read went out once";
+}
+
+TEST_F(EngineTest, AMissedModemStatusDoesNotHoldUpTheQueue) {
+  AddDevice(kTypeGsm, 7);
+  OpenKnown(7, kTypeGsm);
+  rig.bus.SetSilentAfter(7, 0);
+  uint8_t modem[2] = {}, value = 0x42;
+  rig.engine.EnqueueTransfer(2, 0, 7, 0, 2, modem);
+  rig.engine.EnqueueTransfer(5, RegisterCountingStep(206), 7, 249, 250, &value);
+  rig.RunForMs(300);
+  rig.bus.SetSilentAfter(7, -1);
+  ASSERT_TRUE(rig.RunUntil([&] { return stepRuns == 1; }, 5000)) << "no Z90 on the bus";
+  EXPECT_EQ(rig.bus.Find(7)->memory(Space::kParam)[249], 0x42);
 }
 
 TEST_F(EngineTest, Z90StatusRequestAndItsAnswer) {
@@ -245,6 +277,58 @@ TEST_F(EngineTest, PortCloseStepEndsTheTick) {
   const Bytes& last = frames.back();
   EXPECT_EQ(Bytes(last.begin(), last.begin() + 7), (Bytes{5, 6, 5, 59, 0, 1, 255}));
   EXPECT_EQ(rig.session.linkFlags.Load(), 0u);
+  // The tick ended with the step: no poll was pushed and nothing was enabled after the close.
+  EXPECT_TRUE(rig.session.txRing.Empty());
+  EXPECT_EQ(rig.session.devices[5].presence, 3);
+  EXPECT_FALSE(rig.session.treeEnabled);
+}
+
+TEST_F(EngineTest, ComClosesAtOnceWhenTheMainControllerNoLongerAnswers) {
+  AddDevice(kTypeZ90, 5);
+  OpenKnown(5, kTypeZ90);
+  rig.session.mainControllerAddress = 5;
+  rig.RunForMs(300);
+  rig.session.devices[5].presence = 0;
+  rig.engine.PressComButton("sim");
+  EXPECT_FALSE(rig.port.IsOpen());
+}
+
+TEST_F(EngineTest, ComClosesWhenTheRestoreWriteIsDropped) {
+  AddDevice(kTypeZ90, 5);
+  OpenKnown(5, kTypeZ90);
+  rig.session.mainControllerAddress = 5;
+  rig.RunForMs(300);
+  rig.bus.SetSilentAfter(5, 0);
+  rig.engine.PressComButton("sim");
+  ASSERT_TRUE(rig.RunUntil([&] { return !rig.port.IsOpen(); }, 5000));
+  EXPECT_GE(FramesTo(5, 5).size(), 1u) << "the restore write was tried";
+  EXPECT_LE(FramesTo(5, 5).size(), 3u);
+}
+
+TEST_F(EngineTest, ReaddressedMainControllerGetsItsRestoreWriteAtItsNewAddress) {
+  AddDevice(kTypeZ90, 5);
+  OpenKnown(5, kTypeZ90);
+  rig.session.mainControllerAddress = 5;
+  uint8_t newAddress = 9;
+  rig.engine.EnqueueTransfer(5, kStepReaddress, 5, 253, 254, &newAddress);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.session.jobs.Empty(); }, 2000));
+  rig.bus.Find(5)->set_address(9);  // the device itself moves when its address byte is written
+  EXPECT_EQ(rig.session.mainControllerAddress, 9);
+  rig.engine.PressComButton("sim");
+  ASSERT_TRUE(rig.RunUntil([&] { return !rig.port.IsOpen(); }, 5000));
+  EXPECT_EQ(FramesTo(9, 5).size(), 1u);
+}
+
+TEST_F(EngineTest, OpeningAgainAfterANewPortNumberStartsANewSearch) {
+  AddDevice(kTypeZ7100, 9);
+  OpenKnown(9, kTypeZ7100);
+  rig.RunUntil([&] { return rig.session.pollCursor == 9; }, 2000);
+  rig.engine.ClosePortForNewNumber();
+  rig.recordingUi.searchDialogOpen = false;
+  ASSERT_TRUE(rig.Open().ok);
+  rig.RunForMs(300);
+  EXPECT_TRUE(rig.recordingUi.searchDialogOpen);
+  EXPECT_EQ(rig.session.devices[9].type, kTypeNone) << "the device table starts afresh";
 }
 
 TEST_F(EngineTest, ProgramCloseStepEndsTheTickAndTheMainDialog) {
@@ -256,6 +340,7 @@ TEST_F(EngineTest, ProgramCloseStepEndsTheTickAndTheMainDialog) {
   rig.RunUntil([&] { return rig.recordingUi.mainDialogResult == 0; }, 3000);
   EXPECT_EQ(rig.recordingUi.mainDialogResult, 0);
   const size_t sent = rig.PcFrames().size();
+  EXPECT_TRUE(rig.session.txRing.Empty()) << "the tick ended with step 8";
   rig.RunForMs(1000);
   EXPECT_EQ(rig.PcFrames().size(), sent);
   EXPECT_FALSE(rig.port.IsOpen());

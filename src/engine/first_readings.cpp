@@ -147,8 +147,15 @@ void Engine::NextZ90FirstReading() {
 
 void Engine::DeviceWentAbsent(uint8_t address) {
   tree_.SetDeviceStateBits(address, 0, 0);
-  // A Z90 whose first reading stops part-way no longer holds up the others.
-  if (address == s_.z90Reading) NextZ90FirstReading();
+  // A Z90 whose first reading stops part-way no longer holds up the others. Its jobs are
+  // dropped, so that it cannot take up its reading again in the middle of the next one.
+  if (address != s_.z90Reading) return;
+  for (int i = s_.jobs.head; i != s_.jobs.tail; i = (i + 1) % kJobQueueSize) {
+    Job& job = s_.jobs.ring[i];
+    const bool inFlight = i == s_.jobs.head && s_.linkFlags.Test(LF_JOB_ACTIVE);
+    if (job.address == address && !inFlight) job.address = 0;
+  }
+  NextZ90FirstReading();
 }
 
 void Engine::CompleteSensorTypes(uint8_t v) {

@@ -1,10 +1,10 @@
 // First readings of the devices a search finds, on the virtual bus.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/engine.h"
 #include "sim/sim_rig.h"
-
-#include <map>
 
 namespace tvm {
 namespace {
@@ -254,7 +254,8 @@ TEST(FirstReadingOfTwoZ90s, EachKeepsItsOwnSensorTypes) {
       600000));
   const auto& first = rig.bus.Find(3)->memory(Space::kParam);
   const auto& second = rig.bus.Find(4)->memory(Space::kParam);
-  EXPECT_EQ((std::array<uint8_t, 3>{first[0], first[1], first[7]}), (std::array<uint8_t, 3>{8, 0, 1}));
+  EXPECT_EQ((std::array<uint8_t, 3>{first[0], first[1], first[7]}),
+            (std::array<uint8_t, 3>{8, 0, 1}));
   EXPECT_EQ((std::array<uint8_t, 3>{second[0], second[1], second[7]}),
             (std::array<uint8_t, 3>{14, 6, 1}));
   EXPECT_EQ(tree.built[3], (std::array<uint8_t, 3>{8, 0, 1}));

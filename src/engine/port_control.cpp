@@ -1,15 +1,24 @@
 // Opening and closing the port: the COM button, the immediate close, the restore write of the
 // main Z90's connection parameters, and the engine's own completion steps.
+#include <utility>
+
 #include "engine/engine.h"
 
 namespace tvm {
 
-void Engine::QueueRestoreWrite(uint8_t step) {
+bool Engine::QueueRestoreWrite(uint8_t step) {
   if (s_.gsmRestoreFlags & 0x1) s_.gsmRestoreFlags = 7;
   auto& image = s_.images.paramImage;
   image[59] = (s_.gsmRestoreFlags & 0x4) ? 1 : 255;  // GsmPollEnable
   image[60] = (s_.gsmRestoreFlags & 0x2) ? 1 : 255;  // SmsSendEnable
-  EnqueueTransfer(5, step, s_.mainControllerAddress, 59, 61, image.data() + 59);
+  return EnqueueTransfer(5, step, s_.mainControllerAddress, 59, 61, image.data() + 59);
+}
+
+void Engine::CloseAsStep(uint8_t step) {
+  if (step == kStepProgramClose) {
+    pendingCloseStep_ = kStepProgramClose;  // ClosePortNow ends the main dialog
+  }
+  ClosePortNow();
 }
 
 OpenResult Engine::PressComButton(const std::string& device) {
@@ -17,9 +26,13 @@ OpenResult Engine::PressComButton(const std::string& device) {
   s_.rxRing.mark = s_.rxRing.Write();
   OpenResult result{true, {}};
   if (s_.linkFlags.Test(LF_PORT_OPEN)) {
-    if (s_.mainControllerAddress != 0)
-      QueueRestoreWrite(kStepPortClose);  // the port stays open until step 50
-    else
+    // With a Z90 known the port stays open until step 50, after the restore write; a
+    // controller that no longer answers cannot acknowledge it, so then the port closes at once.
+    const bool canRestore =
+        s_.mainControllerAddress != 0 && s_.devices[s_.mainControllerAddress].presence != 0;
+    if (canRestore && pendingCloseStep_ == 0 && QueueRestoreWrite(kStepPortClose))
+      pendingCloseStep_ = kStepPortClose;
+    else if (!canRestore || pendingCloseStep_ == 0)
       ClosePortNow();
     return result;
   }
@@ -37,6 +50,7 @@ void Engine::OpenPort(const std::string& device, OpenResult& result) {
     return;
   }
   s_.portOpenedAtMs = clock_.MonotonicMs();
+  s_.pollCursor = 0;  // the next tick starts the search, also after a close for a new number
   s_.linkFlags.Set(LF_PORT_OPEN);
   ui_.HideControls({kIconPortFailed});
   ui_.ShowControls({kIconPortOpen});
@@ -61,7 +75,13 @@ void Engine::ClosePortNow() {
   s_.linkFlags.ClearAll();
   s_.txFrame[2] = 0;
   awaitingReply_.store(false);
+  statusRequestAt_ = -1;
+  sentStatusRequest_ = false;
   ui_.CloseSearchDialog();
+  if (std::exchange(pendingCloseStep_, 0) == kStepProgramClose) {
+    ticks_.Stop();
+    ui_.EndMainDialog(0);
+  }
 }
 
 void Engine::ClosePortForNewNumber() {
@@ -76,11 +96,14 @@ void Engine::ClosePortForNewNumber() {
 }
 
 bool Engine::RequestProgramClose() {
-  if (s_.linkFlags.Test(LF_PORT_OPEN) && s_.mainControllerAddress != 0) {
-    QueueRestoreWrite(kStepProgramClose);
+  const bool canRestore = s_.linkFlags.Test(LF_PORT_OPEN) && s_.mainControllerAddress != 0 &&
+                          s_.devices[s_.mainControllerAddress].presence != 0;
+  if (pendingCloseStep_ == kStepProgramClose) return false;
+  if (canRestore && QueueRestoreWrite(kStepProgramClose)) {
+    pendingCloseStep_ = kStepProgramClose;
     return false;
   }
-  port_.Close();
+  ClosePortNow();
   ticks_.Stop();
   return true;
 }
@@ -93,6 +116,7 @@ void Engine::RegisterEngineSteps() {
   RegisterStep(kStepProgramClose, [](Engine& e, const Job&, uint8_t) {
     e.port_.Close();
     e.ticks_.Stop();
+    e.pendingCloseStep_ = 0;
     e.s_.linkFlags.Clear(LF_PORT_OPEN | LF_BUSY);
     e.ui().EndMainDialog(0);
     return StepResult::kEndTick;
@@ -110,6 +134,10 @@ void Engine::RegisterEngineSteps() {
     e.tree().ReaddressDeviceItem(v, n);
     devices[v] = DeviceEntry{kTypeNone, 0, 0};
     e.s_.selection.address = n;
+    // The main controller and the GSM module are known by their address: they move too, so
+    // that the restore write at closing reaches the controller.
+    if (e.s_.mainControllerAddress == v) e.s_.mainControllerAddress = n;
+    if (e.s_.gsmModuleAddress == v) e.s_.gsmModuleAddress = n;
     return StepResult::kContinue;
   });
   RegisterStep(kStepPortClose, [](Engine& e, const Job&, uint8_t) {

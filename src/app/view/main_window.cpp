@@ -162,23 +162,12 @@ void MainWindow::OnPortPicked(int /*index*/) {
 // ---------------------------------------------------------------------------------------------
 // The engine's tick and closing
 
-void MainWindow::OnTick() {
-  connection_->engine().Tick();
-  if (!closing_) return;
-  // The restore write of the close request went nowhere (the main controller stopped answering
-  // and its job was dropped, or the port was lost): the window closes without it.
-  const Session& s = connection_->session();
-  const bool portGone = !s.linkFlags.Test(LF_PORT_OPEN);
-  const bool controllerGone = s.devices[s.mainControllerAddress].presence == 0;
-  if (portGone || controllerGone || s.jobs.Empty()) {
-    connection_->engine().ClosePortNow();
-    EndMainDialog(0);
-  }
-}
+void MainWindow::OnTick() { connection_->engine().Tick(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (closing_) {
-    // A second close request while the restore write waits: close at once.
+    // A second close request while the restore write waits: close at once. (When the main
+    // controller stops answering, the engine closes without the write by itself.)
     connection_->engine().ClosePortNow();
     event->accept();
     done(0);
