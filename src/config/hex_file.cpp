@@ -67,6 +67,13 @@ class HexRecordParser {
       staged_ = 0;
       return;
     }
+    if (!IsUpperHexDigit(c)) {
+      // Inside a record only upper-case hex digits are read: any other character (a lower-case
+      // digit, a line cut short) would be taken for a wrong value, and such a record could
+      // still pass its checksum.
+      state_ = State::kBadChecksum;
+      return;
+    }
     if (!haveFirstDigit_) {
       firstDigit_ = HexDigitValue(c);
       haveFirstDigit_ = true;
@@ -114,6 +121,7 @@ class HexRecordParser {
           return;
         }
         Commit();
+        if (type_ == 0) ++dataRecords_;
         inRecord_ = false;
         return;
     }
@@ -148,6 +156,14 @@ class HexRecordParser {
     staged_ = 0;
   }
 
+  static bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+ public:
+  // Good data records read so far: a file without any is no memory image.
+  int dataRecords() const { return dataRecords_; }
+
+ private:
+
   ImageSpan image_;
   State state_ = State::kReading;
   bool pendingCr_ = false;
@@ -165,6 +181,7 @@ class HexRecordParser {
   // A record has at most 255 data bytes; every staged offset is below the image size.
   std::array<std::pair<uint32_t, uint8_t>, 255> stagedBytes_{};
   int staged_ = 0;
+  int dataRecords_ = 0;
 };
 
 char HexDigit(int v) { return "0123456789ABCDEF"[v & 0xF]; }
@@ -186,7 +203,7 @@ bool ParseHexRecords(std::span<const uint8_t> text, ImageSpan image) {
   HexRecordParser parser(image);
   for (uint8_t raw : text)
     if (parser.Feed(raw) != HexRecordParser::State::kReading) break;
-  return parser.Finish() != HexRecordParser::State::kBadChecksum;
+  return parser.Finish() != HexRecordParser::State::kBadChecksum && parser.dataRecords() > 0;
 }
 
 HexReadResult ReadHexFile(const std::string& fileName, ImageSpan image) {
@@ -206,8 +223,8 @@ HexReadResult ReadHexFile(const std::string& fileName, ImageSpan image) {
       }
     }
   }
-  return parser.Finish() == HexRecordParser::State::kBadChecksum ? HexReadResult::kFailed
-                                                                 : HexReadResult::kRead;
+  const bool bad = parser.Finish() == HexRecordParser::State::kBadChecksum;
+  return bad || parser.dataRecords() == 0 ? HexReadResult::kFailed : HexReadResult::kRead;
 }
 
 void WriteHexRecords(std::string& out, ConstImageSpan image, int32_t start, int32_t end) {

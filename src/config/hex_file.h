@@ -15,22 +15,24 @@ using ImageSpan = std::span<uint8_t, kImageBufferSize>;
 using ConstImageSpan = std::span<const uint8_t, kImageBufferSize>;
 
 enum class HexReadResult {
-  kRead,    // every record read had a good checksum
-  kFailed,  // a record's checksum was wrong (or the file dialog was cancelled)
+  kRead,    // every record read was good, and there was at least one data record
+  kFailed,  // a bad record, no data record at all (or the file dialog was cancelled)
   kNoFile,  // the file could not be opened ("Нет файла")
 };
 
 // The value of one hex digit as the reader takes it: c - 55 from "A" on, else c - 48. Only
-// "0".."9" and "A".."F" give their value; a lower-case letter gives 32 more than it should, so a
-// file written in lower case fails its checksum.
+// "0".."9" and "A".."F" give their value; a lower-case letter gives 32 more than it should.
+// The parser therefore refuses any other character inside a record (lower-case digits could
+// still pass a checksum with wrong values).
 int HexDigitValue(char c);
 
 // The record parser over the characters of a file opened as text: a CR LF pair is one line end,
 // a Ctrl-Z or a character with code 255 ends the file. Data records land in `image` at their
 // address (segment and linear extended addresses applied; under the linear address 0x00F0 at
 // the address mod 1024); data outside the image is dropped, and nothing is ever written outside
-// it. Addresses the text does not cover keep their contents. Returns false when a record's
-// checksum is wrong: reading stops there and the image keeps the records before that one.
+// it. Addresses the text does not cover keep their contents. Returns false when a record has a
+// wrong checksum or a character other than an upper-case hex digit: reading stops there and the
+// image keeps the records before that one; also false when the text held no data record.
 bool ParseHexRecords(std::span<const uint8_t> text, ImageSpan image);
 
 // Reads the file `fileName` into `image` with ParseHexRecords. Shows nothing: the caller shows

@@ -153,15 +153,17 @@ TEST_F(HexFileTest, EndOfFileRecordDoesNotStopReadingButCtrlZAnd255Do) {
   }
 }
 
-TEST_F(HexFileTest, CrLfReadsAsOneCharacterInsideARecord) {
-  // A record one digit short takes its line end as the last checksum digit ("\n" counts as
-  // 10 - 48). With F5 as data that completes a good checksum only when CR LF is one character.
-  EXPECT_TRUE(Parse(":01003000F50\r\n:01004000229D\r\n"));
-  EXPECT_EQ((*image)[0x30], 0xF5);
-  EXPECT_EQ((*image)[0x40], 0x22);
-  image->fill(kUntouched);
-  EXPECT_FALSE(Parse(":01003000F50\r:01004000229D\r\n"));  // a lone CR stays a character
+TEST_F(HexFileTest, OnlyUpperCaseDigitsAreReadInsideARecord) {
+  // A record one digit short would take its line end as the last checksum digit.
+  EXPECT_FALSE(Parse(":01003000F50\r\n:01004000229D\r\n"));
   EXPECT_EQ(CountTouched(), 0);
+  // Lower-case second digits keep a record's checksum (their extra 32 cancels out modulo 256
+  // only for first digits), so the record is refused for its characters, not its sum.
+  EXPECT_FALSE(Parse(":080000000a0a0a0a0a0a0a0a0aA8\r\n"));
+  EXPECT_EQ(CountTouched(), 0);
+  // A file without any data record is no memory image.
+  EXPECT_FALSE(Parse("nothing here\r\n"));
+  EXPECT_FALSE(Parse(":00000001FF\r\n"));
 }
 
 TEST_F(HexFileTest, ReadHexFileTellsMissingFromBad) {
