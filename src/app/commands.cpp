@@ -74,7 +74,10 @@ ButtonPlan PlanCommandButtons(const Session& s, const CommandTarget& t) {
         caption(kButtonRelayOn, "Включить реле");
         caption(kButtonRelayOff, "Выключить реле");
       } else if (t.level & 0x1) {
-        if (t.typeCode != 0) enable({kButtonConfigure, kButtonArm, kButtonDisarm});
+        // The command argument carries four bits of the group: groups 16..31 would arm or
+        // disarm group g - 16, so their arm buttons stay off.
+        if (t.typeCode != 0) enable({kButtonConfigure});
+        if (t.typeCode != 0 && t.itemGroup < 16) enable({kButtonArm, kButtonDisarm});
       } else {
         caption(kButtonDisconnect, "Выключить сирену");
         enable({kButtonConfigure, kButtonDisconnect, kButtonTamperArm, kButtonTamperDisarm});
@@ -98,7 +101,7 @@ void ArmOrDisarm(Engine& e, uint8_t kind, const CommandTarget& t) {
     e.EnqueueCommand(kind, kStepNone, a, static_cast<uint8_t>((t.number + kSensorArgBase) % 256));
     e.EnqueueTransfer(2, kStepNone, a, 128, 160, s.images.liveState.data());
     e.EnqueueTransfer(4, kStepRefreshSensors, a, 63, 67, s.images.paramImage.data() + 63);
-  } else if (IsZone(type) && (t.level & 0x1)) {
+  } else if (IsZone(type) && (t.level & 0x1) && t.itemGroup < 16) {
     e.EnqueueCommand(kind, kStepNone, a, t.group);
   }
 }

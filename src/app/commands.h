@@ -35,8 +35,9 @@ struct CommandTarget {
   uint8_t address = 0;   // Selection.address
   uint8_t typeCode = 0;  // Selection.typeCode
   uint8_t level = 0;     // Selection.level
-  uint8_t group = 0;     // Selection.group
+  uint8_t group = 0;     // Selection.group (bits 16..19 of the item's ItemData)
   int number = 0;        // Selection.number
+  uint8_t itemGroup = 0;  // the item's whole group number (bits 16..23): 0..31
 };
 
 struct ButtonPlan {

@@ -99,6 +99,21 @@ TEST_F(CommandsTest, CaptionsAfterSwitchingFromAZ90SensorToAZ7100) {
   EXPECT_EQ(captions[kButtonDisconnect], "Выключить сирену");
 }
 
+TEST_F(CommandsTest, GroupsAbove15CannotBeArmedThroughTheirFourBitArgument) {
+  Device(9, kTypeZ7100);
+  CommandTarget group17{9, 3, 1, 1, 0};
+  group17.itemGroup = 17;
+  const auto enabled = Enabled(group17);
+  EXPECT_EQ(enabled, std::vector<int>{kButtonConfigure});
+  Press(kButtonArm, group17);
+  Press(kButtonDisarm, group17);
+  EXPECT_TRUE(Jobs().empty()) << "group 17 must not arm group 1";
+  CommandTarget group1{9, 3, 1, 1, 0};
+  group1.itemGroup = 1;
+  Press(kButtonArm, group1);
+  EXPECT_EQ(Jobs(), (std::vector<Queued>{{24, 0, 9, 1, 0, 0}}));
+}
+
 TEST_F(CommandsTest, ZoneSirenOffIsQueuedEvenForAnAbsentDevice) {
   Device(9, kTypeZ7100);
   rig.session.devices[9].presence = 0;

@@ -162,7 +162,13 @@ void MainWindow::OnPortPicked(int /*index*/) {
 // ---------------------------------------------------------------------------------------------
 // The engine's tick and closing
 
-void MainWindow::OnTick() { connection_->engine().Tick(); }
+void MainWindow::OnTick() {
+  connection_->engine().Tick();
+  // A save or load of a memory image is watched here too, so that it ends cleanly even when
+  // its dialog was closed before the controller stopped answering.
+  connection_->z90Images().Poll();
+  connection_->gsmImages().Poll();
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (closing_) {
@@ -229,19 +235,26 @@ void MainWindow::OnItemChanged(TreeItemId id) {
   QTreeWidgetItem* view = views_.value(id, nullptr);
   if (item == nullptr || view == nullptr) return;
   ApplyItem(view, *item);
-  // A readdressed device that is selected shows its new text.
-  if (treeView_->currentItem() == view)
+  // A readdressed device that is selected shows its new text, and the buttons act on its new
+  // address.
+  if (treeView_->currentItem() == view || id == selection_.item) {
     ui::Control<QLineEdit>(this, kEditSelection)->setText(QString::fromStdString(item->text));
+    if (ItemAddress(item->data) != selection_.address) selection_ = connection_->tree().SelectionOf(id);
+  }
 }
 
 void MainWindow::OnAllItemsDeleted() {
   views_.clear();
   treeView_->clear();
+  // Nothing is selected any more: no button may act on the items that are gone.
+  selection_ = SelectionRecord{};
+  for (int button : kCommandButtons) ui::Control<QWidget>(this, button)->setEnabled(false);
+  ui::Control<QLineEdit>(this, kEditSelection)->setText(QStringLiteral("Элемент не выбран"));
 }
 
 CommandTarget MainWindow::Target() const {
-  return CommandTarget{selection_.address, selection_.typeCode, selection_.level, selection_.group,
-                       selection_.number};
+  return CommandTarget{selection_.address, selection_.typeCode, selection_.level,
+                       selection_.group,   selection_.number,   ItemGroup(selection_.itemData)};
 }
 
 void MainWindow::OnSelectionChanged() {
@@ -267,6 +280,12 @@ void MainWindow::OnCommand(int button) {
 void MainWindow::OnSettings() {
   Session& s = connection_->session();
   if (s.devices[selection_.address].presence == 0) return;
+  // The item's text and ItemData as they are now (a sensor dialog may have changed them); the
+  // decoded fields stay as the selection change left them.
+  if (const TreeItem* item = connection_->tree().Item(selection_.item)) {
+    selection_.text = item->text;
+    selection_.itemData = item->data;
+  }
   if (selection_.level & kLevelSensor) {
     SensorDialog dialog(ui_, *connection_, selection_, this);
     ui_.host.RunModal(dialog);

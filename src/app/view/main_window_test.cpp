@@ -208,6 +208,39 @@ TEST_F(MainWindowTest, SettingsOpensTheDialogOfTheSelection) {
   EXPECT_TRUE(host.unexpected().empty());
 }
 
+TEST_F(MainWindowTest, AReaddressedSelectedDeviceIsCommandedAtItsNewAddress) {
+  AddDevices();
+  PressCom();
+  ASSERT_TRUE(RunUntilReady());
+  Select(QStringLiteral(" 07(0x07) Контроллер Z90"));
+  static uint8_t newAddress = 9;
+  window->connection().engine().EnqueueTransfer(5, kStepReaddress, 7, 253, 254, &newAddress);
+  Session& s = window->connection().session();
+  ASSERT_TRUE(scheduler.RunUntil([&] { return s.jobs.Empty(); }, int64_t{5} * 1000 * 1000));
+  EXPECT_EQ(ui::Control<QLineEdit>(window.get(), kEditSelection)->text(),
+            QStringLiteral(" 09(0x09) Контроллер Z90"));
+  EXPECT_EQ(window->selection().address, 9);
+  Button(4078)->click();
+  ASSERT_FALSE(s.jobs.Empty());
+  EXPECT_EQ(s.jobs.Head().address, 9);
+}
+
+TEST_F(MainWindowTest, ANewSearchLeavesNoButtonActingOnTheOldItems) {
+  AddDevices();
+  PressCom();
+  ASSERT_TRUE(RunUntilReady());
+  Select(QStringLiteral(" 07(0x07) Контроллер Z90"));
+  ASSERT_TRUE(Button(4078)->isEnabled());
+  PressCom();  // closes (the restore write first)
+  ASSERT_TRUE(scheduler.RunUntil([&] { return !window->connection().PortOpen(); },
+                                 int64_t{5} * 1000 * 1000));
+  PressCom();  // opens again: the search empties the tree
+  scheduler.RunFor(int64_t{300} * 1000);
+  for (int id : kCommandButtons) EXPECT_FALSE(Button(id)->isEnabled()) << id;
+  EXPECT_EQ(ui::Control<QLineEdit>(window.get(), kEditSelection)->text(),
+            QStringLiteral("Элемент не выбран"));
+}
+
 TEST_F(MainWindowTest, OneEventViewerForTwoPresses) {
   Button(4132)->click();
   Button(4132)->click();
