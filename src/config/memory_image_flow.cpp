@@ -203,7 +203,8 @@ void MemoryImageFlow::ShowError(FlowUi* ui, std::string_view text) {
 // "Загрузить в память"
 
 FlowStart MemoryImageFlow::Load(FlowUi& ui, uint8_t address) {
-  if (save_) return FlowStart::kDeclined;  // the save's reads own the image buffer
+  // The running save's reads, or the running load's writes, own the image buffer.
+  if (save_ || load_) return FlowStart::kDeclined;
   const DeviceProfile& p = ProfileOf(device_);
   if (!ui.AskYesNo(kReplaceAll, kCaptionAttention, MessageIcon::kWarning))
     return FlowStart::kDeclined;

@@ -307,6 +307,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   "НЕХ файл не для Z90"}),
     [](const ::testing::TestParamInfo<LoadRefusal>& p) { return std::string(p.param.name); });
 
+TEST_F(MemoryImageFlowZ90, ASecondLoadWaitsUntilTheFirstHasBeenWritten) {
+  ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted);
+  ASSERT_TRUE(z90.RunSave());
+  ScriptedUi loadUi;
+  loadUi.fileName = ui.fileName;
+  ASSERT_EQ(z90.flow->Load(loadUi, kZ90Address), FlowStart::kStarted);
+  // The first load's writes take their bytes from the image buffer: a second file must not
+  // replace them while they are queued.
+  EXPECT_EQ(z90.flow->Load(loadUi, kZ90Address), FlowStart::kDeclined);
+  ASSERT_TRUE(z90.RunLoad());
+  EXPECT_EQ(z90.flow->Load(loadUi, kZ90Address), FlowStart::kStarted);
+}
+
 TEST_F(MemoryImageFlowZ90, ExistingFileAnsweredNoIsLeftAlone) {
   WriteAll(*ui.fileName, "old contents\r\n");
   ui.answers.push_back(false);

@@ -181,6 +181,11 @@ StepResult EventLog::PointersRead(Engine& engine, const Job& job, uint8_t addres
   return StepResult::kContinue;
 }
 
+namespace {
+// Where key record n begins in a Z90's ExtMemory.
+int32_t KeyRecordAt(uint16_t n) { return z90::kKeyTableStart + z90::kKeyRecordSize * int32_t{n}; }
+}  // namespace
+
 StepResult EventLog::RecordRead(Engine& engine, const Job& job, uint8_t address) {
   Session& s = engine.session();
   if (job.buffer == nullptr || job.end - job.start < EventRecord::kSize) {
@@ -192,8 +197,10 @@ StepResult EventLog::RecordRead(Engine& engine, const Job& job, uint8_t address)
   if (s.linkFlags.Test(LF_KEY_CAPTURE)) {
     if (record.IsKeyEvent()) {
       PresentKey(record.KeyCode());
-    } else if (IsReaderEvent(record, s.images.paramImage)) {
-      const int32_t at = z90::kKeyTableStart + z90::kKeyRecordSize * int32_t{record.number()};
+    } else if (IsReaderEvent(record, s.images.paramImage) &&
+               KeyRecordAt(record.number()) + 4 <= int32_t{kDevicePointerMask} + 1) {
+      // (A key number whose record would lie past the 18-bit memory is an ordinary event.)
+      const int32_t at = KeyRecordAt(record.number());
       if (!engine.EnqueueTransfer(6, kStepEventKeyCodeRead, address, at,
                                   at + static_cast<int32_t>(keyCode_.size()), keyCode_.data()))
         s.linkFlags.Clear(LF_EVENTS_BUSY);
