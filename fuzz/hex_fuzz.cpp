@@ -33,10 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text;
     tvm::WriteHexRecords(text, *image, start, std::min(end, int32_t{65536}));
     const auto copy = std::make_unique<Image>();
-    if (!tvm::ParseHexRecords(
-            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-            *copy))
-      Fail("written records fail their checksum");
+    const bool read = tvm::ParseHexRecords(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+        *copy);
+    // An empty range writes no record, and a text without data records is no memory image.
+    if (read != (std::min(end, int32_t{65536}) > start))
+      Fail("written records fail to read back");
     for (int32_t i = start; i < std::min(end, int32_t{65536}); ++i)
       if ((*copy)[i] != (*image)[i]) Fail("written records read back different bytes");
   }
