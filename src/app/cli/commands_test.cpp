@@ -94,7 +94,10 @@ TEST(HeadlessScan, RealPortAgainstSimulatedDevicesOnAPseudoTerminal) {
   const std::string scene = WriteTemp(
       "pty_scene.json",
       R"({"devices": [{"type": "Z7100", "address": 3}, {"type": "PU70", "address": 9}]})");
-  const std::string pathFile = testing::TempDir() + "pty_path.txt";
+  // A file of this run's own: the path of an earlier run's pty must never be read.
+  const std::string pathFile =
+      testing::TempDir() + "pty_path_" + std::to_string(getpid()) + ".txt";
+  std::remove(pathFile.c_str());
   const std::string serve = std::string(TM_CLI_PATH) + " simulate --scene " + scene + " --pty > " +
                             pathFile + " 2>&1 & echo $!";
   FILE* pipe = popen(serve.c_str(), "r");
@@ -105,7 +108,9 @@ TEST(HeadlessScan, RealPortAgainstSimulatedDevicesOnAPseudoTerminal) {
   std::string path;
   for (int i = 0; i < 200 && path.empty(); ++i) {
     std::ifstream in(pathFile);
-    std::getline(in, path);
+    std::string line;
+    // Only a whole first line counts: the server may be writing it right now.
+    if (std::getline(in, line) && !in.eof()) path = line;
     if (path.empty()) usleep(20000);
   }
   ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
