@@ -153,6 +153,7 @@ MemoryImageFlow::~MemoryImageFlow() {
     CancelPending(save_->reads);
     RemoveFile(save_->tempName);
   }
+  if (engine_.session().imageBufferUser == this) engine_.session().imageBufferUser = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,7 +205,7 @@ void MemoryImageFlow::ShowError(FlowUi* ui, std::string_view text) {
 
 FlowStart MemoryImageFlow::Load(FlowUi& ui, uint8_t address) {
   // The running save's reads, or the running load's writes, own the image buffer.
-  if (save_ || load_) return FlowStart::kDeclined;
+  if (save_ || load_ || !ImageBufferFree()) return FlowStart::kDeclined;
   const DeviceProfile& p = ProfileOf(device_);
   if (!ui.AskYesNo(kReplaceAll, kCaptionAttention, MessageIcon::kWarning))
     return FlowStart::kDeclined;
@@ -249,6 +250,7 @@ bool MemoryImageFlow::QueueWrites(uint8_t address, uint8_t* image) {
     }
   }
   load_ = std::move(run);
+  engine_.session().imageBufferUser = this;
   loadOutcome_ = LoadOutcome::kInProgress;
   return true;
 }
@@ -268,7 +270,7 @@ void MemoryImageFlow::CopyIntoImages() {
 // "Сохранить память"
 
 FlowStart MemoryImageFlow::Save(FlowUi& ui, uint8_t address) {
-  if (save_) return FlowStart::kDeclined;
+  if (save_ || !ImageBufferFree()) return FlowStart::kDeclined;
   const DeviceProfile& p = ProfileOf(device_);
   const std::optional<std::string> name = ui.AskFileName(true);
   if (!name || name->empty()) return FlowStart::kDeclined;
@@ -295,6 +297,7 @@ FlowStart MemoryImageFlow::Save(FlowUi& ui, uint8_t address) {
     }
   }
   save_ = std::move(run);
+  engine_.session().imageBufferUser = this;
   saveOutcome_ = SaveOutcome::kInProgress;
   ui.SetButtonsEnabled(false);
   return FlowStart::kStarted;
@@ -347,6 +350,7 @@ bool MemoryImageFlow::WriteTempFile(const std::string& text) const {
 void MemoryImageFlow::FinishSave(SaveOutcome outcome, std::string_view message) {
   SaveRun run = std::move(*save_);
   save_.reset();
+  ReleaseImageBufferIfDone();
   saveOutcome_ = outcome;
   if (outcome != SaveOutcome::kSaved) RemoveFile(run.tempName);
   if (!message.empty()) ShowError(run.ui, message);
@@ -359,6 +363,17 @@ void MemoryImageFlow::FinishSave(SaveOutcome outcome, std::string_view message) 
 void MemoryImageFlow::Poll() {
   if (save_) PollSave();
   if (load_) PollLoad();
+  ReleaseImageBufferIfDone();
+}
+
+bool MemoryImageFlow::ImageBufferFree() const {
+  const void* user = engine_.session().imageBufferUser;
+  return user == nullptr || user == this;
+}
+
+void MemoryImageFlow::ReleaseImageBufferIfDone() {
+  Session& s = engine_.session();
+  if (!save_ && !load_ && s.imageBufferUser == this) s.imageBufferUser = nullptr;
 }
 
 void MemoryImageFlow::PollSave() {
@@ -389,6 +404,7 @@ void MemoryImageFlow::PollLoad() {
     load_.reset();
     loadOutcome_ = LoadOutcome::kWritten;
   }
+  ReleaseImageBufferIfDone();
 }
 
 void MemoryImageFlow::Detach(const FlowUi& ui) {

@@ -109,6 +109,10 @@ class MemoryImageFlow {
   ImageDevice device() const { return device_; }
 
  private:
+  // The Z90 and the GSM flows share the one ImageBuffer: one transfer at a time uses it.
+  bool ImageBufferFree() const;
+  void ReleaseImageBufferIfDone();
+
   // A job the flow queued: the queue slot it went into and what it looked like.
   struct TrackedJob {
     int slot = 0;

@@ -320,6 +320,18 @@ TEST_F(MemoryImageFlowZ90, ASecondLoadWaitsUntilTheFirstHasBeenWritten) {
   EXPECT_EQ(z90.flow->Load(loadUi, kZ90Address), FlowStart::kStarted);
 }
 
+TEST_F(MemoryImageFlowZ90, TheGsmFlowWaitsWhileTheZ90FlowUsesTheImageBuffer) {
+  MemoryImageFlow gsm(z90.rig.engine, ImageDevice::kGsm);
+  ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted);
+  ScriptedUi gsmUi;
+  gsmUi.fileName = (dir.path() / "gsm.hex").string();
+  EXPECT_EQ(gsm.Save(gsmUi, kZ90Address), FlowStart::kDeclined);
+  EXPECT_EQ(gsm.Load(gsmUi, kZ90Address), FlowStart::kDeclined);
+  ASSERT_TRUE(z90.RunSave());
+  EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kSaved);
+  EXPECT_EQ(z90.rig.session.imageBufferUser, nullptr);
+}
+
 TEST_F(MemoryImageFlowZ90, ExistingFileAnsweredNoIsLeftAlone) {
   WriteAll(*ui.fileName, "old contents\r\n");
   ui.answers.push_back(false);

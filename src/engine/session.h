@@ -43,6 +43,8 @@ struct Session {
   int z90WaitingCount = 0;
 
   MemoryImages images;
+  // The memory image transfer (save or load) whose jobs use the ImageBuffer now; null when none.
+  const void* imageBufferUser = nullptr;
   Selection selection;
 
   // Main window state the engine's rules depend on.
