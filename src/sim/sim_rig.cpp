@@ -18,7 +18,7 @@ OpenResult SimRig::Open() { return engine.PressComButton("sim"); }
 
 std::vector<std::vector<uint8_t>> SimRig::PcFrames() const {
   std::vector<std::vector<uint8_t>> frames;
-  for (const WireByte& b : const_cast<VirtualBus&>(bus).wire()) {
+  for (const WireByte& b : bus.wire()) {
     if (!b.fromPc) continue;
     if (b.marked || frames.empty()) frames.emplace_back();
     frames.back().push_back(b.value);

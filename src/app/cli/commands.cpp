@@ -9,13 +9,11 @@
 
 #include "app/cli/headless_bus.h"
 #include "app/cli/options.h"
-#include "app/cli/tree_relay.h"
 #include "app/device_tree.h"
 #include "config/memory_image_flow.h"
 #include "link/frame_trace.h"
 #include "sim/pty_server.h"
 #include "sim/scene.h"
-#include "sim/sim_rig.h"
 
 namespace tvm::cli {
 
@@ -36,7 +34,7 @@ constexpr const char* kUsage =
 
 void Fail(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
 
-// A headless command's connection: the bus, the tree the engine builds, the optional trace.
+// A headless command's connection: the bus and the optional trace.
 class Connection {
  public:
   bool Setup(const Options& o) {
@@ -50,13 +48,11 @@ class Connection {
     }
     device_ = o.bus == BusKind::kPort ? o.device : "sim";
     std::string error;
-    bus_ = MakeHeadlessBus(request, ui_, relay_, error);
+    bus_ = MakeHeadlessBus(request, ui_, error);
     if (!bus_) {
       Fail(error);
       return false;
     }
-    tree_ = std::make_unique<DeviceTreeModel>(bus_->session());
-    relay_.SetTarget(tree_.get());
     if (!o.tracePath.empty()) {
       traceFile_ = std::fopen(o.tracePath.c_str(), "w");
       if (traceFile_ == nullptr) {
@@ -64,34 +60,34 @@ class Connection {
         return false;
       }
       trace_ = std::make_unique<FrameTrace>(traceFile_);
-      bus_->engine().SetFrameObserver(trace_.get());
+      app().engine().SetFrameObserver(trace_.get());
     }
     return true;
   }
 
   ~Connection() {
-    if (bus_) bus_->engine().SetFrameObserver(nullptr);
+    if (bus_) app().engine().SetFrameObserver(nullptr);
     bus_.reset();
     if (traceFile_) std::fclose(traceFile_);
   }
 
   bool Open() {
-    const OpenResult result = bus_->engine().PressComButton(device_);
+    const OpenResult result = app().PressCom(HeadlessBus::kPortNumber);
     if (!result.ok) Fail("cannot open " + device_ + ": " + result.reason);
     return result.ok;
   }
 
   // The search is over and every device found has had its whole first reading.
   bool AwaitSearch() {
-    Session& s = bus_->session();
+    Session& s = app().session();
     const bool done = bus_->RunUntil(
         [&] {
-          return !bus_->PortOpen() ||
+          return !app().PortOpen() ||
                  (s.treeEnabled && s.jobs.Empty() && s.pendingDeviceLoads == 0);
         },
         bus_->SearchLimitMs());
-    if (!bus_->PortOpen()) {
-      const std::string& reason = bus_->engine().lostReason();
+    if (!app().PortOpen()) {
+      const std::string& reason = app().engine().lostReason();
       Fail(reason.empty() ? "the port was closed" : "the port was lost: " + reason);
       return false;
     }
@@ -102,28 +98,26 @@ class Connection {
   // Ends the session as the COM button does: with a Z90 known its connection parameters are
   // written back first, and the port closes when that write is acknowledged.
   bool Close() {
-    if (!bus_->PortOpen()) return true;
-    bus_->engine().PressComButton(device_);
-    if (bus_->RunUntil([&] { return !bus_->PortOpen(); }, kCloseLimitMs)) return true;
-    bus_->engine().ClosePortNow();
+    if (!app().PortOpen()) return true;
+    app().PressCom(HeadlessBus::kPortNumber);
+    if (bus_->RunUntil([&] { return !app().PortOpen(); }, kCloseLimitMs)) return true;
+    app().engine().ClosePortNow();
     Fail("the main controller did not acknowledge the restore of its GSM parameters");
     return false;
   }
 
-  bool AnyDevice() const {
-    for (const DeviceEntry& d : bus_->session().devices.entries)
+  bool AnyDevice() {
+    for (const DeviceEntry& d : app().session().devices.entries)
       if (d.type != kTypeNone) return true;
     return false;
   }
-  DeviceTreeModel& tree() { return *tree_; }
+  AppConnection& app() { return bus_->connection(); }
   HeadlessBus& bus() { return *bus_; }
 
  private:
   ConsoleUi ui_;
-  TreeRelay relay_;
   std::string device_;
   std::unique_ptr<HeadlessBus> bus_;
-  std::unique_ptr<DeviceTreeModel> tree_;
   std::FILE* traceFile_ = nullptr;
   std::unique_ptr<FrameTrace> trace_;
 };
@@ -145,7 +139,7 @@ int Scan(const Options& o) {
     Fail("no device answered on the bus");
     return kExitFailure;
   }
-  std::fputs(c.tree().DumpTree().c_str(), stdout);
+  std::fputs(c.app().tree().DumpTree().c_str(), stdout);
   std::fflush(stdout);
   return c.Close() ? kExitOk : kExitFailure;
 }
@@ -186,7 +180,7 @@ int MemoryImage(const Options& o, bool save) {
     c.Close();
     return kExitFailure;
   }
-  const uint8_t type = c.bus().session().devices[address].type;
+  const uint8_t type = c.app().session().devices[address].type;
   if (type != kTypeZ90 && type != kTypeGsm) {
     Fail(type == kTypeNone ? "no device answered at address " + std::to_string(address)
                            : "the device at address " + std::to_string(address) +
@@ -194,7 +188,7 @@ int MemoryImage(const Options& o, bool save) {
     c.Close();
     return kExitFailure;
   }
-  MemoryImageFlow flow(c.bus().engine(), type == kTypeZ90 ? ImageDevice::kZ90 : ImageDevice::kGsm);
+  MemoryImageFlow& flow = type == kTypeZ90 ? c.app().z90Images() : c.app().gsmImages();
   ConsoleFlowUi ui(o.yes, o.positional[0]);
   const FlowStart start = save ? flow.Save(ui, address) : flow.Load(ui, address);
   bool done = start == FlowStart::kStarted;

@@ -95,8 +95,7 @@ TEST(HeadlessScan, RealPortAgainstSimulatedDevicesOnAPseudoTerminal) {
       "pty_scene.json",
       R"({"devices": [{"type": "Z7100", "address": 3}, {"type": "PU70", "address": 9}]})");
   // A file of this run's own: the path of an earlier run's pty must never be read.
-  const std::string pathFile =
-      testing::TempDir() + "pty_path_" + std::to_string(getpid()) + ".txt";
+  const std::string pathFile = testing::TempDir() + "pty_path_" + std::to_string(getpid()) + ".txt";
   std::remove(pathFile.c_str());
   const std::string serve = std::string(TM_CLI_PATH) + " simulate --scene " + scene + " --pty > " +
                             pathFile + " 2>&1 & echo $!";

@@ -2,11 +2,10 @@
 
 #include <cstdio>
 
-#include "engine/event_log.h"
-#include "engine/system_time.h"
-#include "link/posix_serial_port.h"
 #include "sim/scene.h"
-#include "sim/sim_rig.h"
+#include "sim/simulated_port.h"
+#include "sim/virtual_bus.h"
+#include "sim/virtual_scheduler.h"
 
 namespace tvm::cli {
 
@@ -18,52 +17,62 @@ namespace {
 
 constexpr int64_t kSimulatedSearchLimitMs = 30LL * 60 * 1000;  // virtual: costs no real time
 constexpr int64_t kRealSearchLimitMs = 10LL * 60 * 1000;
+constexpr int kTimerStartMs = 10;
+constexpr LocalTime kSimulatedStart{2026, 12, 31, 10, 15, 30, 4};
 
 class SimulatedHeadlessBus final : public HeadlessBus {
  public:
-  SimulatedHeadlessBus(EngineUi& ui, TreeOps& tree) : rig_(sim::BusConditions{}, &tree, &ui) {}
-  sim::SimRig& rig() { return rig_; }
-  Engine& engine() override { return rig_.engine; }
-  Session& session() override { return rig_.session; }
-  bool PortOpen() const override { return rig_.port.IsOpen(); }
+  SimulatedHeadlessBus(EngineUi& ui, const sim::Scene& scene)
+      : bus_(scheduler_),
+        port_(bus_),
+        clock_(scheduler_, kSimulatedStart),
+        ticks_(scheduler_, [this] { connection_->engine().Tick(); }) {
+    sim::PopulateBus(scene, bus_);
+    bus_.SetRecording(false);
+    connection_ =
+        std::make_unique<AppConnection>(ticks_, ui, PortScanOptions{}, FixedBus{&port_, &clock_});
+    ticks_.Arm(kTimerStartMs);
+  }
+  ~SimulatedHeadlessBus() override { connection_.reset(); }
+
   bool RunUntil(const std::function<bool()>& done, int64_t limitMs) override {
-    return rig_.RunUntil(done, limitMs);
+    return scheduler_.RunUntil(done, limitMs * 1000);
   }
   int64_t SearchLimitMs() const override { return kSimulatedSearchLimitMs; }
 
  private:
-  sim::SimRig rig_;
+  sim::VirtualScheduler scheduler_;
+  sim::VirtualBus bus_;
+  sim::SimulatedPort port_;
+  sim::VirtualClock clock_;
+  sim::VirtualTickSource ticks_;
 };
 
 class SerialHeadlessBus final : public HeadlessBus {
  public:
-  SerialHeadlessBus(EngineUi& ui, TreeOps& tree)
-      : engine_(session_, EngineDeps{port_, ticks_, clock_, ui, tree, TransmitMode::kThread}) {
-    RegisterEventSteps(engine_, eventLog_);
-    ticks_.Arm(10);
+  SerialHeadlessBus(EngineUi& ui, const std::string& device) {
+    PortScanOptions ports;
+    ports.extras = {device};  // listed first: number 1
+    connection_ = std::make_unique<AppConnection>(ticks_, ui, ports);
+    ticks_.Arm(kTimerStartMs);
   }
-  Engine& engine() override { return engine_; }
-  Session& session() override { return session_; }
-  bool PortOpen() const override { return port_.IsOpen(); }
+  ~SerialHeadlessBus() override { connection_.reset(); }  // before the timer it arms
+
   bool RunUntil(const std::function<bool()>& done, int64_t limitMs) override {
-    return ticks_.Run([this] { engine_.Tick(); }, done, limitMs);
+    return ticks_.Run([this] { connection_->engine().Tick(); }, done, limitMs);
   }
   int64_t SearchLimitMs() const override { return kRealSearchLimitMs; }
 
  private:
-  PosixSerialPort port_;
   RealTimeTicks ticks_;
-  SystemClock clock_;
-  Session session_;
-  EventLog eventLog_;
-  Engine engine_;
 };
 
 }  // namespace
 
-std::unique_ptr<HeadlessBus> MakeHeadlessBus(const BusRequest& request, EngineUi& ui, TreeOps& tree,
+std::unique_ptr<HeadlessBus> MakeHeadlessBus(const BusRequest& request, EngineUi& ui,
                                              std::string& error) {
-  if (request.kind == BusRequest::Kind::kPort) return std::make_unique<SerialHeadlessBus>(ui, tree);
+  if (request.kind == BusRequest::Kind::kPort)
+    return std::make_unique<SerialHeadlessBus>(ui, request.device);
   const sim::SceneResult scene = request.kind == BusRequest::Kind::kDemo
                                      ? sim::ParseScene(sim::DemoSceneText())
                                      : sim::LoadScene(request.scenePath);
@@ -71,9 +80,7 @@ std::unique_ptr<HeadlessBus> MakeHeadlessBus(const BusRequest& request, EngineUi
     error = scene.error;
     return nullptr;
   }
-  auto bus = std::make_unique<SimulatedHeadlessBus>(ui, tree);
-  sim::PopulateBus(*scene.scene, bus->rig().bus);
-  return bus;
+  return std::make_unique<SimulatedHeadlessBus>(ui, *scene.scene);
 }
 
 }  // namespace tvm::cli

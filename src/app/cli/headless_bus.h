@@ -1,12 +1,13 @@
 // The bus a headless command works on: simulated in virtual time (--demo, --sim) or a real
-// serial device in real time (--port). Either way the same engine runs the same flows.
+// serial device in real time (--port). Either way it is the program's own connection (the
+// engine, the tree model, the event log, the memory image flows) that runs the same flows.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "engine/engine.h"
+#include "app/app_connection.h"
 
 namespace tvm::cli {
 
@@ -19,23 +20,26 @@ class ConsoleUi final : public EngineUi {
 class HeadlessBus {
  public:
   virtual ~HeadlessBus() = default;
-  virtual Engine& engine() = 0;
-  virtual Session& session() = 0;
-  virtual bool PortOpen() const = 0;
+  AppConnection& connection() { return *connection_; }
+  // The port number that opens this bus (the one device it knows).
+  static constexpr int kPortNumber = 1;
   // Runs the engine until `done` holds or `limitMs` (virtual or real) have passed.
   virtual bool RunUntil(const std::function<bool()>& done, int64_t limitMs) = 0;
   // How long to wait for a whole search with first readings.
   virtual int64_t SearchLimitMs() const = 0;
+
+ protected:
+  std::unique_ptr<AppConnection> connection_;
 };
 
-// Builds the bus the options name, with `tree` receiving the tree operations. On failure
-// returns nullptr and sets `error` (a scene file that cannot be read, ...).
 struct BusRequest {
   enum class Kind { kDemo, kScene, kPort } kind = Kind::kDemo;
   std::string scenePath;
   std::string device;
 };
-std::unique_ptr<HeadlessBus> MakeHeadlessBus(const BusRequest& request, EngineUi& ui, TreeOps& tree,
+// Builds the bus the request names. On failure returns nullptr and sets `error` (a scene file
+// that cannot be read or has a mistake, with its place).
+std::unique_ptr<HeadlessBus> MakeHeadlessBus(const BusRequest& request, EngineUi& ui,
                                              std::string& error);
 
 }  // namespace tvm::cli
