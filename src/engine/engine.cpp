@@ -193,7 +193,7 @@ bool Engine::HandleReply() {
       observer_->OnReplyBytes(clock_.MonotonicMs() - s_.portOpenedAtMs, nullptr, 0);
   }
   const bool replyOk = s_.linkFlags.Test(LF_REPLY_OK);
-  if (s_.txFrame[2] == kPollCommand && arrived != 4 && replyOk) EvaluatePollAnswer(v);
+  if (s_.txFrame[2] == CommandCode(Cmd::kPoll) && arrived != 4 && replyOk) EvaluatePollAnswer(v);
   if (!replyOk) {
     HandleMissingReply(v);
     return true;
@@ -215,7 +215,7 @@ bool Engine::QueueHasStep(uint8_t step) const {
 void Engine::HandleMissingReply(uint8_t v) {
   const TxFrameBuffer& f = s_.txFrame;
   const uint8_t command = f[2];
-  if (command == 0 || command == kPollCommand) return;
+  if (command == 0 || command == CommandCode(Cmd::kPoll)) return;
   if (IsStatusRequest(f)) return;
   if (command == 2 && s_.devices[v].type == kTypeGsm && f[4] == 0) {
     // The modem status costs the module nothing; its frame is built anew at a later tick

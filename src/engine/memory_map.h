@@ -8,12 +8,9 @@
 #include <string_view>
 
 #include "engine/device_table.h"
+#include "link/bus_vocabulary.h"
 
 namespace tvm {
-
-// The four separately addressed memory spaces of a device, by the transfer kinds that reach
-// them: StateMemory 2/3, ParamMemory 4/5, ExtMemory 6/7, RegMemory 8/9.
-enum class MemorySpace : uint8_t { kState, kParam, kExt, kReg };
 
 // A block's addresses, first..last both included; a job that moves it uses start = first and
 // end = last + 1.

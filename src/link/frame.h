@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/bus_vocabulary.h"
+
 namespace tvm {
 
 // The last frame sent, in wire order with its checksum. Byte 0 address, 1 length byte,
@@ -15,22 +17,10 @@ namespace tvm {
 // damaged by an overrun never makes a copy run past the buffer.
 using TxFrameBuffer = std::array<uint8_t, 257>;
 
-inline constexpr uint8_t kPollCommand = 1;
-
 // XOR of `n` bytes.
 uint8_t Checksum(const uint8_t* bytes, size_t n);
 
 // Milliseconds the engine waits for the reply to `frame` (length byte at 1, command at 2).
 int ReplyTimeout(const TxFrameBuffer& frame);
-
-// Which of the four reply checks a command code uses; 0 = no reply is ever accepted.
-enum class ReplyCheck : uint8_t {
-  kNone = 0,
-  kChecksumEcho = 1,
-  kRepeatedByte = 2,
-  kByteRead = 3,
-  kDataRead = 4
-};
-ReplyCheck ReplyCheckFor(uint8_t command);
 
 }  // namespace tvm

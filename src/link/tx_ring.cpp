@@ -20,7 +20,7 @@ void PushTxByte(TxRing& ring, uint8_t byte, const OverflowReport& report) {
 void PushPoll(TxRing& ring, uint8_t address, const OverflowReport& report) {
   PushTxByte(ring, address, report);
   PushTxByte(ring, 2, report);
-  PushTxByte(ring, kPollCommand, report);
+  PushTxByte(ring, CommandCode(Cmd::kPoll), report);
 }
 
 int TakeOldestFrame(const TxRing& ring, TxFrameBuffer& frame) {
