@@ -91,18 +91,18 @@ ButtonPlan PlanCommandButtons(const Session& s, const CommandTarget& t) {
 
 namespace {
 
-void ArmOrDisarm(Engine& e, uint8_t kind, const CommandTarget& t) {
+void ArmOrDisarm(Engine& e, Cmd kind, const CommandTarget& t) {
   Session& s = e.session();
   const uint8_t a = t.address;
   const uint8_t type = s.devices[a].type;
   if (type == kTypeZ90 && t.level == 0) {
-    e.EnqueueCommand(kind, kStepNone, a, kWholeController);
+    e.EnqueueCommand(kind, Step::kNone, a, kWholeController);
   } else if (type == kTypeZ90) {
-    e.EnqueueCommand(kind, kStepNone, a, static_cast<uint8_t>((t.number + kSensorArgBase) % 256));
-    e.EnqueueTransfer(2, kStepNone, a, 128, 160, s.images.liveState.data());
-    e.EnqueueTransfer(4, kStepRefreshSensors, a, 63, 67, s.images.paramImage.data() + 63);
+    e.EnqueueCommand(kind, Step::kNone, a, static_cast<uint8_t>((t.number + kSensorArgBase) % 256));
+    e.EnqueueTransfer(Cmd::kReadState, Step::kNone, a, 128, 160, s.images.liveState.data());
+    e.EnqueueTransfer(Cmd::kReadParam, Step::kRefreshSensors, a, 63, 67, s.images.paramImage.data() + 63);
   } else if (IsZone(type) && (t.level & 0x1) && t.itemGroup < 16) {
-    e.EnqueueCommand(kind, kStepNone, a, t.group);
+    e.EnqueueCommand(kind, Step::kNone, a, t.group);
   }
 }
 
@@ -118,38 +118,38 @@ void PressCommandButton(Engine& e, int button, const CommandTarget& t) {
   const uint8_t n = static_cast<uint8_t>(t.number);
   switch (button) {
     case kButtonArm:
-      if (present) ArmOrDisarm(e, 24, t);
+      if (present) ArmOrDisarm(e, Cmd::kSwitchOn, t);
       break;
     case kButtonDisarm:
-      if (present) ArmOrDisarm(e, 25, t);
+      if (present) ArmOrDisarm(e, Cmd::kSwitchOff, t);
       break;
     case kButtonRelayOn:
-      if (z90) t.level == 0 ? e.EnqueueCommand(16, 0, a, 255) : e.EnqueueCommand(34, 0, a, n);
+      if (z90) t.level == 0 ? e.EnqueueCommand(Cmd::kLockOpen, Step::kNone, a, 255) : e.EnqueueCommand(Cmd::kRelayOn, Step::kNone, a, n);
       break;
     case kButtonRelayOff:
-      if (z90) t.level == 0 ? e.EnqueueCommand(20, 0, a, 255) : e.EnqueueCommand(35, 0, a, n);
+      if (z90) t.level == 0 ? e.EnqueueCommand(Cmd::kLockLongOpen, Step::kNone, a, 255) : e.EnqueueCommand(Cmd::kRelayOff, Step::kNone, a, n);
       break;
     case kButtonConnect:
       if (!z90) break;
-      if (t.level == 0) e.EnqueueCommand(17, 0, a, 255);
-      if (sensorClass != 0) e.EnqueueCommand(24, 0, a, sensorClass);
+      if (t.level == 0) e.EnqueueCommand(Cmd::kLockClose, Step::kNone, a, 255);
+      if (sensorClass != 0) e.EnqueueCommand(Cmd::kSwitchOn, Step::kNone, a, sensorClass);
       break;
     case kButtonDisconnect:
       if (z90) {
-        if (t.level == 0) e.EnqueueCommand(26, 0, a, 0);
-        if (sensorClass != 0) e.EnqueueCommand(25, 0, a, sensorClass);
+        if (t.level == 0) e.EnqueueCommand(Cmd::kSirenOff, Step::kNone, a, 0);
+        if (sensorClass != 0) e.EnqueueCommand(Cmd::kSwitchOff, Step::kNone, a, sensorClass);
       }
       // The siren of a zone controller is switched off even when it does not answer.
-      if (IsZone(type)) e.EnqueueCommand(26, 0, a, 0);
+      if (IsZone(type)) e.EnqueueCommand(Cmd::kSirenOff, Step::kNone, a, 0);
       break;
     case kButtonTamperArm:
     case kButtonTamperDisarm: {
       if (!present) break;
-      const uint8_t kind = button == kButtonTamperArm ? 24 : 25;
+      const Cmd kind = button == kButtonTamperArm ? Cmd::kSwitchOn : Cmd::kSwitchOff;
       if (type == kTypeZ90)
-        e.EnqueueCommand(kind, 0, a, kZ90TamperClass);
+        e.EnqueueCommand(kind, Step::kNone, a, kZ90TamperClass);
       else if (IsZone(type))
-        e.EnqueueCommand(kind, 0, a, kZoneTamper);
+        e.EnqueueCommand(kind, Step::kNone, a, kZoneTamper);
       break;
     }
     default:

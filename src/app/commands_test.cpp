@@ -19,10 +19,9 @@ class CommandsTest : public ::testing::Test {
   std::vector<Queued> Jobs() const {
     std::vector<Queued> out;
     const JobQueue& q = rig.session.jobs;
-    for (int i = q.head; i != q.tail; i = (i + 1) % kJobQueueSize) {
-      const Job& j = q.ring[i];
-      out.push_back({j.kind, j.step, j.address, j.arg, j.start, j.end});
-    }
+    q.ForEachPending([&out](JobId, const Job& j) {
+      out.push_back({CommandCode(j.kind), StepNumber(j.step), j.address, j.arg, j.start, j.end});
+    });
     return out;
   }
   std::vector<int> Enabled(const CommandTarget& t) {

@@ -101,7 +101,7 @@ void ControllerParams::ApplyGsmPermissions() {
     uint8_t& gsmAddress = image[z90::kGsmAddress.first];
     if (gsmAddress != s.gsmModuleAddress) {
       gsmAddress = s.gsmModuleAddress;
-      engine_.EnqueueTransfer(5, kStepNone, address_, z90::kGsmAddress.start(),
+      engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, address_, z90::kGsmAddress.start(),
                               z90::kGsmAddress.end(), &gsmAddress);
       gsmAddressCorrected_ = true;
     }
@@ -158,18 +158,18 @@ ControllerOkResult ControllerParams::Ok() {
   SetBit(s.gsmRestoreFlags, kRestoreSmsSend, smsSend_);
 
   // 6. The three blocks; the last closes the write indicator.
-  engine_.EnqueueTransfer(5, kStepNone, a, z90::kLockOptions.start(), z90::kLockOptions.end(),
+  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, a, z90::kLockOptions.start(), z90::kLockOptions.end(),
                           image + z90::kLockOptions.first);
-  engine_.EnqueueTransfer(5, kStepNone, a, z90::kLoopMode.start(), z90::kForcedDisarmTime.end(),
+  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, a, z90::kLoopMode.start(), z90::kForcedDisarmTime.end(),
                           image + z90::kLoopMode.first);
-  engine_.EnqueueTransfer(5, kStepWriteDone, a, z90::kGsmAddress.start(), z90::kDoorOpenLimit.end(),
+  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, a, z90::kGsmAddress.start(), z90::kDoorOpenLimit.end(),
                           image + z90::kGsmAddress.first);
 
   // 7. The new address, when it is free; step 46 moves the device when the write is answered.
   if (result.address == AddressCheck::kFree) {
     uint8_t& addressByte = image[z90::kAddressByte.first];
     addressByte = static_cast<uint8_t>(typedAddress_);
-    engine_.EnqueueTransfer(5, kStepReaddress, a, z90::kAddressByte.start(),
+    engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kReaddress, a, z90::kAddressByte.start(),
                             z90::kAddressByte.end(), &addressByte);
     result.addressWritten = true;
     result.newAddress = addressByte;

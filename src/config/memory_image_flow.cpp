@@ -30,7 +30,7 @@ constexpr int32_t kReactionProgramStart = 768;
 constexpr int32_t kReactionProgramEnd = -1;
 
 struct Transfer {
-  uint8_t kind = 0;
+  Cmd kind = Cmd::kNone;
   int32_t start = 0;
   int32_t end = 0;  // kReactionProgramEnd: taken from the image
 };
@@ -38,7 +38,7 @@ struct Transfer {
 // Everything that differs between a Z90's and a GSM module's memory image.
 struct DeviceProfile {
   uint8_t type;
-  uint8_t saveStep;
+  Step saveStep;
   std::string_view wrongType;
   std::string_view silentOnSave;
   std::array<Transfer, 4> reads;  // the last one carries the save step
@@ -51,31 +51,45 @@ struct DeviceProfile {
 
 constexpr DeviceProfile kZ90Profile{
     kTypeZ90,
-    51,
+    Step::kZ90ImageSaved,
     "НЕХ файл не для Z90",
     kZ90SilentOnSave,
     // The second read takes `ReactionIndex` and the whole `ReactionProgram` area in one
     // transfer, so that the length byte 574 and the program bytes it counts are read together.
-    {{{4, 0, 541}, {4, 574, 1024}}},
+    {{{Cmd::kReadParam, 0, 541}, {Cmd::kReadParam, 574, 1024}}},
     2,
     // Bytes 251..255 (bus address and type byte among them) and 541..573 are not written.
-    {{{5, 0, 251}, {5, 256, 541}, {5, 574, kReactionProgramEnd}}},
+    {{{Cmd::kWriteParam, 0, 251},
+      {Cmd::kWriteParam, 256, 541},
+      {Cmd::kWriteParam, 574, kReactionProgramEnd}}},
     3,
-    {{{0, 0, 541}, {0, 574, 768}, {0, kReactionProgramStart, kReactionProgramEnd}}},
+    {{{Cmd::kNone, 0, 541},
+      {Cmd::kNone, 574, 768},
+      {Cmd::kNone, kReactionProgramStart, kReactionProgramEnd}}},
     3,
 };
 
 constexpr DeviceProfile kGsmProfile{
     kTypeGsm,
-    52,
+    Step::kGsmImageSaved,
     "НЕХ файл не для GSM модуля",
     kGsmSilentOnSave,
-    {{{6, 0, 2880}, {6, 3670, 3958}, {6, 5467, 5483}, {6, 5593, 5733}}},
+    {{{Cmd::kReadExt, 0, 2880},
+      {Cmd::kReadExt, 3670, 3958},
+      {Cmd::kReadExt, 5467, 5483},
+      {Cmd::kReadExt, 5593, 5733}}},
     4,
     // `ParamMemory` 0..250 first, so that the bus address and type byte are not written.
-    {{{5, 0, 251}, {7, 256, 2880}, {7, 3670, 3958}, {7, 5467, 5483}, {7, 5593, 5733}}},
+    {{{Cmd::kWriteParam, 0, 251},
+      {Cmd::kWriteExt, 256, 2880},
+      {Cmd::kWriteExt, 3670, 3958},
+      {Cmd::kWriteExt, 5467, 5483},
+      {Cmd::kWriteExt, 5593, 5733}}},
     5,
-    {{{0, 0, 2880}, {0, 3670, 3958}, {0, 5467, 5483}, {0, 5593, 5733}}},
+    {{{Cmd::kNone, 0, 2880},
+      {Cmd::kNone, 3670, 3958},
+      {Cmd::kNone, 5467, 5483},
+      {Cmd::kNone, 5593, 5733}}},
     4,
 };
 
@@ -85,11 +99,6 @@ const DeviceProfile& ProfileOf(ImageDevice device) {
 
 int32_t EndOf(const Transfer& t, ConstImageSpan image) {
   return t.end == kReactionProgramEnd ? kReactionProgramStart + image[kReactionLengthByte] : t.end;
-}
-
-bool SameJob(const Job& a, const Job& b) {
-  return a.kind == b.kind && a.start == b.start && a.end == b.end && a.buffer == b.buffer &&
-         a.address == b.address;
 }
 
 bool CanOpen(const std::string& name, const char* mode) {
@@ -141,8 +150,8 @@ std::string BuildHexFile(ImageDevice device, ConstImageSpan image) {
 
 MemoryImageFlow::MemoryImageFlow(Engine& engine, ImageDevice device)
     : engine_(engine), device_(device), step_(ProfileOf(device).saveStep) {
-  engine_.RegisterStep(step_, [this](Engine&, const Job& job, uint8_t address) {
-    OnSaveStep(job, address);
+  engine_.RegisterStep(step_, [this](Engine&, const Job&, uint8_t address) {
+    OnSaveStep(address);
     return StepResult::kContinue;
   });
 }
@@ -159,26 +168,25 @@ MemoryImageFlow::~MemoryImageFlow() {
 // ---------------------------------------------------------------------------------------------
 // Jobs the flow queued
 
-bool MemoryImageFlow::Enqueue(std::vector<TrackedJob>& jobs, uint8_t kind, uint8_t step,
+bool MemoryImageFlow::Enqueue(std::vector<TrackedJob>& jobs, Cmd kind, Step step,
                               uint8_t address, int32_t start, int32_t end, uint8_t* buffer) {
-  JobQueue& queue = engine_.session().jobs;
-  const int slot = queue.tail;
-  if (!engine_.EnqueueTransfer(kind, step, address, start, end, buffer)) return false;
-  jobs.push_back({slot, queue.ring[slot]});
+  const std::optional<JobId> id = engine_.EnqueueTransfer(kind, step, address, start, end, buffer);
+  if (!id) return false;
+  jobs.push_back({*id});
   return true;
 }
 
-// A job still in the queue is pending unless it was marked for dropping (address 0). A job that
-// has left the queue was done when its whole range was answered; otherwise it was dropped
-// (its device went absent, or the queue was reset when the port closed).
-MemoryImageFlow::JobState MemoryImageFlow::StateOf(const TrackedJob& tracked) const {
-  const JobQueue& queue = engine_.session().jobs;
-  const Job& now = queue.ring[tracked.slot];
-  const int position = (tracked.slot - queue.head + kJobQueueSize) % kJobQueueSize;
-  const bool inQueue = position < queue.Pending();
-  if (!SameJob(now, tracked.job)) return JobState::kDropped;
-  if (inQueue) return JobState::kPending;
-  return now.current >= now.end ? JobState::kDone : JobState::kDropped;
+// A job still in the queue is pending unless it was marked for dropping (address 0); one that
+// has left it was done or dropped (its device went absent, or the port closed). A job too old
+// to be known any more cannot have completed for this flow, which watches its jobs every tick.
+JobState MemoryImageFlow::StateOf(const TrackedJob& tracked) const {
+  JobQueue& queue = engine_.session().jobs;
+  const JobState state = queue.StateOf(tracked.id);
+  if (state == JobState::kPending) {
+    const Job* job = queue.Find(tracked.id);
+    return job != nullptr && job->address != 0 ? JobState::kPending : JobState::kDropped;
+  }
+  return state == JobState::kDone ? JobState::kDone : JobState::kDropped;
 }
 
 // Marks the flow's jobs still waiting in the queue for dropping, as the engine does for an
@@ -187,8 +195,8 @@ void MemoryImageFlow::CancelPending(const std::vector<TrackedJob>& jobs) {
   Session& s = engine_.session();
   for (const TrackedJob& t : jobs) {
     if (StateOf(t) != JobState::kPending) continue;
-    if (t.slot == s.jobs.head && s.linkFlags.Test(LF_JOB_ACTIVE)) continue;
-    s.jobs.ring[t.slot].address = 0;
+    if (t.id == s.jobs.HeadId() && s.linkFlags.Test(LF_JOB_ACTIVE)) continue;
+    s.jobs.Find(t.id)->address = 0;
   }
 }
 
@@ -242,7 +250,7 @@ bool MemoryImageFlow::QueueWrites(uint8_t address, uint8_t* image) {
   LoadRun run{address, {}};
   for (int i = 0; i < p.writeCount; ++i) {
     const Transfer& t = p.writes[i];
-    const uint8_t step = i + 1 == p.writeCount ? kStepWriteDone : kStepNone;
+    const Step step = i + 1 == p.writeCount ? Step::kWriteDone : Step::kNone;
     const int32_t end = EndOf(t, ConstImageSpan(image, kImageBufferSize));
     if (!Enqueue(run.writes, t.kind, step, address, t.start, end, image + t.start)) {
       CancelPending(run.writes);  // the engine has shown the queue overflow
@@ -289,7 +297,7 @@ FlowStart MemoryImageFlow::Save(FlowUi& ui, uint8_t address) {
   uint8_t* image = engine_.session().images.imageBuffer->data();
   for (int i = 0; i < p.readCount; ++i) {
     const Transfer& t = p.reads[i];
-    const uint8_t step = i + 1 == p.readCount ? step_ : uint8_t{kStepNone};
+    const Step step = i + 1 == p.readCount ? step_ : Step::kNone;
     if (!Enqueue(run.reads, t.kind, step, address, t.start, t.end, image + t.start)) {
       CancelPending(run.reads);
       RemoveFile(tempName);
@@ -304,12 +312,10 @@ FlowStart MemoryImageFlow::Save(FlowUi& ui, uint8_t address) {
 }
 
 // Step 51 (Z90) or 52 (GSM module): the last read of the save has been answered.
-void MemoryImageFlow::OnSaveStep(const Job& job, uint8_t address) {
+void MemoryImageFlow::OnSaveStep(uint8_t address) {
   if (!save_) return;
   const TrackedJob& last = save_->reads.back();
-  if (address != save_->address || engine_.session().jobs.head != last.slot ||
-      !SameJob(job, last.job))
-    return;
+  if (address != save_->address || engine_.session().jobs.HeadId() != last.id) return;
   for (const TrackedJob& t : save_->reads) {
     if (&t != &last && StateOf(t) != JobState::kDone) {
       // An earlier read was dropped: the image does not hold the device's memory.

@@ -113,12 +113,10 @@ class MemoryImageFlow {
   bool ImageBufferFree() const;
   void ReleaseImageBufferIfDone();
 
-  // A job the flow queued: the queue slot it went into and what it looked like.
+  // A job the flow queued, known by its id in the queue.
   struct TrackedJob {
-    int slot = 0;
-    Job job;
+    JobId id = 0;
   };
-  enum class JobState { kPending, kDone, kDropped };
   struct SaveRun {
     FlowUi* ui = nullptr;
     uint8_t address = 0;
@@ -131,11 +129,11 @@ class MemoryImageFlow {
     std::vector<TrackedJob> writes;
   };
 
-  bool Enqueue(std::vector<TrackedJob>& jobs, uint8_t kind, uint8_t step, uint8_t address,
+  bool Enqueue(std::vector<TrackedJob>& jobs, Cmd kind, Step step, uint8_t address,
                int32_t start, int32_t end, uint8_t* buffer);
   JobState StateOf(const TrackedJob& tracked) const;
   void CancelPending(const std::vector<TrackedJob>& jobs);
-  void OnSaveStep(const Job& job, uint8_t address);
+  void OnSaveStep(uint8_t address);
   void FinishSave(SaveOutcome outcome, std::string_view message);
   bool WriteTempFile(const std::string& text) const;
   void PollSave();
@@ -146,7 +144,7 @@ class MemoryImageFlow {
 
   Engine& engine_;
   ImageDevice device_;
-  uint8_t step_;
+  Step step_;
   std::optional<SaveRun> save_;
   std::optional<LoadRun> load_;
   SaveOutcome saveOutcome_ = SaveOutcome::kNone;

@@ -281,11 +281,11 @@ TEST_P(MemoryImageFlowZ90Refusal, QueuesNothing) {
   if (c.file != nullptr) WriteAll(*ui.fileName, c.file);
   if (c.cancelDialog) ui.fileName.reset();
   if (c.answerNo) ui.answers.push_back(false);
-  const int tail = z90.rig.session.jobs.tail;
+  const JobId tail = z90.rig.session.jobs.NextId();
   const auto paramImage = z90.rig.session.images.paramImage;
 
   EXPECT_NE(z90.flow->Load(ui, kZ90Address), FlowStart::kStarted);
-  EXPECT_EQ(z90.rig.session.jobs.tail, tail);
+  EXPECT_EQ(z90.rig.session.jobs.NextId(), tail);
   EXPECT_EQ(z90.rig.session.images.paramImage, paramImage);
   EXPECT_EQ(ui.refills, 0);
   EXPECT_EQ(ui.fileDialogs, c.answerNo ? 0 : 1);
@@ -335,10 +335,10 @@ TEST_F(MemoryImageFlowZ90, TheGsmFlowWaitsWhileTheZ90FlowUsesTheImageBuffer) {
 TEST_F(MemoryImageFlowZ90, ExistingFileAnsweredNoIsLeftAlone) {
   WriteAll(*ui.fileName, "old contents\r\n");
   ui.answers.push_back(false);
-  const int tail = z90.rig.session.jobs.tail;
+  const JobId tail = z90.rig.session.jobs.NextId();
   EXPECT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kDeclined);
   EXPECT_EQ(ui.questions, std::vector<std::string>{"Такой файл уже имеется. Перезаписать ?||1"});
-  EXPECT_EQ(z90.rig.session.jobs.tail, tail);
+  EXPECT_EQ(z90.rig.session.jobs.NextId(), tail);
   EXPECT_TRUE(ui.buttonChanges.empty());
   EXPECT_FALSE(z90.flow->saving());
   EXPECT_EQ(ReadAll(*ui.fileName), "old contents\r\n");
@@ -357,10 +357,10 @@ TEST_F(MemoryImageFlowZ90, ExistingFileAnsweredYesIsReplaced) {
 
 TEST_F(MemoryImageFlowZ90, UnwritableFolderRefusesTheSave) {
   ui.fileName = (dir.path() / "missing" / "z90.hex").string();
-  const int tail = z90.rig.session.jobs.tail;
+  const JobId tail = z90.rig.session.jobs.NextId();
   EXPECT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kFailed);
   EXPECT_EQ(ui.errors, std::vector<std::string>{"Не могу записать файл"});
-  EXPECT_EQ(z90.rig.session.jobs.tail, tail);
+  EXPECT_EQ(z90.rig.session.jobs.NextId(), tail);
   EXPECT_TRUE(ui.buttonChanges.empty());
 }
 
@@ -403,7 +403,7 @@ TEST_F(MemoryImageFlowZ90, DroppedFirstReadIsNotSavedEvenWhenTheLastOneIsAnswere
   // The first read is marked for dropping, as for an absent device, before it goes out; the
   // second read is answered and its step runs, but the image lacks 0..540.
   JobQueue& jobs = z90.rig.session.jobs;
-  jobs.ring[jobs.head].address = 0;
+  jobs.Head().address = 0;
   ASSERT_TRUE(z90.rig.RunUntil([&] { return !z90.flow->saving(); }, 60000));
   EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kDeviceSilent);
   EXPECT_TRUE(dir.Names().empty());
@@ -411,7 +411,7 @@ TEST_F(MemoryImageFlowZ90, DroppedFirstReadIsNotSavedEvenWhenTheLastOneIsAnswere
 
 TEST_F(MemoryImageFlowZ90, SaveStepWithoutASaveDoesNothing) {
   auto& image = *z90.rig.session.images.imageBuffer;
-  ASSERT_TRUE(z90.rig.engine.EnqueueTransfer(4, 51, kZ90Address, 574, 1024, image.data() + 574));
+  ASSERT_TRUE(z90.rig.engine.EnqueueTransfer(Cmd::kReadParam, Step::kZ90ImageSaved, kZ90Address, 574, 1024, image.data() + 574));
   ASSERT_TRUE(z90.RunUntil([&] { return z90.rig.session.jobs.Empty(); }));
   EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kNone);
   EXPECT_TRUE(dir.Names().empty());

@@ -147,12 +147,13 @@ SensorParams::SensorParams(Engine& engine)
 }
 
 SensorParams::~SensorParams() {
-  for (uint8_t step = kStepSensorConfig; step <= kStepHumidityRecord; ++step)
+  for (Step step : {Step::kSensorConfig, Step::kVoltageResetTime, Step::kTestIndicationTime,
+                    Step::kRetriggerWaitTime, Step::kTemperatureRecord, Step::kHumidityRecord})
     engine_.RegisterStep(step, nullptr);
 }
 
 void SensorParams::RegisterSteps() {
-  engine_.RegisterStep(kStepSensorConfig, [this](Engine&, const Job& job, uint8_t a) {
+  engine_.RegisterStep(Step::kSensorConfig, [this](Engine&, const Job& job, uint8_t a) {
     OnSensorConfig(a, job);
     return StepResult::kContinue;
   });
@@ -162,11 +163,11 @@ void SensorParams::RegisterSteps() {
       return StepResult::kContinue;
     });
   }
-  engine_.RegisterStep(kStepTemperatureRecord, [this](Engine&, const Job& job, uint8_t a) {
+  engine_.RegisterStep(Step::kTemperatureRecord, [this](Engine&, const Job& job, uint8_t a) {
     OnTemperatureRecord(a, job);
     return StepResult::kContinue;
   });
-  engine_.RegisterStep(kStepHumidityRecord, [this](Engine&, const Job& job, uint8_t a) {
+  engine_.RegisterStep(Step::kHumidityRecord, [this](Engine&, const Job& job, uint8_t a) {
     OnHumidityRecord(a, job);
     return StepResult::kContinue;
   });
@@ -228,19 +229,19 @@ void SensorParams::SetUpControls() {
   Hide(std::span<const int>(&kNormallyOpenCheck, 1));
   Hide(kControlModeRadios);
   if (HasSensorConfig(type_))
-    engine_.EnqueueByteCommand(59, kStepSensorConfig, a, n, &configIn_[n]);
+    engine_.EnqueueByteCommand(Cmd::kSensorConfigRead, Step::kSensorConfig, a, n, &configIn_[n]);
 
   Hide(kTemperatureControls);
   if (type_ == kSensorTypeThermo) {
     const int32_t start = TemperatureRecordStart(n);
-    engine_.EnqueueTransfer(4, kStepTemperatureRecord, a, start, start + kTemperatureRecordSize,
+    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kTemperatureRecord, a, start, start + kTemperatureRecordSize,
                             image + start);
   }
 
   Hide(kHumidityControls);
   if (type_ == kSensorTypeHumidity) {
     const int32_t start = HumidityRecordStart(n);
-    engine_.EnqueueTransfer(4, kStepHumidityRecord, a, start, start + kHumidityRecordSize,
+    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kHumidityRecord, a, start, start + kHumidityRecordSize,
                             image + start);
   }
 
@@ -258,7 +259,7 @@ bool SensorParams::Current(uint8_t address, int sensor) const {
   return z90_ && address == address_ && sensor == number_;
 }
 
-void SensorParams::Notify(uint8_t step) {
+void SensorParams::Notify(Step step) {
   if (view_ != nullptr) view_->OnSensorStepFilled(step);
 }
 
@@ -281,7 +282,7 @@ void SensorParams::OnSensorConfig(uint8_t address, const Job& job) {
   } else {
     Hide(kControlModeRadios);
   }
-  Notify(kStepSensorConfig);
+  Notify(Step::kSensorConfig);
 }
 
 void SensorParams::OnSmokeTime(int which, uint8_t address, const Job& job) {
@@ -301,7 +302,7 @@ void SensorParams::OnTemperatureRecord(uint8_t address, const Job& job) {
     upDowns_.Set(kTemperatureByteUpDowns[i], SignedByte(record[i]));
   known_.temperature = true;
   if (type_ == kSensorTypeThermo) Show(kTemperatureControls);
-  Notify(kStepTemperatureRecord);
+  Notify(Step::kTemperatureRecord);
 }
 
 void SensorParams::OnHumidityRecord(uint8_t address, const Job& job) {
@@ -311,7 +312,7 @@ void SensorParams::OnHumidityRecord(uint8_t address, const Job& job) {
   for (int i = 0; i < kHumidityRecordSize; ++i) upDowns_.Set(kHumidityByteUpDowns[i], record[i]);
   known_.humidity = true;
   if (type_ == kSensorTypeHumidity) Show(kHumidityControls);
-  Notify(kStepHumidityRecord);
+  Notify(Step::kHumidityRecord);
 }
 
 // ---- User actions ---------------------------------------------------------------------------
@@ -442,8 +443,8 @@ SensorOkResult SensorParams::Ok() {
         type_ < SensorTypeNames.size() ? SensorTypeNames[type_] : kUnknownTypeName;
     result.treeUpdate = SensorTreeUpdate{item_, SensorLabel(n, name),
                                          a | (static_cast<uint32_t>(type_ | 0x80) << 8), type_};
-    engine_.EnqueueTransfer(5, kStepWriteDone, a, n, n + 1, image + n);
-    engine_.EnqueueTransfer(2, kStepRefreshSensors, a, z90::kLiveState.start(),
+    engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, a, n, n + 1, image + n);
+    engine_.EnqueueTransfer(Cmd::kReadState, Step::kRefreshSensors, a, z90::kLiveState.start(),
                             z90::kLiveState.end(), s.images.liveState.data());
   }
 
@@ -456,7 +457,7 @@ SensorOkResult SensorParams::Ok() {
     uint32_t mask = ReadMask(maskBytes);
     mask = alarmDelay_ ? mask | (1u << n) : mask & ~(1u << n);
     WriteMask(mask, maskBytes);
-    engine_.EnqueueTransfer(5, kStepWriteDone, a, z90::kAlarmDelayMask.start(),
+    engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, a, z90::kAlarmDelayMask.start(),
                             z90::kAlarmDelayMask.end(), maskBytes);
   }
 
@@ -470,7 +471,7 @@ SensorOkResult SensorParams::Ok() {
       if (mode_ == ControlMode::kIndependent) config |= kConfigIndependent;
       if (mode_ == ControlMode::kByCommands) config |= kConfigByCommands;
     }
-    engine_.EnqueueByteCommand(58, kStepWriteDone, a, n, &config);
+    engine_.EnqueueByteCommand(Cmd::kSensorConfigWrite, Step::kWriteDone, a, n, &config);
   }
 
   // 5. Smoke detector times; the last one closes the write indicator.
@@ -478,7 +479,7 @@ SensorOkResult SensorParams::Ok() {
     for (int i = 0; i < 3; ++i) {
       if (!known_.smoke[i]) continue;
       smokeOut_[i][n] = LowByte(Position(kSmokeTimes[i].upDown));
-      engine_.EnqueueByteCommand(kSmokeTimes[i].writeCommand, i == 2 ? kStepWriteDone : kStepNone,
+      engine_.EnqueueByteCommand(kSmokeTimes[i].writeCommand, i == 2 ? Step::kWriteDone : Step::kNone,
                                  a, n, &smokeOut_[i][n]);
     }
   }
@@ -501,7 +502,7 @@ void SensorParams::WriteSchedules(SensorOkResult& result) {
   }
   uint8_t* bytes = image + z90::kAccessZoneSchedules.first;
   EncodeScheduleSlots(*slots, std::span<uint8_t, 48>(bytes, 48));
-  engine_.EnqueueTransfer(5, kStepWriteDone, address_, z90::kAccessZoneSchedules.start(),
+  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, address_, z90::kAccessZoneSchedules.start(),
                           z90::kAccessZoneSchedules.end(), bytes);
 }
 
@@ -511,7 +512,7 @@ void SensorParams::WriteTemperatureRecord() {
   uint8_t* record = temperatureOut_[number_].data();
   for (int i = 0; i < kTemperatureRecordSize; ++i)
     image[i] = record[i] = LowByte(Position(kTemperatureByteUpDowns[i]));
-  engine_.EnqueueTransfer(5, kStepNone, address_, start, start + kTemperatureRecordSize, record);
+  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, address_, start, start + kTemperatureRecordSize, record);
 }
 
 void SensorParams::WriteHumidityRecord() {
@@ -520,7 +521,7 @@ void SensorParams::WriteHumidityRecord() {
   uint8_t* record = humidityOut_[number_].data();
   for (int i = 0; i < kHumidityRecordSize; ++i)
     image[i] = record[i] = LowByte(Position(kHumidityByteUpDowns[i]));
-  engine_.EnqueueTransfer(5, kStepNone, address_, start, start + kHumidityRecordSize, record);
+  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, address_, start, start + kHumidityRecordSize, record);
 }
 
 }  // namespace tvm

@@ -92,16 +92,6 @@ bool HasAlarmDelay(uint8_t typeCode);
 // Types 4..9, 12..14, 18..21: the `SensorConfig` byte.
 bool HasSensorConfig(uint8_t typeCode);
 
-// The engine steps that fill the dialog.
-enum SensorStep : uint8_t {
-  kStepSensorConfig = 25,
-  kStepVoltageResetTime = 26,
-  kStepTestIndicationTime = 27,
-  kStepRetriggerWaitTime = 28,
-  kStepTemperatureRecord = 29,
-  kStepHumidityRecord = 30,
-};
-
 // `SensorConfig` bits.
 inline constexpr uint8_t kConfigNormallyOpen = 0x01;
 inline constexpr uint8_t kConfigIndependent = 0x02;
@@ -113,15 +103,15 @@ enum class ControlMode { kDependent, kIndependent, kByCommands };
 // One smoke detector time: its one-byte read and write commands, its step and default.
 struct SmokeTime {
   int upDown;
-  uint8_t readCommand;
-  uint8_t writeCommand;
-  uint8_t step;
+  Cmd readCommand;
+  Cmd writeCommand;
+  Step step;
   uint8_t defaultSeconds;
 };
 inline constexpr SmokeTime kSmokeTimes[3] = {
-    {sensor_ui::kVoltageResetTime, 37, 36, kStepVoltageResetTime, 3},
-    {sensor_ui::kTestIndicationTime, 39, 38, kStepTestIndicationTime, 16},
-    {sensor_ui::kRetriggerWaitTime, 41, 40, kStepRetriggerWaitTime, 10},
+    {sensor_ui::kVoltageResetTime, Cmd::kByteRead37, Cmd::kByteWrite36, Step::kVoltageResetTime, 3},
+    {sensor_ui::kTestIndicationTime, Cmd::kByteRead39, Cmd::kByteWrite38, Step::kTestIndicationTime, 16},
+    {sensor_ui::kRetriggerWaitTime, Cmd::kByteRead41, Cmd::kByteWrite40, Step::kRetriggerWaitTime, 10},
 };
 
 // Signed degrees in a `TemperatureRecord` byte and back (two's complement).
@@ -169,7 +159,7 @@ std::optional<ScheduleSlots> BuildScheduleSlots(const SchedulePairs& pairs);
 class SensorParamsView {
  public:
   virtual ~SensorParamsView() = default;
-  virtual void OnSensorStepFilled(uint8_t step) = 0;
+  virtual void OnSensorStepFilled(Step step) = 0;
 };
 
 // The selected sensor item's new text and parameter word after a type change, for the device
@@ -250,7 +240,7 @@ class SensorParams {
   void Show(std::span<const int> ids);
   void Hide(std::span<const int> ids);
   bool Current(uint8_t address, int sensor) const;
-  void Notify(uint8_t step);
+  void Notify(Step step);
   void RegisterSteps();
 
   void OnSensorConfig(uint8_t address, const Job& job);

@@ -91,7 +91,7 @@ class ByteZ90 : public SimDevice {
 
 class CountingView : public SensorParamsView {
  public:
-  void OnSensorStepFilled(uint8_t step) override { steps.push_back(step); }
+  void OnSensorStepFilled(Step step) override { steps.push_back(StepNumber(step)); }
   std::vector<uint8_t> steps;
 };
 
@@ -230,15 +230,16 @@ TEST_F(SensorParamsTest, EachTypeShowsItsControlsAndQueuesItsReads) {
   };
   for (const Case& c : cases) {
     SetType(7, c.type);
-    const int first = rig.session.jobs.tail;
+    const JobId first = rig.session.jobs.NextId();
     model.Open(SensorItem(7));
     std::vector<int> expected = {1, 2, 4008, 4060};
     expected.insert(expected.end(), c.shownAtOnce.begin(), c.shownAtOnce.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(model.ShownControls(), expected) << "type " << int(c.type);
     std::vector<uint8_t> kinds;
-    for (int i = first; i != rig.session.jobs.tail; i = (i + 1) % kJobQueueSize)
-      kinds.push_back(rig.session.jobs.ring[i].kind);
+    rig.session.jobs.ForEachPending([&](JobId id, const Job& job) {
+      if (id >= first) kinds.push_back(CommandCode(job.kind));
+    });
     EXPECT_EQ(kinds, c.readCommands) << "type " << int(c.type);
     Run();
   }

@@ -4,16 +4,18 @@
 namespace tvm {
 
 namespace {
-constexpr std::array<uint8_t, 6> kStatusRequestTail = {5, 2, 3, 120, 0};
-}
+// The status request of a Z90: three bytes of StateMemory from 120, its StatusWord.
+constexpr uint8_t kStatusRequestCount = 3;
+constexpr uint8_t kStatusWordAddress = 120;
+constexpr int32_t kTypeByteAddress = 254;  // ParamMemory: every device's TypeByte
+}  // namespace
 
 void Engine::StartSearch() {
   s_.searchCursor = 1;
   s_.devices.Reset();
   s_.mainControllerAddress = 0;
   s_.gsmModuleAddress = 0;
-  s_.z90Reading = 0;
-  s_.z90WaitingCount = 0;
+  firstReadings_->Reset();
   ui_.OpenSearchDialog();
   s_.treeEnabled = false;
   ui_.DisableControls({kTree, kEditSelection, kComboPort, kButtonCom, kButtonSettings});
@@ -45,7 +47,11 @@ void Engine::PollNextDevice() {
   if (device.type == kTypeZ90) {
     statusRequestAt_ = s_.txRing.commit;
     PushByte(address);
-    for (int i = 0; i < 5; ++i) PushByte(kStatusRequestTail[i]);
+    PushByte(LengthByteOf(Cmd::kReadState, device.type, kStatusRequestCount));
+    PushByte(CommandCode(Cmd::kReadState));
+    PushByte(kStatusRequestCount);
+    PushByte(kStatusWordAddress);
+    PushByte(0);
   } else {
     PushPoll(s_.txRing, address, [this](std::string_view text) { ShowError(text); });
   }
@@ -55,12 +61,14 @@ void Engine::PollNextDevice() {
   }
 }
 
-void Engine::EvaluatePollAnswer(uint8_t v) {
-  DeviceEntry& device = s_.devices[v];
+void Engine::EvaluatePollAnswer(uint8_t address) {
+  DeviceEntry& device = s_.devices[address];
   if (s_.linkFlags.Test(LF_SEARCH)) {
-    // During the search only the answer from the address being searched counts.
-    if (v == s_.searchCursor && device.type == kTypeNone)
-      EnqueueTransfer(4, 2, v, 254, 255, &device.type);  // TypeByte straight into the table
+    // During the search only the answer from the address being searched counts; the TypeByte
+    // is read straight into the device table.
+    if (address == s_.searchCursor && device.type == kTypeNone)
+      EnqueueTransfer(Cmd::kReadParam, Step::kTypeKnown, address, kTypeByteAddress,
+                      kTypeByteAddress + 1, &device.type);
     return;
   }
   const uint8_t status = s_.rxRing.Last(2);
@@ -69,16 +77,26 @@ void Engine::EvaluatePollAnswer(uint8_t v) {
   if (device.type == kTypeZ7100) {
     device.status = status;
     if (status & 0x1) {
-      EnqueueTransfer(8, 33, v, 11, 17, m.eventPointers.data());
-      EnqueueTransfer(2, 18, v, 125, 126, m.zoneStatus.data());
-      EnqueueTransfer(2, 19, v, 384, 416, m.groupStates.data());
-      EnqueueTransfer(2, 20, v, 256, 320, m.sensorStates.data());
+      EnqueueTransfer(Cmd::kReadReg, Step::kEventPointersRead, address, 11, 17,
+                      m.eventPointers.data());
+      EnqueueTransfer(Cmd::kReadState, Step::kZ7100Status, address, 125, 126,
+                      m.zoneStatus.data());
+      EnqueueTransfer(Cmd::kReadState, Step::kZ7100Groups, address, 384, 416,
+                      m.groupStates.data());
+      EnqueueTransfer(Cmd::kReadState, Step::kZ7100Sensors, address, 256, 320,
+                      m.sensorStates.data());
     }
   } else if (device.type == kTypeZ7200) {
     device.status = status;
-    if (status & 0x2) EnqueueTransfer(2, 22, v, 121, 123, m.zoneStatus.data());
-    if (status & 0x8) EnqueueTransfer(2, 23, v, 320, 352, m.groupStates.data());
-    if (status & 0x4) EnqueueTransfer(2, 24, v, 256, 320, m.sensorStates.data());
+    if (status & 0x2)
+      EnqueueTransfer(Cmd::kReadState, Step::kZ7200Status, address, 121, 123,
+                      m.zoneStatus.data());
+    if (status & 0x8)
+      EnqueueTransfer(Cmd::kReadState, Step::kZ7200Groups, address, 320, 352,
+                      m.groupStates.data());
+    if (status & 0x4)
+      EnqueueTransfer(Cmd::kReadState, Step::kZ7200Sensors, address, 256, 320,
+                      m.sensorStates.data());
   }
 }
 

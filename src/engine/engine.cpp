@@ -13,20 +13,8 @@ namespace {
 constexpr std::string_view kJobOverflow = "Переполнение записи параметров";
 constexpr int kIdleTickMs = 100;
 constexpr uint8_t kStatusLowAddress = 120;  // StateMemory 120..122: the Z90 StatusWord
-
-bool IsRead(uint8_t kind) { return kind == 2 || kind == 4 || kind == 6 || kind == 8; }
-bool IsWrite(uint8_t kind) { return kind == 3 || kind == 5 || kind == 7 || kind == 9; }
-bool IsByteRead(uint8_t kind) {
-  return kind == 37 || kind == 39 || kind == 41 || kind == 43 || kind == 59;
-}
-bool IsByteWrite(uint8_t kind) {
-  return kind == 36 || kind == 38 || kind == 40 || kind == 42 || kind == 58;
-}
-bool IsBareCommand(uint8_t kind) { return (kind >= 16 && kind <= 20); }
-bool IsArgCommand(uint8_t kind) {
-  return kind == 24 || kind == 25 || kind == 26 || kind == 34 || kind == 35 || kind == 52 ||
-         kind == 53 || IsByteRead(kind);
-}
+constexpr uint8_t kModemStatusLowAddress = 0;  // StateMemory 0..1 of a GSM module
+constexpr int kMaxChunk = 64;
 
 uint8_t Bcd(int value) { return static_cast<uint8_t>(((value / 10) % 10) << 4 | (value % 10)); }
 
@@ -44,7 +32,7 @@ Engine::Engine(Session& session, EngineDeps deps)
   else
     worker_ = std::make_unique<InlineTransmitWorker>(*this);
   RegisterEngineSteps();
-  RegisterDiscoverySteps();
+  firstReadings_ = std::make_unique<FirstReadings>(*this);
 }
 
 Engine::~Engine() {
@@ -52,7 +40,9 @@ Engine::~Engine() {
   worker_.reset();
 }
 
-void Engine::RegisterStep(uint8_t step, StepHandler handler) { steps_[step] = std::move(handler); }
+void Engine::RegisterStep(Step step, StepHandler handler) {
+  steps_[StepNumber(step)] = std::move(handler);
+}
 
 void Engine::SetFrameObserver(FrameObserver* observer) {
   std::lock_guard lock(observerMutex_);
@@ -66,46 +56,53 @@ void Engine::PushByte(uint8_t byte) {
 // ---------------------------------------------------------------------------------------------
 // Job queue
 
-bool Engine::EnqueueTransfer(uint8_t kind, uint8_t step, uint8_t address, int32_t start,
-                             int32_t end, uint8_t* buffer) {
-  if (s_.jobs.Full()) {
+std::optional<JobId> Engine::EnqueueTransfer(Cmd kind, Step step, uint8_t address,
+                                             int32_t start, int32_t end, uint8_t* buffer) {
+  const std::optional<JobId> id = s_.jobs.Push(Job{buffer, start, start, end, kind, address, 0, step});
+  if (!id) {
     ShowError(kJobOverflow);
-    return false;
+    return id;
   }
-  Job& job = s_.jobs.ring[s_.jobs.tail];
-  job = Job{buffer, start, start, end, kind, address, 0, step};
-  if (step == kStepWriteDone) ShowWriteIndicator();
-  s_.jobs.tail = (s_.jobs.tail + 1) % kJobQueueSize;
-  return true;
+  if (step == Step::kWriteDone) ShowWriteIndicator();
+  return id;
 }
 
-bool Engine::EnqueueCommand(uint8_t kind, uint8_t step, uint8_t address, uint8_t arg) {
+std::optional<JobId> Engine::EnqueueCommand(Cmd kind, Step step, uint8_t address, uint8_t arg) {
   return EnqueueByteCommand(kind, step, address, arg, nullptr);
 }
 
-bool Engine::EnqueueByteCommand(uint8_t kind, uint8_t step, uint8_t address, uint8_t arg,
-                                uint8_t* buffer) {
-  if (s_.jobs.Full()) {
-    ShowError(kJobOverflow);
-    return false;
-  }
-  s_.jobs.ring[s_.jobs.tail] = Job{buffer, 0, 0, 0, kind, address, arg, step};
-  s_.jobs.tail = (s_.jobs.tail + 1) % kJobQueueSize;
-  return true;
+std::optional<JobId> Engine::EnqueueByteCommand(Cmd kind, Step step, uint8_t address,
+                                                uint8_t arg, uint8_t* buffer) {
+  const std::optional<JobId> id = s_.jobs.Push(Job{buffer, 0, 0, 0, kind, address, arg, step});
+  if (!id) ShowError(kJobOverflow);
+  return id;
 }
 
-bool Engine::EnqueueDial(uint8_t address, uint8_t* buffer) {
-  return EnqueueByteCommand(232, 0, address, 0, buffer);
+std::optional<JobId> Engine::EnqueueDial(uint8_t address, uint8_t* buffer) {
+  return EnqueueByteCommand(Cmd::kDial, Step::kNone, address, 0, buffer);
 }
 
 bool Engine::CheckPendingJobs(uint8_t address) {
-  for (int i = s_.jobs.head; i != s_.jobs.tail; i = (i + 1) % kJobQueueSize) {
-    Job& job = s_.jobs.ring[i];
-    if (job.address != address) continue;
-    if (s_.devices[address].presence != 0) return false;
+  bool mayPoll = true;
+  s_.jobs.ForEachPending([&](JobId, Job& job) {
+    if (!mayPoll || job.address != address) return;
+    if (s_.devices[address].presence != 0) {
+      mayPoll = false;
+      return;
+    }
     job.address = 0;
-  }
-  return true;
+  });
+  return mayPoll;
+}
+
+bool Engine::QueueHasStep(Step step, uint8_t address) const {
+  return s_.jobs.AnyPending([&](const Job& job) {
+    return job.step == step && (address == 0 || job.address == address);
+  });
+}
+
+bool Engine::FirstReadingsDone() const {
+  return s_.treeEnabled && s_.jobs.Empty() && s_.pendingDeviceLoads == 0;
 }
 
 void Engine::ShowWriteIndicator() {
@@ -122,7 +119,7 @@ void Engine::SetDeviceClock(uint8_t address) {
   c[4] = Bcd(t.day);
   c[5] = Bcd(t.month);
   c[6] = Bcd(t.year % 100);
-  EnqueueTransfer(9, kStepNone, address, 0, 7, c.data());
+  EnqueueTransfer(Cmd::kWriteReg, Step::kNone, address, 0, 7, c.data());
   s_.pendingDeviceLoads -= 1;
 }
 
@@ -138,7 +135,7 @@ void Engine::Tick() {
   if (!s_.linkFlags.Test(LF_PORT_OPEN)) return;
   // The restore write of a close was dropped (the main Z90 stopped answering): the close goes
   // on without it, so that neither the port nor the program is left unable to close.
-  if (pendingCloseStep_ != 0 && !QueueHasStep(pendingCloseStep_)) {
+  if (pendingCloseStep_ != Step::kNone && !QueueHasStep(pendingCloseStep_)) {
     CloseAsStep(pendingCloseStep_);
     return;
   }
@@ -171,8 +168,8 @@ void Engine::Tick() {
 }
 
 bool Engine::HandleReply() {
-  const uint8_t v = s_.txFrame[0];
-  s_.linkFlags.Clear(LF_REPLY_OK);
+  const uint8_t address = s_.txFrame[0];
+  bool replyOk = false;
   s_.rxRing.Snapshot();
   const int arrived = s_.rxRing.Arrived();
   const bool traced = awaitingReply_.exchange(false);
@@ -186,115 +183,122 @@ bool Engine::HandleReply() {
         observer_->OnReplyBytes(clock_.MonotonicMs() - s_.portOpenedAtMs, bytes.data(), arrived);
       }
     }
-    if (CheckReply(s_.rxRing, s_.txFrame)) s_.linkFlags.Set(LF_REPLY_OK);
+    replyOk = CheckReply(s_.rxRing, s_.txFrame);
   } else {
     std::lock_guard lock(observerMutex_);
     if (observer_ && traced)
       observer_->OnReplyBytes(clock_.MonotonicMs() - s_.portOpenedAtMs, nullptr, 0);
   }
-  const bool replyOk = s_.linkFlags.Test(LF_REPLY_OK);
-  if (s_.txFrame[2] == CommandCode(Cmd::kPoll) && arrived != 4 && replyOk) EvaluatePollAnswer(v);
+  lastReplyGood_ = replyOk;
+  if (s_.txFrame[2] == CommandCode(Cmd::kPoll) && arrived != 4 && replyOk)
+    EvaluatePollAnswer(address);
   if (!replyOk) {
-    HandleMissingReply(v);
+    HandleMissingReply(address);
     return true;
   }
-  return HandleGoodReply(v);
+  return HandleGoodReply(address);
 }
 
 bool Engine::IsStatusRequest(const TxFrameBuffer& f) const {
-  return sentStatusRequest_ && f[2] == 2 && s_.devices[f[0]].type == kTypeZ90 &&
-         f[4] == kStatusLowAddress;
+  return sentStatusRequest_ && f[2] == CommandCode(Cmd::kReadState) &&
+         s_.devices[f[0]].type == kTypeZ90 && f[4] == kStatusLowAddress;
 }
 
-bool Engine::QueueHasStep(uint8_t step) const {
-  for (int i = s_.jobs.head; i != s_.jobs.tail; i = (i + 1) % kJobQueueSize)
-    if (s_.jobs.ring[i].step == step && s_.jobs.ring[i].address != 0) return true;
-  return false;
-}
-
-void Engine::HandleMissingReply(uint8_t v) {
+void Engine::HandleMissingReply(uint8_t address) {
   const TxFrameBuffer& f = s_.txFrame;
   const uint8_t command = f[2];
-  if (command == 0 || command == CommandCode(Cmd::kPoll)) return;
+  if (command == CommandCode(Cmd::kNone) || command == CommandCode(Cmd::kPoll)) return;
   if (IsStatusRequest(f)) return;
-  if (command == 2 && s_.devices[v].type == kTypeGsm && f[4] == 0) {
+  const bool headInFlight = s_.linkFlags.Test(LF_JOB_ACTIVE) && !s_.jobs.Empty() &&
+                            s_.jobs.Head().address == address &&
+                            CommandCode(s_.jobs.Head().kind) == command;
+  if (command == CommandCode(Cmd::kReadState) && s_.devices[address].type == kTypeGsm &&
+      f[4] == kModemStatusLowAddress) {
     // The modem status costs the module nothing; its frame is built anew at a later tick
     // instead of holding up the queue until some Z90 answers.
-    if (s_.linkFlags.Test(LF_JOB_ACTIVE) && !s_.jobs.Empty() && s_.jobs.Head().address == v &&
-        s_.jobs.Head().kind == command)
-      s_.linkFlags.Clear(LF_JOB_ACTIVE);
+    if (headInFlight) s_.linkFlags.Clear(LF_JOB_ACTIVE);
     return;
   }
-  DeviceEntry& device = s_.devices[v];
+  DeviceEntry& device = s_.devices[address];
   if (device.presence != 0) {
     device.presence -= 1;
     if (device.presence != 0) {
       s_.linkFlags.Set(LF_RESEND);
       return;
     }
-    DeviceWentAbsent(v);
+    DeviceWentAbsent(address);
   }
   // The device is absent: the job whose frame was in flight is dropped at once, so that frame
   // building goes on even when no Z90 status answer comes to release it.
-  if (s_.linkFlags.Test(LF_JOB_ACTIVE) && !s_.jobs.Empty() && s_.jobs.Head().address == v &&
-      s_.jobs.Head().kind == command) {
+  if (headInFlight) {
     DropHeadJob();
     s_.linkFlags.Clear(LF_JOB_ACTIVE);
   }
 }
 
-bool Engine::HandleGoodReply(uint8_t v) {
-  DeviceEntry& device = s_.devices[v];
+void Engine::DeviceWentAbsent(uint8_t address) {
+  tree_.SetDeviceStateBits(address, 0, 0);
+  firstReadings_->DeviceWentAbsent(address);
+}
+
+bool Engine::HandleGoodReply(uint8_t address) {
+  DeviceEntry& device = s_.devices[address];
   if (device.presence == 0) {
     device.presence = kPresenceFresh;
     s_.linkFlags.Clear(LF_EVENTS_BUSY);
-    tree_.SetDeviceStateBits(v, 0, 0);
+    tree_.SetDeviceStateBits(address, 0, 0);
   }
   device.presence = kPresenceFresh;
 
   if (IsStatusRequest(s_.txFrame)) {
-    HandleZ90Status(v);
+    HandleZ90Status(address);
     s_.linkFlags.Clear(LF_JOB_ACTIVE);
     return true;
   }
-  if (!s_.jobs.Empty() && s_.jobs.Head().kind == s_.txFrame[2])
+  if (!s_.jobs.Empty() && CommandCode(s_.jobs.Head().kind) == s_.txFrame[2])
     return HandleJobReply(s_.jobs.Head());
   return true;
 }
 
-void Engine::HandleZ90Status(uint8_t v) {
+// The live sensor states and the arm states, read again when the status word says they
+// changed; the sensor icons are refreshed with the second.
+void Engine::QueueZ90StateReads(uint8_t address) {
+  EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 128, 160, s_.images.liveState.data());
+  EnqueueTransfer(Cmd::kReadParam, Step::kRefreshSensors, address, 63, 67,
+                  s_.images.paramImage.data() + 63);
+}
+
+void Engine::HandleZ90Status(uint8_t address) {
   const RxRing& rx = s_.rxRing;
   const uint32_t status = rx.Last(4) | (rx.Last(3) << 8) | (rx.Last(2) << 16);
-  DeviceEntry& device = s_.devices[v];
-  uint8_t* armState = s_.images.paramImage.data() + 63;
-  auto queueStateReads = [&] {
-    EnqueueTransfer(2, kStepNone, v, 128, 160, s_.images.liveState.data());
-    EnqueueTransfer(4, kStepRefreshSensors, v, 63, 67, armState);
-  };
+  DeviceEntry& device = s_.devices[address];
   if (status != device.status) {
     const uint32_t changed = status ^ device.status;
-    if (changed & 0x00FF0008u) queueStateReads();
+    if (changed & 0x00FF0008u) QueueZ90StateReads(address);
     device.status = status;
     uint32_t bits = 0;
     if (status & (1u << 3)) bits |= 0x01;
     if (status & (1u << 7)) bits |= 0x02;
     if (status & ((1u << 2) | (1u << 9))) bits |= 0x04;
     if (status & (1u << 18)) bits |= 0x10;
-    tree_.SetDeviceStateBits(v, bits, 0x1F);
+    tree_.SetDeviceStateBits(address, bits, 0x1F);
   }
   if ((status & 0x1u) && !s_.linkFlags.Test(LF_EVENTS_BUSY)) {
     s_.linkFlags.Set(LF_EVENTS_BUSY);
-    EnqueueTransfer(8, 33, v, 11, 17, s_.images.eventPointers.data());
+    EnqueueTransfer(Cmd::kReadReg, Step::kEventPointersRead, address, 11, 17,
+                    s_.images.eventPointers.data());
   }
-  if (status & (1u << 11)) queueStateReads();
-  if (status & (1u << 12)) EnqueueTransfer(2, kStepNone, v, 256, 320, s_.images.liveState2.data());
+  if (status & (1u << 11)) QueueZ90StateReads(address);
+  if (status & (1u << 12))
+    EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 256, 320,
+                    s_.images.liveState2.data());
 }
 
 bool Engine::HandleJobReply(Job& job) {
   const TxFrameBuffer& f = s_.txFrame;
-  const uint8_t kind = job.kind;
-  const int length = f[1];
-  if (IsRead(kind)) {
+  const CommandInfo& info = job.info();
+  bool keepJob = false;
+  if (info.IsRead()) {
     const int n = f[3];
     const int offset = job.current - job.start;
     // A reply to a frame the job did not ask for in this form is never copied past the job's
@@ -302,37 +306,29 @@ bool Engine::HandleJobReply(Job& job) {
     if (job.buffer != nullptr && n > 0 && offset >= 0 && job.current + n <= job.end)
       CopyReadData(s_.rxRing, n, job.buffer + offset);
     job.current += n;
-  } else if (IsWrite(kind)) {
-    int data = 0;
-    if (kind == 3) data = length - 4;
-    if (kind == 7) data = length - 5;
-    if (kind == 9) data = length - 3;
-    if (kind == 5) data = s_.devices[job.address].type == kTypeGsm ? length - 3 : length - 4;
-    job.current += std::max(data, 0);
-  } else if (IsByteRead(kind)) {
+  } else if (info.IsWrite()) {
+    job.current += std::max(WriteDataBytes(job.kind, s_.devices[job.address].type, f[1]), 0);
+  } else if (info.form == FrameForm::kByteRead) {
     if (job.buffer != nullptr) job.buffer[0] = s_.rxRing.Last(3);
   }
-  if ((IsRead(kind) || IsWrite(kind)) && job.current < job.end) s_.linkFlags.Set(LF_KEEP_JOB);
+  if (info.IsTransfer() && job.current < job.end) keepJob = true;
 
-  if (!s_.linkFlags.Test(LF_KEEP_JOB)) {
+  if (!keepJob) {
     const Job done = job;
     if (RunStep(done, f[0]) == StepResult::kEndTick) return false;
   }
-  if (s_.linkFlags.Test(LF_KEEP_JOB)) {
-    s_.linkFlags.Clear(LF_KEEP_JOB);
-  } else if (!s_.jobs.Empty()) {
-    s_.jobs.PopHead();
-    s_.txFrame[2] = 0;
-  }
+  if (!keepJob) FinishHeadJob(JobState::kDone);
   s_.linkFlags.Clear(LF_JOB_ACTIVE);
   return true;
 }
 
-void Engine::DropHeadJob() {
+void Engine::FinishHeadJob(JobState outcome) {
   if (s_.jobs.Empty()) return;
-  s_.jobs.PopHead();
-  s_.txFrame[2] = 0;
+  s_.jobs.FinishHead(outcome);
+  s_.txFrame[2] = CommandCode(Cmd::kNone);
 }
+
+void Engine::DropHeadJob() { FinishHeadJob(JobState::kDropped); }
 
 void Engine::BuildJobFrame() {
   if (s_.linkFlags.Test(LF_JOB_ACTIVE)) return;
@@ -342,84 +338,68 @@ void Engine::BuildJobFrame() {
     return;
   }
   s_.linkFlags.Set(LF_JOB_ACTIVE);
-  int n = std::clamp(job.end - job.current, 0, 64);
-  if (IsWrite(job.kind) && n > 0 &&
+  int n = std::clamp(job.end - job.current, 0, kMaxChunk);
+  // Writes never cross a 256-byte page of the device memory.
+  if (job.info().IsWrite() && n > 0 &&
       ((job.current >> 8) & 0x3FF) != (((job.current + n - 1) >> 8) & 0x3FF))
     n = ((job.current + n) & ~0xFF) - job.current;
   PushJobFrame(job, n);
 }
 
 void Engine::PushJobFrame(const Job& job, int n) {
-  const uint8_t a = job.address;
-  const uint8_t k = job.kind;
+  const CommandInfo& info = job.info();
+  const uint8_t type = s_.devices[job.address].type;
+  const uint8_t code = CommandCode(job.kind);
   const int c = job.current;
-  const uint8_t lo = c & 0xFF, mid = (c >> 8) & 0xFF, hi = (c >> 16) & 0xFF;
-  const uint8_t type = s_.devices[a].type;
   const uint8_t* data = job.buffer ? job.buffer + (c - job.start) : nullptr;
-  auto pushData = [&] {
-    for (int i = 0; i < n; ++i) PushByte(data ? data[i] : 0);
+  auto pushHead = [&] {
+    PushByte(job.address);
+    PushByte(LengthByteOf(job.kind, type, n));
+    PushByte(code);
   };
-  const uint8_t count = static_cast<uint8_t>(n);
-  switch (k) {
-    case 2:
-      for (uint8_t b : {a, uint8_t{5}, k, count, lo, mid}) PushByte(b);
+  // The device address of a transfer, low byte first, in as many bytes as its form has.
+  auto pushAddress = [&] {
+    const uint8_t width = LayoutOf(job.kind, type).addressBytes;
+    for (int i = 0; i < width; ++i) PushByte(static_cast<uint8_t>(c >> (8 * i)));
+  };
+  switch (info.form) {
+    case FrameForm::kMemoryRead:
+      pushHead();
+      PushByte(static_cast<uint8_t>(n));
+      pushAddress();
       return;
-    case 3:
-      for (uint8_t b : {a, uint8_t(n + 4), k, lo, mid}) PushByte(b);
-      pushData();
+    case FrameForm::kMemoryWrite:
+      pushHead();
+      pushAddress();
+      for (int i = 0; i < n; ++i) PushByte(data ? data[i] : 0);
       return;
-    case 4:
-      if (type == kTypeNone || type == kTypeGsm) {
-        for (uint8_t b : {a, uint8_t{4}, k, count, lo}) PushByte(b);
-      } else {
-        for (uint8_t b : {a, uint8_t{5}, k, count, lo, mid}) PushByte(b);
-      }
-      return;
-    case 5:
-      if (type == kTypeGsm) {
-        for (uint8_t b : {a, uint8_t(n + 3), k, lo}) PushByte(b);
-      } else {
-        for (uint8_t b : {a, uint8_t(n + 4), k, lo, mid}) PushByte(b);
-      }
-      pushData();
-      return;
-    case 6:
-      for (uint8_t b : {a, uint8_t{6}, k, count, lo, mid, hi}) PushByte(b);
-      return;
-    case 7:
-      for (uint8_t b : {a, uint8_t(n + 5), k, lo, mid, hi}) PushByte(b);
-      pushData();
-      return;
-    case 8:
-      for (uint8_t b : {a, uint8_t{4}, k, count, lo}) PushByte(b);
-      return;
-    case 9:
-      for (uint8_t b : {a, uint8_t(n + 3), k, lo}) PushByte(b);
-      pushData();
-      return;
-    case 232:
-      for (uint8_t b : {a, uint8_t{16}, k}) PushByte(b);
+    case FrameForm::kDial:
+      pushHead();
       for (int i = 0; i < 14; ++i) PushByte(job.buffer ? job.buffer[i] : 0);
       return;
-    default:
+    case FrameForm::kBare:
+      pushHead();
+      return;
+    case FrameForm::kArg:
+    case FrameForm::kByteRead:
+      pushHead();
+      PushByte(job.arg);
+      return;
+    case FrameForm::kByteWrite:
+      pushHead();
+      PushByte(job.arg);
+      PushByte(job.buffer ? job.buffer[0] : uint8_t{0});
+      return;
+    case FrameForm::kNoFrame:
       break;
   }
-  if (IsBareCommand(k)) {
-    for (uint8_t b : {a, uint8_t{2}, k}) PushByte(b);
-  } else if (IsArgCommand(k)) {
-    for (uint8_t b : {a, uint8_t{3}, k, job.arg}) PushByte(b);
-  } else if (IsByteWrite(k)) {
-    for (uint8_t b : {a, uint8_t{4}, k, job.arg, job.buffer ? job.buffer[0] : uint8_t{0}})
-      PushByte(b);
-  } else {
-    // A kind without a frame: dropped when it reaches the head.
-    DropHeadJob();
-    s_.linkFlags.Clear(LF_JOB_ACTIVE);
-  }
+  // A kind without a frame: dropped when it reaches the head.
+  DropHeadJob();
+  s_.linkFlags.Clear(LF_JOB_ACTIVE);
 }
 
 StepResult Engine::RunStep(const Job& job, uint8_t address) {
-  const StepHandler& handler = steps_[job.step];
+  const StepHandler& handler = steps_[StepNumber(job.step)];
   if (!handler) return StepResult::kContinue;
   return handler(*this, job, address);
 }
@@ -428,7 +408,7 @@ void Engine::FinishSearchIfDone() {
   if (s_.pendingDeviceLoads != 0 || s_.linkFlags.Test(LF_SEARCH) || s_.treeEnabled) return;
   // A device found at the last addresses may still have its type read queued: its first
   // reading has not been counted yet, and the search is not over for the user until it is.
-  if (QueueHasStep(2)) return;
+  if (QueueHasStep(Step::kTypeKnown)) return;
   ui_.CloseSearchDialog();
   s_.treeEnabled = true;
   ui_.EnableControls({kTree, kEditSelection, kComboPort, kButtonCom});

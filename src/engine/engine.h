@@ -10,11 +10,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "engine/clock.h"
 #include "engine/engine_ui.h"
+#include "engine/first_readings.h"
 #include "engine/session.h"
+#include "engine/steps.h"
 #include "link/serial_port.h"
 #include "link/transmit_worker.h"
 
@@ -22,23 +25,9 @@ namespace tvm {
 
 class Engine;
 
-// The state bits of a zone controller's root item, from its `ZoneStatus` and poll status.
-uint32_t Z7100StateBits(uint8_t zoneStatus, uint32_t pollStatus);
-uint32_t Z7200StateBits(uint8_t zoneStatus0, uint8_t zoneStatus1, uint32_t pollStatus);
-
 // What a step asks of the tick that ran it.
 enum class StepResult { kContinue, kEndTick };
 using StepHandler = std::function<StepResult(Engine&, const Job& job, uint8_t address)>;
-
-// Step numbers the engine itself handles; subsystems register the others.
-enum EngineStep : uint8_t {
-  kStepNone = 0,
-  kStepWriteDone = 1,
-  kStepProgramClose = 8,
-  kStepRefreshSensors = 9,
-  kStepReaddress = 46,
-  kStepPortClose = 50,
-};
 
 enum class TransmitMode { kInline, kThread };
 
@@ -67,12 +56,18 @@ class Engine final : public PortClient, public TransmitTask {
   void Tick();
 
   // Job queue.
-  bool EnqueueTransfer(uint8_t kind, uint8_t step, uint8_t address, int32_t start, int32_t end,
-                       uint8_t* buffer);
-  bool EnqueueCommand(uint8_t kind, uint8_t step, uint8_t address, uint8_t arg);
-  bool EnqueueByteCommand(uint8_t kind, uint8_t step, uint8_t address, uint8_t arg,
-                          uint8_t* buffer);
-  bool EnqueueDial(uint8_t address, uint8_t* buffer);
+  // Each returns the id of the queued job, or nothing when the queue was full (the user is told
+  // "Переполнение записи параметров"; nothing queued before is lost).
+  std::optional<JobId> EnqueueTransfer(Cmd kind, Step step, uint8_t address, int32_t start,
+                                       int32_t end, uint8_t* buffer);
+  std::optional<JobId> EnqueueCommand(Cmd kind, Step step, uint8_t address, uint8_t arg);
+  std::optional<JobId> EnqueueByteCommand(Cmd kind, Step step, uint8_t address, uint8_t arg,
+                                          uint8_t* buffer);
+  std::optional<JobId> EnqueueDial(uint8_t address, uint8_t* buffer);
+  // True while a pending job of `address` (any address when 0) carries `step`.
+  bool QueueHasStep(Step step, uint8_t address = 0) const;
+  // The search is over and the first reading of every device found has completed.
+  bool FirstReadingsDone() const;
   bool CheckPendingJobs(uint8_t address);
   void ShowWriteIndicator();
   void SetDeviceClock(uint8_t address);
@@ -89,9 +84,11 @@ class Engine final : public PortClient, public TransmitTask {
   bool RequestProgramClose();
   // Queues the write-back of the two connection parameters of the main Z90 with `step`; false
   // when the queue refused it.
-  bool QueueRestoreWrite(uint8_t step);
+  bool QueueRestoreWrite(Step step);
 
-  void RegisterStep(uint8_t step, StepHandler handler);
+  void RegisterStep(Step step, StepHandler handler);
+  // Whether the reply judged by the last tick passed its check.
+  bool LastReplyGood() const { return lastReplyGood_; }
   void SetFrameObserver(FrameObserver* observer);
   // The reason the port was lost while open, once the engine has closed it; empty otherwise.
   const std::string& lostReason() const { return lostReason_; }
@@ -110,40 +107,33 @@ class Engine final : public PortClient, public TransmitTask {
   void StartTransmit();
 
   bool HandleReply();  // false when a step ended the tick
-  void HandleMissingReply(uint8_t v);
-  bool HandleGoodReply(uint8_t v);  // false when a step ended the tick
-  void HandleZ90Status(uint8_t v);
+  void HandleMissingReply(uint8_t address);
+  bool HandleGoodReply(uint8_t address);  // false when a step ended the tick
+  void HandleZ90Status(uint8_t address);
+  void QueueZ90StateReads(uint8_t address);
+  // `keepJob`: the job has more chunks to go.
   bool HandleJobReply(Job& job);  // false when a step ended the tick
   void DropHeadJob();
+  void FinishHeadJob(JobState outcome);
   void BuildJobFrame();
   void PushJobFrame(const Job& job, int n);
   StepResult RunStep(const Job& job, uint8_t address);
   void RegisterEngineSteps();
   bool IsStatusRequest(const TxFrameBuffer& f) const;
-  bool QueueHasStep(uint8_t step) const;
-  // Closes the way `step` (50: the COM button, 8: the program) closes.
-  void CloseAsStep(uint8_t step);
+  // Closes the way `step` (the COM button or the program) closes.
+  void CloseAsStep(Step step);
   void FinishSearchIfDone();
   void OpenPort(const std::string& device, OpenResult& result);
   void CloseDueToLoss();
 
-  // First readings (first_readings.cpp).
-  void RegisterDiscoverySteps();
-  void AddFoundDevice(uint8_t v);
-  void CompleteSensorTypes(uint8_t v);
-  void StartZ90FirstReading(uint8_t v);
-  void NextZ90FirstReading();
   // The device's countdown has reached 0: the tree shows it absent.
   void DeviceWentAbsent(uint8_t address);
-  void TakeConnectionParams(uint8_t v);
-  void QueueZoneFirstReading(uint8_t v, bool z7200);
-  void QueueZoneStateReads(uint8_t v, bool z7200);
 
   // Discovery and polling (discovery.cpp).
   void StartSearch();
   void AdvanceSearch();
   void PollNextDevice();
-  void EvaluatePollAnswer(uint8_t v);
+  void EvaluatePollAnswer(uint8_t address);
 
   Session& s_;
   SerialPort& port_;
@@ -152,7 +142,8 @@ class Engine final : public PortClient, public TransmitTask {
   EngineUi& ui_;
   TreeOps& tree_;
   std::unique_ptr<TransmitWorker> worker_;
-  std::array<StepHandler, 256> steps_{};
+  std::array<StepHandler, kStepCount> steps_{};
+  std::unique_ptr<FirstReadings> firstReadings_;
 
   std::mutex observerMutex_;
   FrameObserver* observer_ = nullptr;
@@ -162,7 +153,8 @@ class Engine final : public PortClient, public TransmitTask {
   int statusRequestAt_ = -1;
   bool sentStatusRequest_ = false;
   // The close (step 50 or 8) waiting for the main Z90 to acknowledge the restore write.
-  uint8_t pendingCloseStep_ = 0;
+  Step pendingCloseStep_ = Step::kNone;
+  bool lastReplyGood_ = false;
   std::atomic<bool> awaitingReply_{false};  // a frame went out and its reply is not judged yet
   std::atomic<bool> portLost_{false};
   std::mutex lostMutex_;

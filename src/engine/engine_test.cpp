@@ -50,7 +50,9 @@ class EngineTest : public ::testing::Test {
       if (f.size() > 2 && f[0] == address && f[2] == command) out.push_back(f);
     return out;
   }
-  int RegisterCountingStep(uint8_t step) {
+  // Registers a step number no subsystem uses, counting its runs.
+  Step RegisterCountingStep(uint8_t number) {
+    const Step step = static_cast<Step>(number);
     rig.engine.RegisterStep(step, [this](Engine&, const Job&, uint8_t) {
       ++stepRuns;
       return StepResult::kContinue;
@@ -97,7 +99,7 @@ TEST_F(EngineTest, ParamReadOf67BytesRunsAsTwoChunksAndItsStepOnce) {
   OpenKnown(5, kTypeZ90);
   std::array<uint8_t, 69> buffer{};
   buffer.fill(0xEE);
-  rig.engine.EnqueueTransfer(4, RegisterCountingStep(200), 5, 0, 67, buffer.data() + 1);
+  rig.engine.EnqueueTransfer(Cmd::kReadParam, RegisterCountingStep(200), 5, 0, 67, buffer.data() + 1);
   rig.RunForMs(1500);
   const auto reads = FramesTo(5, 4);
   ASSERT_EQ(reads.size(), 2u);
@@ -115,7 +117,7 @@ TEST_F(EngineTest, WritesNeverCrossA256BytePage) {
   OpenKnown(5, kTypeZ90);
   std::array<uint8_t, 100> data;
   std::iota(data.begin(), data.end(), uint8_t{0});
-  rig.engine.EnqueueTransfer(7, 0, 5, 250, 350, data.data());
+  rig.engine.EnqueueTransfer(Cmd::kWriteExt, Step::kNone, 5, 250, 350, data.data());
   rig.RunForMs(4000);
   const auto writes = FramesTo(5, 7);
   ASSERT_EQ(writes.size(), 3u);
@@ -134,8 +136,8 @@ TEST_F(EngineTest, ShortParamFormsFollowTheDeviceType) {
   OpenKnown(7, kTypeGsm);
   uint8_t byte = 0x33;
   uint8_t read[2] = {};
-  rig.engine.EnqueueTransfer(5, 0, 7, 249, 250, &byte);
-  rig.engine.EnqueueTransfer(4, 0, 7, 249, 251, read);
+  rig.engine.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, 7, 249, 250, &byte);
+  rig.engine.EnqueueTransfer(Cmd::kReadParam, Step::kNone, 7, 249, 251, read);
   rig.RunForMs(2000);
   ASSERT_EQ(FramesTo(7, 5).size(), 1u);
   EXPECT_EQ(FramesTo(7, 5)[0], (Bytes{7, 4, 5, 249, 0x33, uint8_t(7 ^ 4 ^ 5 ^ 249 ^ 0x33)}));
@@ -151,8 +153,8 @@ TEST_F(EngineTest, JobFrameIsSentThreeTimesThenTheDeviceIsAbsentAndTheJobDropped
   rig.session.devices[10].type = kTypeZ7100;
   uint8_t dead[4] = {}, live[4] = {};
   other.memory(Space::kState)[0] = 0x5A;
-  rig.engine.EnqueueTransfer(2, 0, 9, 0, 4, dead);
-  rig.engine.EnqueueTransfer(2, RegisterCountingStep(201), 10, 0, 4, live);
+  rig.engine.EnqueueTransfer(Cmd::kReadState, Step::kNone, 9, 0, 4, dead);
+  rig.engine.EnqueueTransfer(Cmd::kReadState, RegisterCountingStep(201), 10, 0, 4, live);
   rig.RunForMs(3000);
   EXPECT_EQ(FramesTo(9, 2).size(), 3u);
   EXPECT_EQ(rig.session.devices[9].presence, 0);
@@ -198,9 +200,9 @@ TEST_F(EngineTest, GoodPollReplyLeavesTheHeadJobUntouched) {
       1000));
   uint8_t buffer[3] = {};
   s.devices[12].type = kTypeZ7100;
-  rig.engine.EnqueueTransfer(2, RegisterCountingStep(204), 12, 0, 3, buffer);
+  rig.engine.EnqueueTransfer(Cmd::kReadState, RegisterCountingStep(204), 12, 0, 3, buffer);
   rig.engine.Tick();  // judges the poll's answer with the job at the head
-  EXPECT_TRUE(s.linkFlags.Test(LF_REPLY_OK));
+  EXPECT_TRUE(rig.engine.LastReplyGood());
   ASSERT_EQ(s.jobs.Pending(), 1);
   EXPECT_EQ(s.jobs.Head().current, 0);
   EXPECT_EQ(stepRuns, 0);
@@ -212,7 +214,7 @@ TEST_F(EngineTest, AJobReadingTheStatusAddressesIsNotTakenForTheStatusRequest) {
   for (int i = 0; i < 8; ++i) state[120 + i] = static_cast<uint8_t>(0x30 + i);
   OpenKnown(5, kTypeZ90);
   std::array<uint8_t, 8> buffer{};
-  rig.engine.EnqueueTransfer(2, RegisterCountingStep(205), 5, 120, 128, buffer.data());
+  rig.engine.EnqueueTransfer(Cmd::kReadState, RegisterCountingStep(205), 5, 120, 128, buffer.data());
   ASSERT_TRUE(rig.RunUntil([&] { return stepRuns == 1; }, 3000));
   EXPECT_EQ(buffer[7], 0x37);
   EXPECT_EQ(FramesTo(5, 2).size(), 1u) << "the read went out once";
@@ -223,8 +225,8 @@ TEST_F(EngineTest, AMissedModemStatusDoesNotHoldUpTheQueue) {
   OpenKnown(7, kTypeGsm);
   rig.bus.SetSilentAfter(7, 0);
   uint8_t modem[2] = {}, value = 0x42;
-  rig.engine.EnqueueTransfer(2, 0, 7, 0, 2, modem);
-  rig.engine.EnqueueTransfer(5, RegisterCountingStep(206), 7, 249, 250, &value);
+  rig.engine.EnqueueTransfer(Cmd::kReadState, Step::kNone, 7, 0, 2, modem);
+  rig.engine.EnqueueTransfer(Cmd::kWriteParam, RegisterCountingStep(206), 7, 249, 250, &value);
   rig.RunForMs(300);
   rig.bus.SetSilentAfter(7, -1);
   ASSERT_TRUE(rig.RunUntil([&] { return stepRuns == 1; }, 5000)) << "no Z90 on the bus";
@@ -310,7 +312,7 @@ TEST_F(EngineTest, ReaddressedMainControllerGetsItsRestoreWriteAtItsNewAddress) 
   OpenKnown(5, kTypeZ90);
   rig.session.mainControllerAddress = 5;
   uint8_t newAddress = 9;
-  rig.engine.EnqueueTransfer(5, kStepReaddress, 5, 253, 254, &newAddress);
+  rig.engine.EnqueueTransfer(Cmd::kWriteParam, Step::kReaddress, 5, 253, 254, &newAddress);
   ASSERT_TRUE(rig.RunUntil([&] { return rig.session.jobs.Empty(); }, 2000));
   rig.bus.Find(5)->set_address(9);  // the device itself moves when its address byte is written
   EXPECT_EQ(rig.session.mainControllerAddress, 9);
@@ -349,7 +351,7 @@ TEST_F(EngineTest, ProgramCloseStepEndsTheTickAndTheMainDialog) {
 TEST_F(EngineTest, ClosingWithoutAZ90IsImmediateAndResets) {
   OpenKnown(9, kTypeZ7100);
   uint8_t b[1];
-  rig.engine.EnqueueTransfer(2, 0, 9, 0, 1, b);
+  rig.engine.EnqueueTransfer(Cmd::kReadState, Step::kNone, 9, 0, 1, b);
   rig.engine.PressComButton("sim");
   EXPECT_FALSE(rig.port.IsOpen());
   EXPECT_TRUE(rig.session.jobs.Empty());
@@ -359,37 +361,39 @@ TEST_F(EngineTest, ClosingWithoutAZ90IsImmediateAndResets) {
 TEST_F(EngineTest, QueueHolds511JobsAndRefusesTheNext) {
   OpenKnown(9, kTypeZ7100);
   uint8_t b[1];
-  for (int i = 0; i < 511; ++i) ASSERT_TRUE(rig.engine.EnqueueTransfer(2, 0, 9, 0, 1, b));
+  for (int i = 0; i < 511; ++i) ASSERT_TRUE(rig.engine.EnqueueTransfer(Cmd::kReadState, Step::kNone, 9, 0, 1, b).has_value());
   EXPECT_TRUE(rig.recordingUi.errors.empty());
-  EXPECT_FALSE(rig.engine.EnqueueCommand(24, 0, 9, 1));
+  EXPECT_FALSE(rig.engine.EnqueueCommand(Cmd::kSwitchOn, Step::kNone, 9, 1).has_value());
   ASSERT_EQ(rig.recordingUi.errors.size(), 1u);
   EXPECT_EQ(rig.recordingUi.errors[0], "Переполнение записи параметров");
   EXPECT_EQ(rig.session.jobs.Pending(), 511);
-  EXPECT_EQ(rig.session.jobs.Head().kind, 2);
+  EXPECT_EQ(CommandCode(rig.session.jobs.Head().kind), 2);
 }
 
 TEST_F(EngineTest, CheckPendingJobsKeepsPresentDevicesAndMarksAbsentOnes) {
   OpenKnown(9, kTypeZ7100);
   uint8_t b[1];
-  rig.engine.EnqueueTransfer(2, 0, 9, 0, 1, b);
-  rig.engine.EnqueueTransfer(2, 0, 11, 0, 1, b);
-  rig.engine.EnqueueTransfer(2, 0, 9, 0, 1, b);
+  rig.engine.EnqueueTransfer(Cmd::kReadState, Step::kNone, 9, 0, 1, b);
+  rig.engine.EnqueueTransfer(Cmd::kReadState, Step::kNone, 11, 0, 1, b);
+  rig.engine.EnqueueTransfer(Cmd::kReadState, Step::kNone, 9, 0, 1, b);
   EXPECT_FALSE(rig.engine.CheckPendingJobs(9));
-  EXPECT_EQ(rig.session.jobs.ring[0].address, 9);
+  const JobId first = rig.session.jobs.HeadId();
+  auto addressOf = [&](int i) { return rig.session.jobs.Find(first + i)->address; };
+  EXPECT_EQ(addressOf(0), 9);
   rig.session.devices[9].presence = 0;
   EXPECT_TRUE(rig.engine.CheckPendingJobs(9));
-  EXPECT_EQ(rig.session.jobs.ring[0].address, 0);
-  EXPECT_EQ(rig.session.jobs.ring[1].address, 11);
-  EXPECT_EQ(rig.session.jobs.ring[2].address, 0);
+  EXPECT_EQ(addressOf(0), 0);
+  EXPECT_EQ(addressOf(1), 11);
+  EXPECT_EQ(addressOf(2), 0);
 }
 
 TEST_F(EngineTest, WriteIndicatorOpensOnceAndClosesAtStepOne) {
   AddDevice(kTypeZ90, 5);
   OpenKnown(5, kTypeZ90);
   uint8_t data[2] = {1, 2};
-  rig.engine.EnqueueTransfer(5, 0, 5, 100, 101, data);
-  rig.engine.EnqueueTransfer(5, 1, 5, 101, 102, data + 1);
-  rig.engine.EnqueueTransfer(5, 1, 5, 102, 103, data + 1);
+  rig.engine.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, 5, 100, 101, data);
+  rig.engine.EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, 5, 101, 102, data + 1);
+  rig.engine.EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, 5, 102, 103, data + 1);
   EXPECT_EQ(rig.recordingUi.indicatorOpens, 1);
   rig.RunUntil([&] { return rig.session.jobs.Empty(); }, 5000);
   EXPECT_FALSE(rig.recordingUi.indicatorOpen);
@@ -398,7 +402,7 @@ TEST_F(EngineTest, WriteIndicatorOpensOnceAndClosesAtStepOne) {
 TEST_F(EngineTest, ZeroLengthTransferStillRunsItsStep) {
   AddDevice(kTypeZ90, 5);
   OpenKnown(5, kTypeZ90);
-  rig.engine.EnqueueTransfer(4, RegisterCountingStep(202), 5, 10, 10, nullptr);
+  rig.engine.EnqueueTransfer(Cmd::kReadParam, RegisterCountingStep(202), 5, 10, 10, nullptr);
   rig.RunForMs(500);
   EXPECT_EQ(stepRuns, 1);
   EXPECT_EQ(Body(FramesTo(5, 4).at(0)), (Bytes{5, 5, 4, 0, 10, 0}));
@@ -407,8 +411,8 @@ TEST_F(EngineTest, ZeroLengthTransferStillRunsItsStep) {
 TEST_F(EngineTest, KindWithoutAFrameIsDropped) {
   AddDevice(kTypeZ90, 5);
   OpenKnown(5, kTypeZ90);
-  rig.engine.EnqueueCommand(11, RegisterCountingStep(203), 5, 0);
-  rig.engine.EnqueueCommand(24, 0, 5, 3);
+  rig.engine.EnqueueCommand(static_cast<Cmd>(11), RegisterCountingStep(203), 5, 0);  // no frame
+  rig.engine.EnqueueCommand(Cmd::kSwitchOn, Step::kNone, 5, 3);
   rig.RunForMs(800);
   EXPECT_TRUE(FramesTo(5, 11).empty());
   EXPECT_EQ(FramesTo(5, 24).size(), 1u);
@@ -420,10 +424,10 @@ TEST_F(EngineTest, CommandsAndByteJobsHaveTheirFrames) {
   (void)z90;
   OpenKnown(5, kTypeZ90);
   uint8_t out = 0x24, in = 0;
-  rig.engine.EnqueueCommand(16, 0, 5, 0);
-  rig.engine.EnqueueCommand(25, 0, 5, 0x81);
-  rig.engine.EnqueueByteCommand(36, 0, 5, 4, &out);
-  rig.engine.EnqueueByteCommand(37, 0, 5, 4, &in);
+  rig.engine.EnqueueCommand(Cmd::kLockOpen, Step::kNone, 5, 0);
+  rig.engine.EnqueueCommand(Cmd::kSwitchOff, Step::kNone, 5, 0x81);
+  rig.engine.EnqueueByteCommand(Cmd::kByteWrite36, Step::kNone, 5, 4, &out);
+  rig.engine.EnqueueByteCommand(Cmd::kByteRead37, Step::kNone, 5, 4, &in);
   uint8_t dial[14];
   std::iota(dial, dial + 14, uint8_t{'0'});
   rig.engine.EnqueueDial(5, dial);
@@ -441,7 +445,7 @@ TEST_F(EngineTest, ResentFrameIsTheSameBytesAndDoesNotAdvanceTheRing) {
   rig.bus.SetSilentAfter(5, 0);
   OpenKnown(5, kTypeZ90);
   uint8_t b[3];
-  rig.engine.EnqueueTransfer(4, 0, 5, 0, 3, b);
+  rig.engine.EnqueueTransfer(Cmd::kReadParam, Step::kNone, 5, 0, 3, b);
   rig.RunForMs(1000);
   const auto reads = FramesTo(5, 4);
   ASSERT_EQ(reads.size(), 3u);
@@ -507,7 +511,7 @@ TEST_F(EngineTest, ReaddressStepMovesTheDeviceEntry) {
   OpenKnown(5, kTypeZ90);
   rig.session.devices[5].status = 0x1234;
   uint8_t newAddress = 77;
-  rig.engine.EnqueueTransfer(5, kStepReaddress, 5, 253, 254, &newAddress);
+  rig.engine.EnqueueTransfer(Cmd::kWriteParam, Step::kReaddress, 5, 253, 254, &newAddress);
   rig.RunUntil([&] { return rig.session.jobs.Empty(); }, 2000);
   EXPECT_EQ(rig.session.devices[77].type, kTypeZ90);
   EXPECT_EQ(rig.session.devices[77].status, 0x1234u);

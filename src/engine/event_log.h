@@ -19,14 +19,6 @@
 
 namespace tvm {
 
-// Engine steps of the event reading.
-enum EventStep : uint8_t {
-  kStepEventPointersRead = 33,
-  kStepEventRecordRead = 34,
-  kStepEventKeyCodeRead = 35,
-  kStepEventReadPointerWritten = 36,
-};
-
 // Event codes of a key the controller does not know, presented at a reader: the record
 // carries the key code itself.
 bool IsKeyEventCode(uint8_t code);

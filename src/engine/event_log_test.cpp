@@ -262,7 +262,7 @@ class EventLogEngineTest : public ::testing::Test {
   // One event reading started as the Z90 status answer starts it.
   void StartEventRead(uint8_t address) {
     rig.session.linkFlags.Set(LF_EVENTS_BUSY);
-    rig.engine.EnqueueTransfer(8, kStepEventPointersRead, address, 11, 17,
+    rig.engine.EnqueueTransfer(Cmd::kReadReg, Step::kEventPointersRead, address, 11, 17,
                                rig.session.images.eventPointers.data());
   }
   bool RunUntilIdle(int64_t limitMs = 5000) {
@@ -472,7 +472,7 @@ TEST_F(EventLogEngineTest, KeyCaptureHandsKeysOverOnlyForKeyAndReaderEvents) {
     ASSERT_TRUE(fresh.Open().ok);
     fresh.session.linkFlags.Clear(LF_SEARCH);
     fresh.session.linkFlags.Set(LF_KEY_CAPTURE | LF_EVENTS_BUSY);
-    fresh.engine.EnqueueTransfer(8, kStepEventPointersRead, kZ90, 11, 17,
+    fresh.engine.EnqueueTransfer(Cmd::kReadReg, Step::kEventPointersRead, kZ90, 11, 17,
                                  fresh.session.images.eventPointers.data());
     ASSERT_TRUE(
         fresh.RunUntil([&] { return !fresh.session.linkFlags.Test(LF_EVENTS_BUSY); }, 5000));
@@ -509,7 +509,7 @@ TEST_F(EventLogEngineTest, InterleavedControllersEachGetTheirOwnReadPointerBack)
   SetPointers(z7100, 300, 500);
   Open();
   StartEventRead(kZ90);
-  rig.engine.EnqueueTransfer(8, kStepEventPointersRead, 7, 11, 17,
+  rig.engine.EnqueueTransfer(Cmd::kReadReg, Step::kEventPointersRead, 7, 11, 17,
                              rig.session.images.eventPointers.data());
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_EQ(ReadPointer(z90), kRingStart + 8);
@@ -520,8 +520,8 @@ TEST_F(EventLogEngineTest, ShortOrMissingBuffersEndTheSequenceCleanly) {
   Open();
   Session& s = rig.session;
   for (const Job& job :
-       {Job{nullptr, 11, 11, 17, 8, kZ90, 0, kStepEventPointersRead},
-        Job{s.images.eventPointers.data(), 11, 11, 14, 8, kZ90, 0, kStepEventPointersRead}}) {
+       {Job{nullptr, 11, 11, 17, Cmd::kReadReg, kZ90, 0, Step::kEventPointersRead},
+        Job{s.images.eventPointers.data(), 11, 11, 14, Cmd::kReadReg, kZ90, 0, Step::kEventPointersRead}}) {
     s.linkFlags.Set(LF_EVENTS_BUSY);
     log.PointersRead(rig.engine, job, kZ90);
     EXPECT_FALSE(s.linkFlags.Test(LF_EVENTS_BUSY));

@@ -1,28 +1,14 @@
 // What the engine reads from each device it finds (its first reading), and the completion
 // steps that turn the answers into tree items and state icons.
+#include "engine/first_readings.h"
+
+#include <algorithm>
+
 #include "engine/engine.h"
 
 namespace tvm {
 
 namespace {
-
-enum DiscoveryStep : uint8_t {
-  kStepTypeKnown = 2,
-  kStepSensorTypes = 3,
-  kStepReadParams = 4,
-  kStepZ90LiveState = 5,
-  kStepZ90Sensors = 6,
-  kStepConnectionParams = 7,
-  kStepGsmInterval = 15,
-  kStepZ7100Tree = 17,
-  kStepZ7100Status = 18,
-  kStepZ7100Groups = 19,
-  kStepZ7100Sensors = 20,
-  kStepZ7200Tree = 21,
-  kStepZ7200Status = 22,
-  kStepZ7200Groups = 23,
-  kStepZ7200Sensors = 24,
-};
 
 constexpr uint8_t kNoSensor = 255;
 constexpr uint8_t kTaskBindingVersion = 49;
@@ -31,7 +17,7 @@ constexpr uint8_t kTaskBindingVersion = 49;
 struct ZoneLayout {
   int groupTypes, sensorGroups, sensorTypes;                 // ParamMemory starts
   int zoneStatus, zoneStatusEnd, groupStates, sensorStates;  // StateMemory
-  uint8_t treeStep, statusStep, groupStep, sensorStep;
+  Step treeStep, statusStep, groupStep, sensorStep;
 };
 constexpr ZoneLayout kZ7100{144,
                             80,
@@ -40,10 +26,10 @@ constexpr ZoneLayout kZ7100{144,
                             126,
                             384,
                             256,
-                            kStepZ7100Tree,
-                            kStepZ7100Status,
-                            kStepZ7100Groups,
-                            kStepZ7100Sensors};
+                            Step::kZ7100Tree,
+                            Step::kZ7100Status,
+                            Step::kZ7100Groups,
+                            Step::kZ7100Sensors};
 constexpr ZoneLayout kZ7200{176,
                             112,
                             48,
@@ -51,10 +37,10 @@ constexpr ZoneLayout kZ7200{176,
                             123,
                             320,
                             256,
-                            kStepZ7200Tree,
-                            kStepZ7200Status,
-                            kStepZ7200Groups,
-                            kStepZ7200Sensors};
+                            Step::kZ7200Tree,
+                            Step::kZ7200Status,
+                            Step::kZ7200Groups,
+                            Step::kZ7200Sensors};
 
 // Bit 1 of a zone controller's root: the low byte of its poll status has bit 6 or 7 set.
 uint32_t PollAlarmBit(uint32_t status) { return (status & 0xC0) ? 0x2 : 0; }
@@ -71,95 +57,114 @@ uint32_t Z7200StateBits(uint8_t zoneStatus0, uint8_t zoneStatus1, uint32_t pollS
          PollAlarmBit(pollStatus);
 }
 
-void Engine::QueueZoneFirstReading(uint8_t v, bool z7200) {
-  const ZoneLayout& z = z7200 ? kZ7200 : kZ7100;
-  MemoryImages& m = s_.images;
-  EnqueueTransfer(4, kStepNone, v, z.groupTypes, z.groupTypes + 32, m.zoneGroupTypes.data());
-  EnqueueTransfer(4, kStepNone, v, z.sensorGroups, z.sensorGroups + 64, m.zoneSensorGroups.data());
-  EnqueueTransfer(4, z.treeStep, v, z.sensorTypes, z.sensorTypes + 64, m.zoneSensorTypes.data());
-  s_.pendingDeviceLoads += 1;
+FirstReadings::FirstReadings(Engine& engine) : engine_(engine) { RegisterSteps(); }
+
+void FirstReadings::Reset() {
+  z90Reading_ = 0;
+  z90WaitingCount_ = 0;
 }
 
-void Engine::QueueZoneStateReads(uint8_t v, bool z7200) {
+void FirstReadings::QueueZoneFirstReading(uint8_t address, bool z7200) {
   const ZoneLayout& z = z7200 ? kZ7200 : kZ7100;
-  MemoryImages& m = s_.images;
-  EnqueueTransfer(2, z.statusStep, v, z.zoneStatus, z.zoneStatusEnd, m.zoneStatus.data());
-  EnqueueTransfer(2, z.groupStep, v, z.groupStates, z.groupStates + 32, m.groupStates.data());
-  EnqueueTransfer(2, z.sensorStep, v, z.sensorStates, z.sensorStates + 64, m.sensorStates.data());
+  MemoryImages& m = engine_.session().images;
+  engine_.EnqueueTransfer(Cmd::kReadParam, Step::kNone, address, z.groupTypes,
+                          z.groupTypes + 32, m.zoneGroupTypes.data());
+  engine_.EnqueueTransfer(Cmd::kReadParam, Step::kNone, address, z.sensorGroups,
+                          z.sensorGroups + 64, m.zoneSensorGroups.data());
+  engine_.EnqueueTransfer(Cmd::kReadParam, z.treeStep, address, z.sensorTypes,
+                          z.sensorTypes + 64, m.zoneSensorTypes.data());
+  engine_.session().pendingDeviceLoads += 1;
 }
 
-void Engine::AddFoundDevice(uint8_t v) {
-  const uint8_t type = s_.devices[v].type;
-  MemoryImages& m = s_.images;
+void FirstReadings::QueueZoneStateReads(uint8_t address, bool z7200) {
+  const ZoneLayout& z = z7200 ? kZ7200 : kZ7100;
+  MemoryImages& m = engine_.session().images;
+  engine_.EnqueueTransfer(Cmd::kReadState, z.statusStep, address, z.zoneStatus, z.zoneStatusEnd,
+                          m.zoneStatus.data());
+  engine_.EnqueueTransfer(Cmd::kReadState, z.groupStep, address, z.groupStates,
+                          z.groupStates + 32, m.groupStates.data());
+  engine_.EnqueueTransfer(Cmd::kReadState, z.sensorStep, address, z.sensorStates,
+                          z.sensorStates + 64, m.sensorStates.data());
+}
+
+void FirstReadings::AddFoundDevice(uint8_t address) {
+  Session& s = engine_.session();
+  TreeOps& tree = engine_.tree();
+  const uint8_t type = s.devices[address].type;
   switch (type) {
     case kTypePu70:
-      tree_.InsertDeviceRoot(v, type);
-      s_.pendingDeviceLoads += 1;
-      SetDeviceClock(v);
+      tree.InsertDeviceRoot(address, type);
+      s.pendingDeviceLoads += 1;
+      engine_.SetDeviceClock(address);
       break;
     case kTypeZ90:
-      tree_.InsertDeviceRoot(v, type);
-      if (s_.mainControllerAddress == 0) s_.mainControllerAddress = v;
-      s_.pendingDeviceLoads += 1;
-      if (s_.z90Reading == 0)
-        StartZ90FirstReading(v);
-      else if (s_.z90WaitingCount < static_cast<int>(s_.z90Waiting.size()))
-        s_.z90Waiting[s_.z90WaitingCount++] = v;
+      tree.InsertDeviceRoot(address, type);
+      if (s.mainControllerAddress == 0) s.mainControllerAddress = address;
+      s.pendingDeviceLoads += 1;
+      if (z90Reading_ == 0)
+        StartZ90FirstReading(address);
+      else if (z90WaitingCount_ < static_cast<int>(z90Waiting_.size()))
+        z90Waiting_[z90WaitingCount_++] = address;
       break;
     case kTypeGsm:
-      tree_.InsertDeviceRoot(v, type);
-      if (s_.gsmModuleAddress == 0) {
-        s_.gsmModuleAddress = v;
-        EnqueueTransfer(4, kStepGsmInterval, v, 249, 250, &m.gsmStatusCheckInterval);
+      tree.InsertDeviceRoot(address, type);
+      if (s.gsmModuleAddress == 0) {
+        s.gsmModuleAddress = address;
+        engine_.EnqueueTransfer(Cmd::kReadParam, Step::kGsmInterval, address, 249, 250,
+                                &s.images.gsmStatusCheckInterval);
       }
       break;
     case kTypeZ7100:
     case kTypeZ7200:
-      tree_.InsertDeviceRoot(v, type);
-      QueueZoneFirstReading(v, type == kTypeZ7200);
+      tree.InsertDeviceRoot(address, type);
+      QueueZoneFirstReading(address, type == kTypeZ7200);
       break;
     default:
       break;
   }
 }
 
-void Engine::StartZ90FirstReading(uint8_t v) {
-  s_.z90Reading = v;
-  MemoryImages& m = s_.images;
+void FirstReadings::StartZ90FirstReading(uint8_t address) {
+  z90Reading_ = address;
+  MemoryImages& m = engine_.session().images;
   // SensorPresence is held for the moment in bytes 32..63 of the image.
-  EnqueueTransfer(2, kStepNone, v, 192, 224, m.paramImage.data() + 32);
-  EnqueueTransfer(4, kStepSensorTypes, v, 0, 32, m.paramImage.data());
+  engine_.EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 192, 224,
+                          m.paramImage.data() + 32);
+  engine_.EnqueueTransfer(Cmd::kReadParam, Step::kSensorTypes, address, 0, 32,
+                          m.paramImage.data());
 }
 
-void Engine::NextZ90FirstReading() {
-  s_.z90Reading = 0;
-  while (s_.z90WaitingCount > 0) {
-    const uint8_t next = s_.z90Waiting[0];
-    std::copy(s_.z90Waiting.begin() + 1, s_.z90Waiting.begin() + s_.z90WaitingCount,
-              s_.z90Waiting.begin());
-    s_.z90WaitingCount -= 1;
-    if (s_.devices[next].presence != 0 && s_.devices[next].type == kTypeZ90) {
+void FirstReadings::NextZ90FirstReading() {
+  const DeviceTable& devices = engine_.session().devices;
+  z90Reading_ = 0;
+  while (z90WaitingCount_ > 0) {
+    const uint8_t next = z90Waiting_[0];
+    std::copy(z90Waiting_.begin() + 1, z90Waiting_.begin() + z90WaitingCount_,
+              z90Waiting_.begin());
+    z90WaitingCount_ -= 1;
+    if (devices[next].presence != 0 && devices[next].type == kTypeZ90) {
       StartZ90FirstReading(next);
       return;
     }
   }
 }
 
-void Engine::DeviceWentAbsent(uint8_t address) {
-  tree_.SetDeviceStateBits(address, 0, 0);
+void FirstReadings::DeviceWentAbsent(uint8_t address) {
   // A Z90 whose first reading stops part-way no longer holds up the others. Its jobs are
   // dropped, so that it cannot take up its reading again in the middle of the next one.
-  if (address != s_.z90Reading) return;
-  for (int i = s_.jobs.head; i != s_.jobs.tail; i = (i + 1) % kJobQueueSize) {
-    Job& job = s_.jobs.ring[i];
-    const bool inFlight = i == s_.jobs.head && s_.linkFlags.Test(LF_JOB_ACTIVE);
+  if (address != z90Reading_) return;
+  Session& s = engine_.session();
+  const JobId head = s.jobs.HeadId();
+  const bool headInFlight = s.linkFlags.Test(LF_JOB_ACTIVE);
+  s.jobs.ForEachPending([&](JobId id, Job& job) {
+    const bool inFlight = id == head && headInFlight;
     if (job.address == address && !inFlight) job.address = 0;
-  }
+  });
   NextZ90FirstReading();
 }
 
-void Engine::CompleteSensorTypes(uint8_t v) {
-  auto& image = s_.images.paramImage;
+void FirstReadings::CompleteSensorTypes(uint8_t address) {
+  auto& image = engine_.session().images.paramImage;
   bool completed = false;
   for (int i = 0; i < 32; ++i) {
     if (image[i] == 0 && image[32 + i] != kNoSensor) {
@@ -168,80 +173,82 @@ void Engine::CompleteSensorTypes(uint8_t v) {
     }
   }
   if (completed)
-    EnqueueTransfer(5, kStepReadParams, v, 0, 32, image.data());
+    engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kReadParams, address, 0, 32, image.data());
   else
-    EnqueueTransfer(4, kStepConnectionParams, v, 0, 67, image.data());
+    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kConnectionParams, address, 0, 67,
+                            image.data());
 }
 
-void Engine::TakeConnectionParams(uint8_t v) {
-  auto& image = s_.images.paramImage;
-  if (v == s_.mainControllerAddress) {
-    auto setBit = [this](uint8_t bit, bool on) {
-      s_.gsmRestoreFlags = on ? (s_.gsmRestoreFlags | bit) : (s_.gsmRestoreFlags & ~bit);
+void FirstReadings::TakeConnectionParams(uint8_t address) {
+  Session& s = engine_.session();
+  auto& image = s.images.paramImage;
+  if (address == s.mainControllerAddress) {
+    auto setBit = [&s](uint8_t bit, bool on) {
+      s.gsmRestoreFlags = on ? (s.gsmRestoreFlags | bit) : (s.gsmRestoreFlags & ~bit);
     };
     setBit(0x4, image[59] == 1);  // GsmPollEnable
     setBit(0x2, image[60] == 1);  // SmsSendEnable
   }
   image[59] = 255;
   image[60] = 255;
-  EnqueueTransfer(5, kStepNone, v, 59, 61, image.data() + 59);
-  EnqueueTransfer(4, kStepNone, v, 195, 256, image.data() + 195);
-  EnqueueTransfer(4, kStepZ90LiveState, v, 448, 541, image.data() + 448);
+  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, address, 59, 61, image.data() + 59);
+  engine_.EnqueueTransfer(Cmd::kReadParam, Step::kNone, address, 195, 256, image.data() + 195);
+  engine_.EnqueueTransfer(Cmd::kReadParam, Step::kZ90LiveState, address, 448, 541,
+                          image.data() + 448);
 }
 
-void Engine::RegisterDiscoverySteps() {
-  auto step = [this](uint8_t n, void (*body)(Engine&, uint8_t)) {
-    RegisterStep(n, [body](Engine& e, const Job&, uint8_t v) {
-      body(e, v);
+void FirstReadings::BuildZoneTree(uint8_t address, bool z7200) {
+  MemoryImages& m = engine_.session().images;
+  engine_.tree().BuildZoneSubtree(address, z7200 ? kTypeZ7200 : kTypeZ7100,
+                                  m.zoneGroupTypes.data(), m.zoneSensorGroups.data(),
+                                  m.zoneSensorTypes.data());
+  engine_.SetDeviceClock(address);
+  QueueZoneStateReads(address, z7200);
+}
+
+void FirstReadings::RegisterSteps() {
+  auto step = [this](Step n, auto body) {
+    engine_.RegisterStep(n, [this, body](Engine&, const Job&, uint8_t address) {
+      body(address);
       return StepResult::kContinue;
     });
   };
-  step(kStepTypeKnown, [](Engine& e, uint8_t v) { e.AddFoundDevice(v); });
-  step(kStepSensorTypes, [](Engine& e, uint8_t v) { e.CompleteSensorTypes(v); });
-  step(kStepReadParams, [](Engine& e, uint8_t v) {
-    e.EnqueueTransfer(4, kStepConnectionParams, v, 0, 67, e.s_.images.paramImage.data());
+  Session& s = engine_.session();
+  step(Step::kTypeKnown, [this](uint8_t a) { AddFoundDevice(a); });
+  step(Step::kSensorTypes, [this](uint8_t a) { CompleteSensorTypes(a); });
+  step(Step::kReadParams, [this, &s](uint8_t a) {
+    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kConnectionParams, a, 0, 67,
+                            s.images.paramImage.data());
   });
-  step(kStepConnectionParams, [](Engine& e, uint8_t v) { e.TakeConnectionParams(v); });
-  step(kStepZ90LiveState, [](Engine& e, uint8_t v) {
-    e.EnqueueTransfer(2, kStepZ90Sensors, v, 128, 160, e.s_.images.liveState.data());
+  step(Step::kConnectionParams, [this](uint8_t a) { TakeConnectionParams(a); });
+  step(Step::kZ90LiveState, [this, &s](uint8_t a) {
+    engine_.EnqueueTransfer(Cmd::kReadState, Step::kZ90Sensors, a, 128, 160,
+                            s.images.liveState.data());
   });
-  step(kStepZ90Sensors, [](Engine& e, uint8_t v) {
-    e.tree_.BuildZ90SensorItems(v, e.s_.images.paramImage.data());
-    if (e.s_.images.paramImage[252] > kTaskBindingVersion) e.s_.taskBindingSupported = true;
-    e.SetDeviceClock(v);
-    if (v == e.s_.z90Reading) e.NextZ90FirstReading();
+  step(Step::kZ90Sensors, [this, &s](uint8_t a) {
+    engine_.tree().BuildZ90SensorItems(a, s.images.paramImage.data());
+    if (s.images.paramImage[252] > kTaskBindingVersion) s.taskBindingSupported = true;
+    engine_.SetDeviceClock(a);
+    if (a == z90Reading_) NextZ90FirstReading();
   });
-  step(kStepGsmInterval, [](Engine& e, uint8_t) {
-    e.s_.gsmRestoreFlags = static_cast<uint8_t>((e.s_.gsmRestoreFlags & ~0x1) |
-                                                (e.s_.images.gsmStatusCheckInterval != 0 ? 1 : 0));
+  step(Step::kGsmInterval, [&s](uint8_t) {
+    s.gsmRestoreFlags = static_cast<uint8_t>((s.gsmRestoreFlags & ~0x1) |
+                                             (s.images.gsmStatusCheckInterval != 0 ? 1 : 0));
   });
-  auto zoneTree = [](Engine& e, uint8_t v, bool z7200) {
-    MemoryImages& m = e.s_.images;
-    e.tree_.BuildZoneSubtree(v, z7200 ? kTypeZ7200 : kTypeZ7100, m.zoneGroupTypes.data(),
-                             m.zoneSensorGroups.data(), m.zoneSensorTypes.data());
-    e.SetDeviceClock(v);
-    e.QueueZoneStateReads(v, z7200);
-  };
-  RegisterStep(kStepZ7100Tree, [zoneTree](Engine& e, const Job&, uint8_t v) {
-    zoneTree(e, v, false);
-    return StepResult::kContinue;
+  step(Step::kZ7100Tree, [this](uint8_t a) { BuildZoneTree(a, false); });
+  step(Step::kZ7200Tree, [this](uint8_t a) { BuildZoneTree(a, true); });
+  step(Step::kZ7100Status, [this, &s](uint8_t a) {
+    const uint32_t bits = Z7100StateBits(s.images.zoneStatus[0], s.devices[a].status);
+    engine_.tree().SetDeviceStateBits(a, bits, 0x3E);
   });
-  RegisterStep(kStepZ7200Tree, [zoneTree](Engine& e, const Job&, uint8_t v) {
-    zoneTree(e, v, true);
-    return StepResult::kContinue;
+  step(Step::kZ7200Status, [this, &s](uint8_t a) {
+    const auto& z = s.images.zoneStatus;
+    engine_.tree().SetDeviceStateBits(a, Z7200StateBits(z[0], z[1], s.devices[a].status), 0x3E);
   });
-  step(kStepZ7100Status, [](Engine& e, uint8_t v) {
-    const uint32_t bits = Z7100StateBits(e.s_.images.zoneStatus[0], e.s_.devices[v].status);
-    e.tree_.SetDeviceStateBits(v, bits, 0x3E);
-  });
-  step(kStepZ7200Status, [](Engine& e, uint8_t v) {
-    const auto& z = e.s_.images.zoneStatus;
-    e.tree_.SetDeviceStateBits(v, Z7200StateBits(z[0], z[1], e.s_.devices[v].status), 0x3E);
-  });
-  for (uint8_t n : {kStepZ7100Groups, kStepZ7200Groups})
-    step(n, [](Engine& e, uint8_t v) { e.tree_.RefreshGroupIcons(v); });
-  for (uint8_t n : {kStepZ7100Sensors, kStepZ7200Sensors})
-    step(n, [](Engine& e, uint8_t v) { e.tree_.RefreshSensorIcons(v); });
+  for (Step n : {Step::kZ7100Groups, Step::kZ7200Groups})
+    step(n, [this](uint8_t a) { engine_.tree().RefreshGroupIcons(a); });
+  for (Step n : {Step::kZ7100Sensors, Step::kZ7200Sensors})
+    step(n, [this](uint8_t a) { engine_.tree().RefreshSensorIcons(a); });
 }
 
 }  // namespace tvm

@@ -6,17 +6,19 @@
 
 namespace tvm {
 
-bool Engine::QueueRestoreWrite(uint8_t step) {
+bool Engine::QueueRestoreWrite(Step step) {
   if (s_.gsmRestoreFlags & 0x1) s_.gsmRestoreFlags = 7;
   auto& image = s_.images.paramImage;
   image[59] = (s_.gsmRestoreFlags & 0x4) ? 1 : 255;  // GsmPollEnable
   image[60] = (s_.gsmRestoreFlags & 0x2) ? 1 : 255;  // SmsSendEnable
-  return EnqueueTransfer(5, step, s_.mainControllerAddress, 59, 61, image.data() + 59);
+  return EnqueueTransfer(Cmd::kWriteParam, step, s_.mainControllerAddress, 59, 61,
+                         image.data() + 59)
+      .has_value();
 }
 
-void Engine::CloseAsStep(uint8_t step) {
-  if (step == kStepProgramClose) {
-    pendingCloseStep_ = kStepProgramClose;  // ClosePortNow ends the main dialog
+void Engine::CloseAsStep(Step step) {
+  if (step == Step::kProgramClose) {
+    pendingCloseStep_ = Step::kProgramClose;  // ClosePortNow ends the main dialog
   }
   ClosePortNow();
 }
@@ -30,9 +32,9 @@ OpenResult Engine::PressComButton(const std::string& device) {
     // controller that no longer answers cannot acknowledge it, so then the port closes at once.
     const bool canRestore =
         s_.mainControllerAddress != 0 && s_.devices[s_.mainControllerAddress].presence != 0;
-    if (canRestore && pendingCloseStep_ == 0 && QueueRestoreWrite(kStepPortClose))
-      pendingCloseStep_ = kStepPortClose;
-    else if (!canRestore || pendingCloseStep_ == 0)
+    if (canRestore && pendingCloseStep_ == Step::kNone && QueueRestoreWrite(Step::kPortClose))
+      pendingCloseStep_ = Step::kPortClose;
+    else if (!canRestore || pendingCloseStep_ == Step::kNone)
       ClosePortNow();
     return result;
   }
@@ -67,8 +69,7 @@ void Engine::ClosePortNow() {
   s_.pendingDeviceLoads = 0;
   s_.pollCursor = 0;
   s_.searchCursor = 0;
-  s_.z90Reading = 0;
-  s_.z90WaitingCount = 0;
+  firstReadings_->Reset();
   s_.rxRing.Reset();
   s_.txRing.Reset();
   s_.jobs.Reset();
@@ -78,7 +79,7 @@ void Engine::ClosePortNow() {
   statusRequestAt_ = -1;
   sentStatusRequest_ = false;
   ui_.CloseSearchDialog();
-  if (std::exchange(pendingCloseStep_, 0) == kStepProgramClose) {
+  if (std::exchange(pendingCloseStep_, Step::kNone) == Step::kProgramClose) {
     ticks_.Stop();
     ui_.EndMainDialog(0);
   }
@@ -91,16 +92,16 @@ void Engine::ClosePortForNewNumber() {
   ui_.HideControls({kIconPortOpen});
   // The queue and the tree stay; a frame that was in flight is forgotten, so that the next
   // opening does not wait for its reply.
-  s_.linkFlags.Clear(LF_PORT_OPEN | LF_BUSY | LF_JOB_ACTIVE | LF_RESEND | LF_KEEP_JOB);
+  s_.linkFlags.Clear(LF_PORT_OPEN | LF_BUSY | LF_JOB_ACTIVE | LF_RESEND);
   awaitingReply_.store(false);
 }
 
 bool Engine::RequestProgramClose() {
   const bool canRestore = s_.linkFlags.Test(LF_PORT_OPEN) && s_.mainControllerAddress != 0 &&
                           s_.devices[s_.mainControllerAddress].presence != 0;
-  if (pendingCloseStep_ == kStepProgramClose) return false;
-  if (canRestore && QueueRestoreWrite(kStepProgramClose)) {
-    pendingCloseStep_ = kStepProgramClose;
+  if (pendingCloseStep_ == Step::kProgramClose) return false;
+  if (canRestore && QueueRestoreWrite(Step::kProgramClose)) {
+    pendingCloseStep_ = Step::kProgramClose;
     return false;
   }
   ClosePortNow();
@@ -109,23 +110,23 @@ bool Engine::RequestProgramClose() {
 }
 
 void Engine::RegisterEngineSteps() {
-  RegisterStep(kStepWriteDone, [](Engine& e, const Job&, uint8_t) {
+  RegisterStep(Step::kWriteDone, [](Engine& e, const Job&, uint8_t) {
     if (e.ui().WriteIndicatorOpen()) e.ui().CloseWriteIndicator();
     return StepResult::kContinue;
   });
-  RegisterStep(kStepProgramClose, [](Engine& e, const Job&, uint8_t) {
+  RegisterStep(Step::kProgramClose, [](Engine& e, const Job&, uint8_t) {
     e.port_.Close();
     e.ticks_.Stop();
-    e.pendingCloseStep_ = 0;
+    e.pendingCloseStep_ = Step::kNone;
     e.s_.linkFlags.Clear(LF_PORT_OPEN | LF_BUSY);
     e.ui().EndMainDialog(0);
     return StepResult::kEndTick;
   });
-  RegisterStep(kStepRefreshSensors, [](Engine& e, const Job&, uint8_t v) {
+  RegisterStep(Step::kRefreshSensors, [](Engine& e, const Job&, uint8_t v) {
     e.tree().RefreshSensorIcons(v);
     return StepResult::kContinue;
   });
-  RegisterStep(kStepReaddress, [](Engine& e, const Job& job, uint8_t v) {
+  RegisterStep(Step::kReaddress, [](Engine& e, const Job& job, uint8_t v) {
     if (job.buffer == nullptr) return StepResult::kContinue;
     const uint8_t n = job.buffer[0];
     if (n == v || n == 0) return StepResult::kContinue;
@@ -140,7 +141,7 @@ void Engine::RegisterEngineSteps() {
     if (e.s_.gsmModuleAddress == v) e.s_.gsmModuleAddress = n;
     return StepResult::kContinue;
   });
-  RegisterStep(kStepPortClose, [](Engine& e, const Job&, uint8_t) {
+  RegisterStep(Step::kPortClose, [](Engine& e, const Job&, uint8_t) {
     e.ClosePortNow();
     return StepResult::kEndTick;
   });

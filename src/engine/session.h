@@ -36,11 +36,6 @@ struct Session {
   uint8_t gsmModuleAddress = 0;
   uint8_t gsmRestoreFlags = 0;
   bool taskBindingSupported = false;
-  // The Z90s' first readings pass through the one ParamImage, so they run one after the other:
-  // the Z90 being read and those found since, in order.
-  uint8_t z90Reading = 0;
-  std::array<uint8_t, 256> z90Waiting{};
-  int z90WaitingCount = 0;
 
   MemoryImages images;
   // The memory image transfer (save or load) whose jobs use the ImageBuffer now; null when none.

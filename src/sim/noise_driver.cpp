@@ -11,8 +11,12 @@ namespace {
 constexpr int kGuard = 16;
 constexpr int kJobSpan = 80;
 constexpr uint8_t kGuardByte = 0xA5;
-constexpr uint8_t kCountingStep = 250;
-constexpr uint8_t kKinds[] = {2, 4, 6, 8, 3, 5, 7, 9, 37, 36, 24, 1, 232};
+// A step number no subsystem uses, so that its runs can be counted.
+constexpr Step kCountingStep = static_cast<Step>(250);
+constexpr Cmd kKinds[] = {Cmd::kReadState,  Cmd::kReadParam,   Cmd::kReadExt,    Cmd::kReadReg,
+                          Cmd::kWriteState, Cmd::kWriteParam,  Cmd::kWriteExt,   Cmd::kWriteReg,
+                          Cmd::kByteRead37, Cmd::kByteWrite36, Cmd::kSwitchOn,   Cmd::kPoll,
+                          Cmd::kDial};
 constexpr uint8_t kTypes[] = {kTypeZ90, kTypeGsm, kTypeZ7100, kTypeNone};
 
 class Reader {
@@ -55,24 +59,24 @@ std::string RunReplyNoise(const uint8_t* data, size_t size) {
 
   for (int round = 0; in.More() && round < 2000; ++round) {
     if (s.jobs.Empty()) {
-      const uint8_t kind = kKinds[in.Next() % std::size(kKinds)];
+      const Cmd kind = kKinds[in.Next() % std::size(kKinds)];
       const int start = in.Next() | (in.Next() << 8);
       const int length = in.Next() % kJobSpan;
-      if (kind >= 2 && kind <= 9)
+      if (InfoOf(kind).IsTransfer())
         rig.engine.EnqueueTransfer(kind, kCountingStep, address, start, start + length, buffer);
       else
         rig.engine.EnqueueByteCommand(kind, kCountingStep, address, in.Next(), buffer);
       s.devices[address].presence = kPresenceFresh;
     }
-    const int headBefore = s.jobs.head;
+    const JobId headBefore = s.jobs.HeadId();
     const int currentBefore = s.jobs.Head().current;
     const int stepsBefore = stepRuns;
     size_t got = 0;
     const uint8_t* noise = in.Take(in.Next() % 72, got);
     rig.engine.OnBytes(noise, got);
     rig.engine.Tick();
-    const bool replyOk = s.linkFlags.Test(LF_REPLY_OK);
-    const bool advanced = (s.jobs.head == headBefore && s.jobs.Head().current != currentBefore);
+    const bool replyOk = rig.engine.LastReplyGood();
+    const bool advanced = (s.jobs.HeadId() == headBefore && s.jobs.Head().current != currentBefore);
     if ((advanced || stepRuns != stepsBefore) && !replyOk)
       return "a job moved on without a reply that passed its check";
     for (int i = 0; i < kGuard; ++i)

@@ -121,11 +121,12 @@ TEST_F(MainWindowTest, SearchFillsTheTreeAndArmingASensorQueuesTheCommandAndTheR
   Button(4078)->click();
   const JobQueue& q = window->connection().session().jobs;
   ASSERT_EQ(q.Pending(), 3);
-  const Job& command = q.ring[q.head];
-  EXPECT_EQ(command.kind, 24);
-  EXPECT_EQ(command.arg, 21);
-  EXPECT_EQ(q.ring[(q.head + 1) % kJobQueueSize].start, 128);
-  EXPECT_EQ(q.ring[(q.head + 2) % kJobQueueSize].step, 9);
+  std::vector<Job> jobs;
+  q.ForEachPending([&jobs](JobId, const Job& job) { jobs.push_back(job); });
+  EXPECT_EQ(CommandCode(jobs[0].kind), 24);
+  EXPECT_EQ(jobs[0].arg, 21);
+  EXPECT_EQ(jobs[1].start, 128);
+  EXPECT_EQ(StepNumber(jobs[2].step), 9);
 }
 
 TEST_F(MainWindowTest, CaptionsAndEnablingFollowTheSelection) {
@@ -214,7 +215,7 @@ TEST_F(MainWindowTest, AReaddressedSelectedDeviceIsCommandedAtItsNewAddress) {
   ASSERT_TRUE(RunUntilReady());
   Select(QStringLiteral(" 07(0x07) Контроллер Z90"));
   static uint8_t newAddress = 9;
-  window->connection().engine().EnqueueTransfer(5, kStepReaddress, 7, 253, 254, &newAddress);
+  window->connection().engine().EnqueueTransfer(Cmd::kWriteParam, Step::kReaddress, 7, 253, 254, &newAddress);
   Session& s = window->connection().session();
   ASSERT_TRUE(scheduler.RunUntil([&] { return s.jobs.Empty(); }, int64_t{5} * 1000 * 1000));
   EXPECT_EQ(ui::Control<QLineEdit>(window.get(), kEditSelection)->text(),

@@ -59,10 +59,9 @@ std::ostream& operator<<(std::ostream& os, const QueuedJob& j) {
 }
 std::vector<QueuedJob> Queued(const Session& s) {
   std::vector<QueuedJob> out;
-  for (int i = s.jobs.head; i != s.jobs.tail; i = (i + 1) % kJobQueueSize) {
-    const Job& j = s.jobs.ring[i];
-    out.push_back({j.kind, j.step, j.start, j.end});
-  }
+  s.jobs.ForEachPending([&out](JobId, const Job& j) {
+    out.push_back({CommandCode(j.kind), StepNumber(j.step), j.start, j.end});
+  });
   return out;
 }
 

@@ -80,7 +80,7 @@ void SensorDialog::done(int result) {
   QDialog::done(result);
 }
 
-void SensorDialog::OnSensorStepFilled(uint8_t /*step*/) {
+void SensorDialog::OnSensorStepFilled(Step /*step*/) {
   if (attached_) Refresh();
 }
 

@@ -37,7 +37,7 @@ class SensorDialog final : public QDialog, private SensorParamsView {
 
  private:
   // SensorParamsView: a step has filled the model.
-  void OnSensorStepFilled(uint8_t step) override;
+  void OnSensorStepFilled(Step step) override;
 
   void ConnectControls();
   // Shows the model in the controls; the dialog's own fills are not passed back as user edits.
