@@ -1,0 +1,71 @@
+// The reaction program of the Z90 at the current address, read from and written to the
+// controller through the engine: the index read (step 31), the program read (step 32) that
+// decodes both into the ReactionTable, and the two writes of OK. Long-lived, owned by the
+// connection: the table survives between openings of the editor, and the reads land in the
+// session's ParamImage.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "automation/reaction_codec.h"
+#include "engine/engine.h"
+
+namespace tvm {
+
+// Told when a reading has been decoded (the editor is open); receives the reactions' labels in
+// index order.
+class ReactionListener {
+ public:
+  virtual ~ReactionListener() = default;
+  virtual void OnReactionsDecoded(const std::vector<std::string>& labels) = 0;
+};
+
+enum class ReactionWrite {
+  kQueued,      // both writes are queued
+  kNotPresent,  // the controller is absent: nothing is written
+  kNoAction,    // a reaction has no action: nothing is written
+  kTooLong,     // more than 256 program bytes: nothing is written
+  kRefused,     // the job queue was full
+};
+
+class Reactions {
+ public:
+  // Registers steps 31 and 32 on `engine`; both must outlive the engine's jobs.
+  explicit Reactions(Engine& engine);
+
+  // ReadReactions: queues the ReactionIndex read of the controller at `address` into the
+  // ParamImage (step 31). false when the queue refused it.
+  bool Read(uint8_t address);
+  // EncodeReactions and the two writes: 574..575 + 3 * count (step 0) and the program bytes
+  // from 768 (step 1, which closes the write indicator).
+  ReactionWrite Write(uint8_t address);
+
+  ReactionTable& table() { return table_; }
+  const ReactionTable& table() const { return table_; }
+  // The SensorTypes of the ParamImage, which the labels and the executor rules use.
+  SensorTypeList sensorTypes() const;
+  // The first reaction without an action after a kNoAction write.
+  int reactionWithoutAction() const { return reactionWithoutAction_; }
+  // How many readings have been decoded since the start (a reading is done when it grows).
+  int decodedReadings() const { return decodedReadings_; }
+
+  void SetListener(ReactionListener* listener) { listener_ = listener; }
+  std::vector<std::string> Labels() const;
+
+  StepResult IndexRead(Engine& engine, const Job& job, uint8_t address);    // step 31
+  StepResult ProgramRead(Engine& engine, const Job& job, uint8_t address);  // step 32
+
+ private:
+  void Decode();
+
+  Engine& engine_;
+  ReactionTable table_{};
+  ReactionIndexInfo info_{};
+  ReactionListener* listener_ = nullptr;
+  int reactionWithoutAction_ = -1;
+  int decodedReadings_ = 0;
+};
+
+}  // namespace tvm
