@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "sim/scene.h"
-#include "sim/sim_rig.h"
+#include "testing/sim_rig.h"
 
 namespace {
 

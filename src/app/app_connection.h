@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "app/device_tree.h"
+#include "tree/device_tree.h"
 #include "config/controller_params.h"
 #include "config/memory_image_flow.h"
 #include "config/sensor_params.h"
 #include "engine/engine.h"
 #include "engine/event_log.h"
-#include "engine/system_time.h"
+#include "base/system_time.h"
 #include "link/port_catalog.h"
 #include "link/port_switch.h"
 #include "link/posix_serial_port.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/sim_rig.h"
+#include "testing/sim_rig.h"
 
 namespace tvm {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/tree_names.h"
+#include "tree/tree_names.h"
 #include "config/time_codes.h"
 #include "engine/event_log.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "sim/models/z90_model.h"
-#include "sim/sim_rig.h"
+#include "testing/sim_rig.h"
 
 namespace tvm {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/device_tree.h"
+#include "tree/device_tree.h"
 #include "engine/engine.h"
 #include "engine/memory_map.h"
 

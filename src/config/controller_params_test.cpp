@@ -6,7 +6,7 @@
 
 #include "app/commands.h"
 #include "engine/engine.h"
-#include "sim/sim_rig.h"
+#include "testing/sim_rig.h"
 
 namespace tvm {
 namespace {

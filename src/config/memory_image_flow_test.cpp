@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "engine/engine.h"
-#include "sim/sim_rig.h"
+#include "testing/sim_rig.h"
 
 namespace tvm {
 namespace {

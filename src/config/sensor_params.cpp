@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/tree_names.h"
+#include "tree/tree_names.h"
 #include "engine/engine.h"
 #include "engine/memory_map.h"
 

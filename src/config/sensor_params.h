@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/device_tree.h"
+#include "tree/device_tree.h"
 #include "config/time_codes.h"
 #include "config/up_downs.h"
 #include "engine/job_queue.h"

@@ -6,9 +6,10 @@
 
 #include <map>
 
-#include "app/tree_names.h"
+#include "tree/tree_names.h"
 #include "engine/engine.h"
-#include "sim/sim_rig.h"
+#include "testing/byte_z90.h"
+#include "testing/sim_rig.h"
 
 namespace tvm {
 namespace {
@@ -69,25 +70,7 @@ TEST(SensorParamsTemperature, NegativeDegreesAreTwosComplementBytes) {
 
 // ---- The model on the virtual bus -----------------------------------------------------------
 
-// A Z90 that hands out the per-sensor bytes of the one-byte commands.
-class ByteZ90 : public SimDevice {
- public:
-  explicit ByteZ90(uint8_t address) : SimDevice(kTypeZ90, address) {}
-  // (read command, sensor) -> value; a write command stores into its read command's entry.
-  std::map<std::pair<uint8_t, uint8_t>, uint8_t> bytes;
-  struct ByteWrite {
-    uint8_t kind, sensor, value;
-    friend bool operator==(const ByteWrite&, const ByteWrite&) = default;
-  };
-  std::vector<ByteWrite> writes;
-
- protected:
-  void OnByteWrite(uint8_t kind, uint8_t arg, uint8_t value) override {
-    writes.push_back({kind, arg, value});
-    bytes[{static_cast<uint8_t>(kind + 1), arg}] = value;
-  }
-  uint8_t OnByteRead(uint8_t kind, uint8_t arg) override { return bytes[{kind, arg}]; }
-};
+using testing::ByteZ90;
 
 class CountingView : public SensorParamsView {
  public:
@@ -330,8 +313,8 @@ TEST_F(SensorParamsTest, TypeChangeFromEightToElevenUpdatesTheTreeAndWritesTheRe
 TEST_F(SensorParamsTest, ConfigAnswersFillOnlyTheSensorOpenAndNeverAClosedWindow) {
   SetType(3, 8);
   SetType(4, 21);
-  z90->bytes[{59, 3}] = 0x01;
-  z90->bytes[{59, 4}] = 0x04;  // control by controller commands
+  z90->bytes[{Cmd::kSensorConfigRead, 3}] = 0x01;
+  z90->bytes[{Cmd::kSensorConfigRead, 4}] = 0x04;  // control by controller commands
   CountingView view;
   model.SetView(&view);
   model.Open(SensorItem(3));
@@ -347,7 +330,7 @@ TEST_F(SensorParamsTest, ConfigAnswersFillOnlyTheSensorOpenAndNeverAClosedWindow
   model.SetChecked(kNormallyOpenCheck, true);
   model.Ok();
   Run();
-  EXPECT_EQ(z90->writes.back(), (ByteZ90::ByteWrite{58, 4, 0x03}));
+  EXPECT_EQ(z90->writes.back(), (ByteZ90::ByteWrite{Cmd::kSensorConfigWrite, 4, 0x03}));
 
   // A late answer after the window has gone updates the model only.
   model.SetView(nullptr);
@@ -359,9 +342,9 @@ TEST_F(SensorParamsTest, ConfigAnswersFillOnlyTheSensorOpenAndNeverAClosedWindow
 
 TEST_F(SensorParamsTest, SmokeTimesAreReadByCommandAndOnlyKnownValuesAreWritten) {
   SetType(6, 6);
-  z90->bytes[{37, 6}] = 5;
-  z90->bytes[{39, 6}] = 20;
-  z90->bytes[{41, 6}] = 12;
+  z90->bytes[{Cmd::kByteRead37, 6}] = 5;
+  z90->bytes[{Cmd::kByteRead39, 6}] = 20;
+  z90->bytes[{Cmd::kByteRead41, 6}] = 12;
   model.Open(SensorItem(6));
   // OK before anything has arrived sends nothing the user has not seen.
   EXPECT_TRUE(model.Ok().written);
@@ -378,7 +361,10 @@ TEST_F(SensorParamsTest, SmokeTimesAreReadByCommandAndOnlyKnownValuesAreWritten)
   model.Ok();
   Run();
   using W = ByteZ90::ByteWrite;
-  EXPECT_EQ(z90->writes, (std::vector<W>{{58, 6, 0}, {36, 6, 6}, {38, 6, 20}, {40, 6, 12}}));
+  EXPECT_EQ(z90->writes, (std::vector<W>{{Cmd::kSensorConfigWrite, 6, 0},
+                                       {Cmd::kByteWrite36, 6, 6},
+                                       {Cmd::kByteWrite38, 6, 20},
+                                       {Cmd::kByteWrite40, 6, 12}}));
   EXPECT_FALSE(rig.recordingUi.indicatorOpen);
 
   model.Default();

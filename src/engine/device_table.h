@@ -4,16 +4,9 @@
 #include <array>
 #include <cstdint>
 
-namespace tvm {
+#include "link/bus_vocabulary.h"
 
-enum DeviceType : uint8_t {
-  kTypeNone = 0,
-  kTypeZ90 = 4,
-  kTypeGsm = 5,
-  kTypePu70 = 16,
-  kTypeZ7100 = 38,
-  kTypeZ7200 = 40,
-};
+namespace tvm {
 
 inline constexpr uint8_t kPresenceFresh = 3;
 

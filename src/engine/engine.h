@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/clock.h"
+#include "base/clock.h"
 #include "engine/engine_ui.h"
 #include "engine/first_readings.h"
 #include "engine/session.h"

@@ -5,7 +5,8 @@
 
 #include <numeric>
 
-#include "sim/sim_rig.h"
+#include "testing/recording_tree.h"
+#include "testing/sim_rig.h"
 
 namespace tvm {
 namespace {
@@ -18,17 +19,7 @@ using Bytes = std::vector<uint8_t>;
 // A frame without its checksum.
 Bytes Body(const Bytes& frame) { return Bytes(frame.begin(), frame.end() - 1); }
 
-class RecordingTree : public TreeOps {
- public:
-  void SetDeviceStateBits(uint8_t address, uint32_t bits, uint32_t mask) override {
-    calls.push_back({address, bits, mask});
-  }
-  struct Call {
-    uint8_t address;
-    uint32_t bits, mask;
-  };
-  std::vector<Call> calls;
-};
+using testing::RecordingTree;
 
 class EngineTest : public ::testing::Test {
  protected:

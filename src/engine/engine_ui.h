@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "link/frame_observer.h"
+
 namespace tvm {
 
 // Control numbers of the main window that the engine enables and disables.
@@ -66,14 +68,5 @@ class TreeOps {
                                 const uint8_t* /*sensorTypes*/) {}
 };
 
-// Sees every frame sent and the bytes received for it (the --trace file).
-class FrameObserver {
- public:
-  virtual ~FrameObserver() = default;
-  // Called on the transmit side, before the bytes go out.
-  virtual void OnFrameSent(int64_t ms, const uint8_t* frame, int n) = 0;
-  // Called at the tick that judges the reply: the bytes from RxMark to RxWrite.
-  virtual void OnReplyBytes(int64_t ms, const uint8_t* bytes, int n) = 0;
-};
 
 }  // namespace tvm

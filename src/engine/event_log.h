@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/clock.h"
+#include "base/clock.h"
 #include "engine/engine.h"
 #include "engine/memory_images.h"
 

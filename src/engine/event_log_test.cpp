@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/memory_map.h"
-#include "sim/sim_rig.h"
+#include "testing/sim_rig.h"
 
 namespace tvm {
 namespace {

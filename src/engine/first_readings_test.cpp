@@ -4,7 +4,8 @@
 #include <map>
 
 #include "engine/engine.h"
-#include "sim/sim_rig.h"
+#include "testing/recording_tree.h"
+#include "testing/sim_rig.h"
 
 namespace tvm {
 namespace {
@@ -16,28 +17,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Body(const Bytes& frame) { return Bytes(frame.begin(), frame.end() - 1); }
 
-class RecordingTree : public TreeOps {
- public:
-  void InsertDeviceRoot(uint8_t address, uint8_t type) override {
-    log.push_back("root " + std::to_string(address) + " " + std::to_string(type));
-  }
-  void BuildZ90SensorItems(uint8_t address, const uint8_t* types) override {
-    std::string line = "sensors " + std::to_string(address) + ":";
-    for (int i = 0; i < 32; ++i)
-      if (types[i] != 0) line += " " + std::to_string(i) + "=" + std::to_string(types[i]);
-    log.push_back(line);
-  }
-  void BuildZoneSubtree(uint8_t address, uint8_t type, const uint8_t*, const uint8_t*,
-                        const uint8_t* sensorTypes) override {
-    log.push_back("zone " + std::to_string(address) + " " + std::to_string(type) + " first " +
-                  std::to_string(sensorTypes[0]));
-  }
-  void SetDeviceStateBits(uint8_t address, uint32_t bits, uint32_t mask) override {
-    log.push_back("bits " + std::to_string(address) + " " + std::to_string(bits) + "/" +
-                  std::to_string(mask));
-  }
-  std::vector<std::string> log;
-};
+using testing::RecordingTree;
 
 class FirstReadingTest : public ::testing::Test {
  protected:

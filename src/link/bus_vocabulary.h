@@ -10,6 +10,16 @@
 
 namespace tvm {
 
+// The type byte each kind of device reports (ParamMemory 254); 0 while not known.
+enum DeviceType : uint8_t {
+  kTypeNone = 0,
+  kTypeZ90 = 4,
+  kTypeGsm = 5,
+  kTypePu70 = 16,
+  kTypeZ7100 = 38,
+  kTypeZ7200 = 40,
+};
+
 // Command codes, which are also the job kinds. The code is the command byte on the wire.
 enum class Cmd : uint8_t {
   kNone = 0,  // no frame: "the remembered command byte is cleared"
@@ -118,7 +128,7 @@ int WriteDataBytes(Cmd cmd, uint8_t deviceType, int length);
 Cmd ReadCommandOf(MemorySpace space);
 Cmd WriteCommandOf(MemorySpace space);
 
-// The device type of a GSM module, which takes the short ParamMemory forms.
-inline constexpr uint8_t kShortParamType = 5;
+// The device type that takes the short ParamMemory forms.
+inline constexpr uint8_t kShortParamType = kTypeGsm;
 
 }  // namespace tvm

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/engine_ui.h"
+#include "link/frame_observer.h"
 
 namespace tvm {
 

@@ -11,7 +11,7 @@
 #include "sim/models/pc_frames.h"
 #include "sim/models/z90_model.h"
 #include "sim/models/zone_controller_model.h"
-#include "sim/sim_rig.h"
+#include "testing/sim_rig.h"
 
 namespace tvm::sim {
 namespace {

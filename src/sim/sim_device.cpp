@@ -9,7 +9,6 @@ constexpr size_t kStateSize = 65536;
 constexpr size_t kParamSize = 65536;
 constexpr size_t kExtSize = 262144;
 constexpr size_t kRegSize = 256;
-constexpr uint8_t kGsmType = 5;
 
 uint8_t Xor(const std::vector<uint8_t>& bytes) {
   uint8_t x = 0;
@@ -84,71 +83,68 @@ std::vector<uint8_t> SimDevice::AnswerWrite(Space space, uint32_t first, const u
   return {checksum};
 }
 
+Space SimDevice::SpaceOf(MemorySpace space) {
+  switch (space) {
+    case MemorySpace::kState:
+      return Space::kState;
+    case MemorySpace::kParam:
+      return Space::kParam;
+    case MemorySpace::kExt:
+      return Space::kExt;
+    case MemorySpace::kReg:
+    case MemorySpace::kNone:
+      break;
+  }
+  return Space::kReg;
+}
+
+// The frame is parsed by the same table the PC builds it from: the address width of a transfer
+// follows the command and this device's type (a GSM module takes the short ParamMemory forms).
 std::vector<uint8_t> SimDevice::Answer(const uint8_t* f, int n) {
   if (n < 4) return {};
   const int length = f[1];
-  const uint8_t kind = f[2];
+  const Cmd kind = static_cast<Cmd>(f[2]);
+  const CommandInfo& info = InfoOfCode(f[2]);
   const uint8_t checksum = f[n - 1];
   auto at = [&](int i) -> uint32_t { return i < n - 1 ? f[i] : 0; };
+  auto address = [&](int from, int width) {
+    uint32_t a = 0;
+    for (int i = 0; i < width; ++i) a |= at(from + i) << (8 * i);
+    return a;
+  };
   std::vector<uint8_t> reply;
-  switch (kind) {
-    case 1:
-      reply = {StatusByte(), StatusByte()};
+  switch (info.form) {
+    case FrameForm::kMemoryRead: {
+      // The length byte tells which address form the PC chose (a read to a device whose type
+      // it does not know yet takes the short form).
+      const int width = length - 3;
+      reply = AnswerRead(SpaceOf(info.space), address(4, width), f[3]);
       break;
-    case 2:
-      reply = AnswerRead(Space::kState, at(4) | at(5) << 8, f[3]);
+    }
+    case FrameForm::kMemoryWrite: {
+      const TransferLayout layout = LayoutOf(kind, type_);
+      reply = AnswerWrite(SpaceOf(info.space), address(3, layout.addressBytes),
+                          f + layout.dataStart, WriteDataBytes(kind, type_, length), checksum);
       break;
-    case 3:
-      reply = AnswerWrite(Space::kState, at(3) | at(4) << 8, f + 5, length - 4, checksum);
-      break;
-    case 4:
-      if (length == 4)
-        reply = AnswerRead(Space::kParam, at(4), f[3]);
-      else
-        reply = AnswerRead(Space::kParam, at(4) | at(5) << 8, f[3]);
-      break;
-    case 5:
-      if (type_ == kGsmType)
-        reply = AnswerWrite(Space::kParam, at(3), f + 4, length - 3, checksum);
-      else
-        reply = AnswerWrite(Space::kParam, at(3) | at(4) << 8, f + 5, length - 4, checksum);
-      break;
-    case 6:
-      reply = AnswerRead(Space::kExt, at(4) | at(5) << 8 | at(6) << 16, f[3]);
-      break;
-    case 7:
-      reply =
-          AnswerWrite(Space::kExt, at(3) | at(4) << 8 | at(5) << 16, f + 6, length - 5, checksum);
-      break;
-    case 8:
-      reply = AnswerRead(Space::kReg, at(4), f[3]);
-      break;
-    case 9:
-      reply = AnswerWrite(Space::kReg, at(3), f + 4, length - 3, checksum);
-      break;
-    case 36:
-    case 38:
-    case 40:
-    case 42:
-    case 58: {
+    }
+    case FrameForm::kByteWrite: {
       OnByteWrite(kind, static_cast<uint8_t>(at(3)), static_cast<uint8_t>(at(4)));
       const uint8_t ack = StatusByte();
       reply = {ack, ack};
       break;
     }
-    case 37:
-    case 39:
-    case 41:
-    case 43:
-    case 59: {
+    case FrameForm::kByteRead: {
       const uint8_t value = OnByteRead(kind, static_cast<uint8_t>(at(3)));
       const uint8_t x = address_;
       reply = {value, x, static_cast<uint8_t>(value ^ x)};
       break;
     }
     default:
-      if (OnCommand(kind, static_cast<uint8_t>(at(3)), f + 3, n - 4))
-        reply = CommandReply(kind, checksum, StatusByte(), address_);
+      if (kind == Cmd::kPoll) {
+        reply = {StatusByte(), StatusByte()};
+      } else if (OnCommand(kind, static_cast<uint8_t>(at(3)), f + 3, n - 4)) {
+        reply = CommandReply(f[2], checksum, StatusByte(), address_);
+      }
       break;
   }
   if (!reply.empty()) ++answered_;

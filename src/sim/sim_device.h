@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "link/bus_vocabulary.h"
+
 namespace tvm::sim {
 
 enum class Space { kState, kParam, kExt, kReg };
@@ -39,17 +41,19 @@ class SimDevice {
  protected:
   // Effects of a write through the bus (after the bytes are stored).
   virtual void OnWrite(Space /*space*/, uint32_t /*first*/, int /*n*/) {}
-  // A command without data (16..20, 24..26, 34, 35, 52, 53, 232). Return false to not answer.
-  virtual bool OnCommand(uint8_t /*kind*/, uint8_t /*arg*/, const uint8_t* /*data*/, int /*n*/) {
+  // A command without memory data (the lock, switch, siren and relay commands, the dial), or
+  // a code the device does not know. Return false to not answer.
+  virtual bool OnCommand(Cmd /*kind*/, uint8_t /*arg*/, const uint8_t* /*data*/, int /*n*/) {
     return true;
   }
-  // One-byte writes (36, 38, 40, 42, 58) and reads (37, 39, 41, 43, 59).
-  virtual void OnByteWrite(uint8_t /*kind*/, uint8_t /*arg*/, uint8_t /*value*/) {}
-  virtual uint8_t OnByteRead(uint8_t /*kind*/, uint8_t /*arg*/) { return 0; }
+  // The one-byte writes and reads of a sensor's settings.
+  virtual void OnByteWrite(Cmd /*kind*/, uint8_t /*arg*/, uint8_t /*value*/) {}
+  virtual uint8_t OnByteRead(Cmd /*kind*/, uint8_t /*arg*/) { return 0; }
   // Called before a read is answered, so a model can bring state memory up to date.
   virtual void BeforeRead(Space /*space*/, uint32_t /*first*/, int /*n*/) {}
 
  private:
+  static Space SpaceOf(MemorySpace space);
   std::vector<uint8_t> AnswerRead(Space space, uint32_t first, int n);
   std::vector<uint8_t> AnswerWrite(Space space, uint32_t first, const uint8_t* data, int n,
                                    uint8_t checksum);

@@ -7,7 +7,7 @@
 #include <queue>
 #include <vector>
 
-#include "engine/clock.h"
+#include "base/clock.h"
 
 namespace tvm::sim {
 

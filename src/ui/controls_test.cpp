@@ -15,7 +15,7 @@
 
 #include "ui/context.h"
 #include "ui/sample_dialog.h"
-#include "ui/scripted_dialog_host.h"
+#include "testing/view/scripted_dialog_host.h"
 
 namespace tvm::ui {
 namespace {

@@ -16,7 +16,7 @@
 #include "ui/controls.h"
 #include "ui/file_name.h"
 #include "ui/sample_dialog.h"
-#include "ui/scripted_dialog_host.h"
+#include "testing/view/scripted_dialog_host.h"
 
 namespace tvm::ui {
 namespace {

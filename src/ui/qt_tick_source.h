@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/clock.h"
+#include "base/clock.h"
 
 namespace tvm::ui {
 

@@ -9,7 +9,7 @@
 
 #include "app/cli/headless_bus.h"
 #include "app/cli/options.h"
-#include "app/device_tree.h"
+#include "tree/device_tree.h"
 #include "config/memory_image_flow.h"
 #include "link/frame_trace.h"
 #include "sim/pty_server.h"

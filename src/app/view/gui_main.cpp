@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/view/main_window.h"
-#include "app/view/tree_images.h"
+#include "tree/view/tree_images.h"
 #include "ui/dialog_host.h"
 
 namespace tvm {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "app/view/tree_images.h"
+#include "tree/view/tree_images.h"
 #include "config/view/controller_dialog.h"
 #include "config/view/sensor_dialog.h"
 #include "engine/view/event_viewer.h"
@@ -287,7 +287,7 @@ void MainWindow::OnSettings() {
     selection_.itemData = item->data;
   }
   if (selection_.level & kLevelSensor) {
-    SensorDialog dialog(ui_, *connection_, selection_, this);
+    SensorDialog dialog(ui_, connection_->sensorParams(), &connection_->tree(), selection_, this);
     ui_.host.RunModal(dialog);
     if (dialog.lastResult() && dialog.lastResult()->treeUpdate)
       selection_ = connection_->tree().SelectionOf(selection_.item);
@@ -295,7 +295,8 @@ void MainWindow::OnSettings() {
   }
   switch (s.devices[selection_.address].type) {
     case kTypeZ90: {
-      ControllerDialog dialog(ui_, *connection_, selection_.address, this);
+      ControllerDialog dialog(ui_, connection_->controllerParams(), connection_->z90Images(),
+                              selection_.address, this);
       ui_.host.RunModal(dialog);
       if (const auto& result = dialog.lastResult()) {
         if (result->tamperButtonsEnabled)

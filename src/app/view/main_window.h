@@ -12,7 +12,7 @@
 
 #include "app/app_connection.h"
 #include "app/commands.h"
-#include "app/device_tree.h"
+#include "tree/device_tree.h"
 #include "ui/context.h"
 #include "ui/qt_tick_source.h"
 

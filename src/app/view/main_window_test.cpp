@@ -15,7 +15,7 @@
 #include "sim/virtual_bus.h"
 #include "sim/virtual_scheduler.h"
 #include "ui/controls.h"
-#include "ui/scripted_dialog_host.h"
+#include "testing/view/scripted_dialog_host.h"
 
 namespace tvm {
 namespace {

@@ -18,13 +18,14 @@
 #include <memory>
 
 #include "app/app_connection.h"
-#include "app/tree_names.h"
+#include "tree/tree_names.h"
 #include "config/view/controller_dialog.h"
 #include "config/view/sensor_dialog.h"
 #include "engine/engine.h"
-#include "sim/sim_rig.h"
+#include "testing/byte_z90.h"
+#include "testing/sim_rig.h"
 #include "ui/controls.h"
-#include "ui/scripted_dialog_host.h"
+#include "testing/view/scripted_dialog_host.h"
 
 namespace tvm {
 namespace {
@@ -65,18 +66,7 @@ std::vector<QueuedJob> Queued(const Session& s) {
   return out;
 }
 
-// A Z90 that hands out the per-sensor bytes of the one-byte commands.
-class ByteZ90 : public SimDevice {
- public:
-  explicit ByteZ90(uint8_t address) : SimDevice(kTypeZ90, address) {}
-  std::map<std::pair<uint8_t, uint8_t>, uint8_t> bytes;  // (read command, sensor) -> value
-
- protected:
-  void OnByteWrite(uint8_t kind, uint8_t arg, uint8_t value) override {
-    bytes[{static_cast<uint8_t>(kind + 1), arg}] = value;
-  }
-  uint8_t OnByteRead(uint8_t kind, uint8_t arg) override { return bytes[{kind, arg}]; }
-};
+using testing::ByteZ90;
 
 // One Z90 already found (no search), with the models of the dialogs as the connection has them.
 class ConfigDialogsRig : public ::testing::Test {
@@ -163,7 +153,7 @@ TEST_F(ConfigDialogsSensor, OpeningFillsTheControlsAndStepsShowWhatArrives) {
   const uint8_t slot0[6] = {48, 108, 0x04, 0, 0, 0};  // sensor 2 arms 8:00, disarms 18:00
   std::copy(std::begin(slot0), std::end(slot0), image.begin() + 448);
   image[237] = 0x04;           // alarm delay for sensor 2
-  z90->bytes[{59, 2}] = 0x03;  // normally open, independent control
+  z90->bytes[{Cmd::kSensorConfigRead, 2}] = 0x03;  // normally open, independent control
   auto dialog = OpenSensor(Sensor(2, 4));
 
   auto* types = C<QComboBox>(dialog.get(), 4008);
@@ -200,7 +190,7 @@ TEST_F(ConfigDialogsSensor, OpeningFillsTheControlsAndStepsShowWhatArrives) {
   C<QPushButton>(dialog.get(), 1)->click();
   EXPECT_EQ(dialog->result(), 1);
   Run();
-  EXPECT_EQ((z90->bytes[{59, 2}]), 0x04);
+  EXPECT_EQ((z90->bytes[{Cmd::kSensorConfigRead, 2}]), 0x04);
   EXPECT_EQ(Param(2, 1), Bytes{21});
 }
 
@@ -300,9 +290,9 @@ TEST_F(ConfigDialogsSensor, TypeChangeReachesTheTreeOnOkOnly) {
 }
 
 TEST_F(ConfigDialogsSensor, LateAnswersAfterClosingLeaveTheWindowAlone) {
-  z90->bytes[{37, 4}] = 7;
-  z90->bytes[{39, 4}] = 8;
-  z90->bytes[{41, 4}] = 9;
+  z90->bytes[{Cmd::kByteRead37, 4}] = 7;
+  z90->bytes[{Cmd::kByteRead39, 4}] = 8;
+  z90->bytes[{Cmd::kByteRead41, 4}] = 9;
   const SelectionRecord selection = Sensor(4, 6);
   auto dialog = OpenSensor(selection);
   EXPECT_EQ(
@@ -557,13 +547,13 @@ TEST(ConfigDialogsApp, OpenOverTheConnectionsModels) {
   const TreeItemId item =
       app.tree().InsertTreeItem(root, SensorLabel(4, SensorTypeNames[6]), kA | (0x86u << 8), 0);
 
-  SensorDialog sensor(ui, app, app.tree().SelectionOf(item), nullptr);
+  SensorDialog sensor(ui, app.sensorParams(), &app.tree(), app.tree().SelectionOf(item), nullptr);
   EXPECT_EQ(C<QComboBox>(&sensor, 4008)->currentIndex(), 5);
   EXPECT_EQ(s.jobs.Pending(), 4) << "the contact and the three smoke detector times";
   EXPECT_EQ(app.sensorParams().number(), 4);
   sensor.done(0);
 
-  ControllerDialog controllerDialog(ui, app, kA, nullptr);
+  ControllerDialog controllerDialog(ui, app.controllerParams(), app.z90Images(), kA, nullptr);
   EXPECT_EQ(C<QSpinBox>(&controllerDialog, 4071)->value(), 17);
   EXPECT_EQ(app.controllerParams().address(), kA);
 }

@@ -9,8 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/app_connection.h"
-#include "app/view/tree_images.h"
+#include "tree/view/tree_images.h"
 #include "ui/controls.h"
 #include "ui/file_name.h"
 #include "ui/notify.h"
@@ -50,10 +49,6 @@ constexpr std::initializer_list<int> kFlowButtons = {kLoadMemoryButton, kSaveMem
 constexpr char kAddressHintName[] = "textAddressHint";
 
 }  // namespace
-
-ControllerDialog::ControllerDialog(ui::UiContext& ui, AppConnection& connection, uint8_t address,
-                                   QWidget* owner)
-    : ControllerDialog(ui, connection.controllerParams(), connection.z90Images(), address, owner) {}
 
 ControllerDialog::ControllerDialog(ui::UiContext& ui, ControllerParams& model,
                                    MemoryImageFlow& images, uint8_t address, QWidget* owner)

@@ -23,16 +23,12 @@ class QTimer;
 
 namespace tvm {
 
-class AppConnection;
-
 class ControllerDialog final : public QDialog, private FlowUi {
  public:
   // How often the dialog's timer lets the flow watch a running save or load.
   static constexpr int kPollIntervalMs = 100;
 
-  // Opens the model for the Z90 at `address`.
-  ControllerDialog(ui::UiContext& ui, AppConnection& connection, uint8_t address, QWidget* owner);
-  // The same over a model and a flow of the caller's.
+  // Opens the model for the Z90 at `address`; `images` runs the dialog's HEX load and save.
   ControllerDialog(ui::UiContext& ui, ControllerParams& model, MemoryImageFlow& images,
                    uint8_t address, QWidget* owner);
   ~ControllerDialog() override;

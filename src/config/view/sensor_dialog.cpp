@@ -8,7 +8,6 @@
 #include <QTimeEdit>
 #include <span>
 
-#include "app/app_connection.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
 #include "ui_dialog_1002.h"
@@ -50,10 +49,6 @@ SelectionRecord Reread(const DeviceTreeModel* tree, const SelectionRecord& selec
 }
 
 }  // namespace
-
-SensorDialog::SensorDialog(ui::UiContext& ui, AppConnection& connection,
-                           const SelectionRecord& selection, QWidget* owner)
-    : SensorDialog(ui, connection.sensorParams(), &connection.tree(), selection, owner) {}
 
 SensorDialog::SensorDialog(ui::UiContext& ui, SensorParams& model, DeviceTreeModel* tree,
                            const SelectionRecord& selection, QWidget* owner)

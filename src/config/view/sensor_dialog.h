@@ -9,20 +9,16 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/device_tree.h"
+#include "tree/device_tree.h"
 #include "config/sensor_params.h"
 #include "ui/context.h"
 
 namespace tvm {
 
-class AppConnection;
-
 class SensorDialog final : public QDialog, private SensorParamsView {
  public:
-  // Opens the model for the sensor item `selection` (re-read from the connection's tree).
-  SensorDialog(ui::UiContext& ui, AppConnection& connection, const SelectionRecord& selection,
-               QWidget* owner);
-  // The same over a model and a tree of the caller's; `tree` may be null (no tree to update).
+  // Opens the model for the sensor item `selection`; a type change is applied to `tree`, which
+  // may be null (no tree to update).
   SensorDialog(ui::UiContext& ui, SensorParams& model, DeviceTreeModel* tree,
                const SelectionRecord& selection, QWidget* owner);
   ~SensorDialog() override;

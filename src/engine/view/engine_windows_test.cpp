@@ -22,7 +22,7 @@
 #include "ui/context.h"
 #include "ui/controls.h"
 #include "ui/gui_test_support.h"
-#include "ui/scripted_dialog_host.h"
+#include "testing/view/scripted_dialog_host.h"
 
 namespace tvm {
 namespace {

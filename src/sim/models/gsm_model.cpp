@@ -71,8 +71,8 @@ void GsmModel::SetModem(uint8_t state, uint8_t result) {
   m[kModemStatusAt + 1] = static_cast<uint8_t>((m[kModemStatusAt + 1] & ~0x0F) | (state & 0x0F));
 }
 
-bool GsmModel::OnCommand(uint8_t kind, uint8_t /*arg*/, const uint8_t* data, int n) {
-  if (kind != kDialCommand) return true;
+bool GsmModel::OnCommand(Cmd kind, uint8_t /*arg*/, const uint8_t* data, int n) {
+  if (kind != Cmd::kDial) return true;
   std::string number;
   for (int i = 0; i < std::min(n, kNumberField) && data[i] != 0; ++i)
     number += static_cast<char>(data[i]);

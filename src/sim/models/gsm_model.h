@@ -13,7 +13,6 @@ namespace tvm::sim {
 
 class GsmModel : public SimModel {
  public:
-  static constexpr uint8_t kDialCommand = 232;
   static constexpr int kNumberField = 14;
   static constexpr uint32_t kParamSize = 256;
   static constexpr uint32_t kModemStatusAt = 0;  // StateMemory, 2 bytes
@@ -37,7 +36,7 @@ class GsmModel : public SimModel {
 
  protected:
   void OnWrite(Space space, uint32_t first, int n) override;
-  bool OnCommand(uint8_t kind, uint8_t arg, const uint8_t* data, int n) override;
+  bool OnCommand(Cmd kind, uint8_t arg, const uint8_t* data, int n) override;
   void BeforeRead(Space space, uint32_t first, int n) override;
 
  private:

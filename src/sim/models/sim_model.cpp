@@ -157,15 +157,15 @@ void SimModel::LogCommandEvent(uint8_t code, uint8_t source) {
 
 std::unique_ptr<SimModel> MakeModel(uint8_t type, uint8_t address) {
   switch (type) {
-    case 4:
+    case kTypeZ90:
       return std::make_unique<Z90Model>(address);
-    case 5:
+    case kTypeGsm:
       return std::make_unique<GsmModel>(address);
-    case 16:
+    case kTypePu70:
       return std::make_unique<Pu70Model>(address);
-    case 38:
+    case kTypeZ7100:
       return std::make_unique<Z7100Model>(address);
-    case 40:
+    case kTypeZ7200:
       return std::make_unique<Z7200Model>(address);
     default:
       return nullptr;

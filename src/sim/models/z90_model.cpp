@@ -110,46 +110,47 @@ RingBounds Z90Model::EventRing() const {
   return ring;
 }
 
-std::array<uint8_t, 256>* Z90Model::ByteTable(uint8_t kind) {
+// Each one-byte write and its read reach the same table of per-sensor bytes.
+std::array<uint8_t, 256>* Z90Model::ByteTable(Cmd kind) {
   switch (kind) {
-    case 36:
-    case 37:
+    case Cmd::kByteWrite36:
+    case Cmd::kByteRead37:
       return &resetTime_;
-    case 38:
-    case 39:
+    case Cmd::kByteWrite38:
+    case Cmd::kByteRead39:
       return &indicationTime_;
-    case 40:
-    case 41:
+    case Cmd::kByteWrite40:
+    case Cmd::kByteRead41:
       return &waitTime_;
-    case 42:
-    case 43:
+    case Cmd::kByteWrite42:
+    case Cmd::kByteRead43:
       return &spare_;
-    case 58:
-    case 59:
+    case Cmd::kSensorConfigWrite:
+    case Cmd::kSensorConfigRead:
       return &config_;
     default:
       return nullptr;
   }
 }
 
-const std::array<uint8_t, 256>* Z90Model::ByteTable(uint8_t kind) const {
+const std::array<uint8_t, 256>* Z90Model::ByteTable(Cmd kind) const {
   return const_cast<Z90Model*>(this)->ByteTable(kind);
 }
 
-uint8_t Z90Model::SensorByte(uint8_t readKind, uint8_t sensor) const {
-  const auto* table = ByteTable(readKind);
+uint8_t Z90Model::SensorByte(Cmd kind, uint8_t sensor) const {
+  const auto* table = ByteTable(kind);
   return table ? (*table)[sensor] : 0;
 }
 
-void Z90Model::SetSensorByte(uint8_t readKind, uint8_t sensor, uint8_t value) {
-  if (auto* table = ByteTable(readKind)) (*table)[sensor] = value;
+void Z90Model::SetSensorByte(Cmd kind, uint8_t sensor, uint8_t value) {
+  if (auto* table = ByteTable(kind)) (*table)[sensor] = value;
 }
 
-void Z90Model::OnByteWrite(uint8_t kind, uint8_t arg, uint8_t value) {
+void Z90Model::OnByteWrite(Cmd kind, uint8_t arg, uint8_t value) {
   SetSensorByte(kind, arg, value);
 }
 
-uint8_t Z90Model::OnByteRead(uint8_t kind, uint8_t arg) { return SensorByte(kind, arg); }
+uint8_t Z90Model::OnByteRead(Cmd kind, uint8_t arg) { return SensorByte(kind, arg); }
 
 int Z90Model::KeyCount() const {
   const uint32_t end = Pointer(Space::kExt, kKeyTableEndAt) & kPointerMask;
@@ -207,30 +208,30 @@ void Z90Model::SetRelay(uint8_t sensor, bool on) {
   SetLiveState(sensor, static_cast<uint8_t>((s & ~kStateColumnMask) | (on ? kRelayOn : 0)));
 }
 
-bool Z90Model::OnCommand(uint8_t kind, uint8_t arg, const uint8_t* /*data*/, int /*n*/) {
+bool Z90Model::OnCommand(Cmd kind, uint8_t arg, const uint8_t* /*data*/, int /*n*/) {
   switch (kind) {
-    case 16:
+    case Cmd::kLockOpen:
       lock_ = Lock::kOpen;
       LogCommandEvent(kEventPassByCommand, kControllerSource);
       break;
-    case 17:
+    case Cmd::kLockClose:
       lock_ = Lock::kClosed;
       LogCommandEvent(kEventLockClosed, kControllerSource);
       break;
-    case 20:
+    case Cmd::kLockLongOpen:
       lock_ = Lock::kLongOpen;
       LogCommandEvent(kEventLongOpen, kControllerSource);
       break;
-    case 24:
-    case 25:
-      SwitchOn(arg, kind == 24);
+    case Cmd::kSwitchOn:
+    case Cmd::kSwitchOff:
+      SwitchOn(arg, kind == Cmd::kSwitchOn);
       break;
-    case 26:
+    case Cmd::kSirenOff:
       SetStatusBits(0, kAlarm);
       break;
-    case 34:
-    case 35:
-      SetRelay(arg, kind == 34);
+    case Cmd::kRelayOn:
+    case Cmd::kRelayOff:
+      SetRelay(arg, kind == Cmd::kRelayOn);
       break;
     default:
       break;

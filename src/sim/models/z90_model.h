@@ -65,8 +65,8 @@ class Z90Model : public SimModel {
   Lock lock() const { return lock_; }
 
   // The per-sensor byte that the one-byte read `readKind` (37, 39, 41, 43, 59) returns.
-  uint8_t SensorByte(uint8_t readKind, uint8_t sensor) const;
-  void SetSensorByte(uint8_t readKind, uint8_t sensor, uint8_t value);
+  uint8_t SensorByte(Cmd kind, uint8_t sensor) const;
+  void SetSensorByte(Cmd kind, uint8_t sensor, uint8_t value);
 
   // The key table: records of 12 bytes from 3070 on, ending at KeyTableEnd.
   int KeyCount() const;
@@ -79,9 +79,9 @@ class Z90Model : public SimModel {
   RingBounds EventRing() const override;
 
  protected:
-  bool OnCommand(uint8_t kind, uint8_t arg, const uint8_t* data, int n) override;
-  void OnByteWrite(uint8_t kind, uint8_t arg, uint8_t value) override;
-  uint8_t OnByteRead(uint8_t kind, uint8_t arg) override;
+  bool OnCommand(Cmd kind, uint8_t arg, const uint8_t* data, int n) override;
+  void OnByteWrite(Cmd kind, uint8_t arg, uint8_t value) override;
+  uint8_t OnByteRead(Cmd kind, uint8_t arg) override;
   void BeforeRead(Space space, uint32_t first, int n) override;
 
  private:
@@ -91,8 +91,8 @@ class Z90Model : public SimModel {
   void SwitchOn(uint8_t arg, bool on);
   void SetRelay(uint8_t sensor, bool on);
   // Table of the one-byte command pair that `kind` (a read or a write) belongs to.
-  std::array<uint8_t, 256>* ByteTable(uint8_t kind);
-  const std::array<uint8_t, 256>* ByteTable(uint8_t kind) const;
+  std::array<uint8_t, 256>* ByteTable(Cmd kind);
+  const std::array<uint8_t, 256>* ByteTable(Cmd kind) const;
 
   Lock lock_ = Lock::kClosed;
   // Sensor bytes held by the controller: smoke detector voltage reset, indication and wait

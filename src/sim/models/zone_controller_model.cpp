@@ -70,13 +70,13 @@ void ZoneControllerModel::SwitchOn(uint8_t arg, bool on) {
   }
 }
 
-bool ZoneControllerModel::OnCommand(uint8_t kind, uint8_t arg, const uint8_t* /*data*/, int /*n*/) {
+bool ZoneControllerModel::OnCommand(Cmd kind, uint8_t arg, const uint8_t* /*data*/, int /*n*/) {
   switch (kind) {
-    case 24:
-    case 25:
-      SwitchOn(arg, kind == 24);
+    case Cmd::kSwitchOn:
+    case Cmd::kSwitchOff:
+      SwitchOn(arg, kind == Cmd::kSwitchOn);
       break;
-    case 26:  // siren off: the controller's alarm indication ends
+    case Cmd::kSirenOff:  // siren off: the controller's alarm indication ends
       set_status_byte(static_cast<uint8_t>(SimDevice::StatusByte() & ~kAlarmBits));
       zoneChanged_ = true;
       break;

@@ -56,7 +56,7 @@ class ZoneControllerModel : public SimModel {
   uint8_t StatusByte() const override;
 
  protected:
-  bool OnCommand(uint8_t kind, uint8_t arg, const uint8_t* data, int n) override;
+  bool OnCommand(Cmd kind, uint8_t arg, const uint8_t* data, int n) override;
   void BeforeRead(Space space, uint32_t first, int n) override;
 
   // Bits of the poll status byte derived from the state, and which bits they are.

@@ -1,12 +1,12 @@
 // The roles of the tree's pictures: every icon the tree rules can pick shows the kind and state
 // the tables give it.
-#include "app/icon_roles.h"
+#include "tree/icon_roles.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "app/tree_names.h"
+#include "tree/tree_names.h"
 
 namespace tvm {
 namespace {

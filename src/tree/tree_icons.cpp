@@ -1,4 +1,4 @@
-#include "app/tree_icons.h"
+#include "tree/tree_icons.h"
 
 #include <array>
 #include <initializer_list>

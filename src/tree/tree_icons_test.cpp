@@ -1,11 +1,11 @@
 // Tree icons: the tables, the device, sensor and group rules, and their refresh on the model.
-#include "app/tree_icons.h"
+#include "tree/tree_icons.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "app/device_tree.h"
+#include "tree/device_tree.h"
 #include "engine/engine.h"
 
 namespace tvm {

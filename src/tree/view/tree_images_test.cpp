@@ -1,5 +1,5 @@
 // The painted tree pictures: one per index, each legible and coloured by its state.
-#include "app/view/tree_images.h"
+#include "tree/view/tree_images.h"
 
 #include <gtest/gtest.h>
 

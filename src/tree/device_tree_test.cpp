@@ -1,14 +1,14 @@
 // The device tree's items: texts, ItemData, building from the first readings, readdressing and
 // the decoded selection.
-#include "app/device_tree.h"
+#include "tree/device_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <climits>
 
-#include "app/tree_names.h"
-#include "sim/sim_rig.h"
+#include "tree/tree_names.h"
+#include "testing/sim_rig.h"
 
 namespace tvm {
 namespace {

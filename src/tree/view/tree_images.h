@@ -8,7 +8,7 @@
 #include <QList>
 #include <QPixmap>
 
-#include "app/icon_roles.h"
+#include "tree/icon_roles.h"
 
 namespace tvm {
 

@@ -1,4 +1,4 @@
-#include "app/view/tree_images.h"
+#include "tree/view/tree_images.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "sim/noise_driver.h"
+#include "testing/noise_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tree_icons.h"
+#include "tree/tree_icons.h"
 
 namespace tvm {
 

@@ -1,4 +1,4 @@
-#include "app/icon_roles.h"
+#include "tree/icon_roles.h"
 
 #include <algorithm>
 #include <map>

@@ -1,8 +1,8 @@
-#include "sim/noise_driver.h"
+#include "testing/noise_driver.h"
 
 #include <array>
 
-#include "sim/sim_rig.h"
+#include "testing/sim_rig.h"
 
 namespace tvm::sim {
 

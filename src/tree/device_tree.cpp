@@ -1,9 +1,9 @@
-#include "app/device_tree.h"
+#include "tree/device_tree.h"
 
 #include <climits>
 
-#include "app/tree_icons.h"
-#include "app/tree_names.h"
+#include "tree/tree_icons.h"
+#include "tree/tree_names.h"
 
 namespace tvm {
 

@@ -1,4 +1,4 @@
-#include "app/tree_names.h"
+#include "tree/tree_names.h"
 
 #include "engine/device_table.h"
 

@@ -1,4 +1,4 @@
-#include "engine/system_time.h"
+#include "base/system_time.h"
 
 #include <ctime>
 

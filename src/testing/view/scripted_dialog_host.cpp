@@ -1,4 +1,4 @@
-#include "ui/scripted_dialog_host.h"
+#include "testing/view/scripted_dialog_host.h"
 
 #include <QDialog>
 

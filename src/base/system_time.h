@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-#include "engine/clock.h"
+#include "base/clock.h"
 
 namespace tvm {
 

@@ -1,4 +1,4 @@
-#include "sim/sim_rig.h"
+#include "testing/sim_rig.h"
 
 namespace tvm::sim {
 
