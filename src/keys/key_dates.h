@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/clock.h"
+#include "base/clock.h"
 
 namespace tvm {
 
