@@ -99,8 +99,7 @@ void ArmOrDisarm(Engine& e, Cmd kind, const CommandTarget& t) {
     e.EnqueueCommand(kind, Step::kNone, a, kWholeController);
   } else if (type == kTypeZ90) {
     e.EnqueueCommand(kind, Step::kNone, a, static_cast<uint8_t>((t.number + kSensorArgBase) % 256));
-    e.EnqueueTransfer(Cmd::kReadState, Step::kNone, a, 128, 160, s.images.liveState.data());
-    e.EnqueueTransfer(Cmd::kReadParam, Step::kRefreshSensors, a, 63, 67, s.images.paramImage.data() + 63);
+    e.QueueZ90StateReads(a);
   } else if (IsZone(type) && (t.level & 0x1) && t.itemGroup < 16) {
     e.EnqueueCommand(kind, Step::kNone, a, t.group);
   }

@@ -237,19 +237,22 @@ AddressCheck ControllerParams::addressCheck() const {
   return AddressCheck::kFree;
 }
 
+const CheckBox<ControllerParams> ControllerParams::kCheckBoxes[] = {
+    {kForcedArmCheck, &ControllerParams::forcedArm_},
+    {kForcedDisarmCheck, &ControllerParams::forcedDisarm_},
+    {kLoopCheck, &ControllerParams::loop_},
+    {kNormallyOffLockCheck, &ControllerParams::normallyOffLock_},
+    {kGsmPollCheck, &ControllerParams::gsmPoll_},
+    {kSmsSendCheck, &ControllerParams::smsSend_},
+};
+
 void ControllerParams::SetChecked(int control, bool checked) {
   switch (control) {
     case kForcedArmCheck:
-      forcedArm_ = checked;
-      break;
     case kForcedDisarmCheck:
-      forcedDisarm_ = checked;
-      break;
     case kLoopCheck:
-      loop_ = checked;
-      break;
     case kNormallyOffLockCheck:
-      normallyOffLock_ = checked;
+      *FindCheckFlag<ControllerParams>(*this, kCheckBoxes, control) = checked;
       break;
     case kGsmPollCheck:
     case kSmsSendCheck:
@@ -281,22 +284,8 @@ UpDownRange ControllerParams::Range(int upDown) const {
 }
 
 bool ControllerParams::IsChecked(int control) const {
-  switch (control) {
-    case kForcedArmCheck:
-      return forcedArm_;
-    case kForcedDisarmCheck:
-      return forcedDisarm_;
-    case kLoopCheck:
-      return loop_;
-    case kNormallyOffLockCheck:
-      return normallyOffLock_;
-    case kGsmPollCheck:
-      return gsmPoll_;
-    case kSmsSendCheck:
-      return smsSend_;
-    default:
-      return false;
-  }
+  const bool* flag = FindCheckFlag<ControllerParams>(*this, kCheckBoxes, control);
+  return flag != nullptr && *flag;
 }
 
 TimeOfDay ControllerParams::Time(int picker) const {

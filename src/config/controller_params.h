@@ -11,6 +11,7 @@
 
 #include "config/sensor_params.h"
 #include "config/time_codes.h"
+#include "config/check_boxes.h"
 #include "config/up_downs.h"
 
 namespace tvm {
@@ -128,6 +129,7 @@ class ControllerParams {
   bool gsmAddressCorrected() const { return gsmAddressCorrected_; }
 
  private:
+  static const CheckBox<ControllerParams> kCheckBoxes[];
   void ApplyGsmPermissions();
 
   Engine& engine_;

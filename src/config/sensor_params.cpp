@@ -345,20 +345,19 @@ void SensorParams::Default() {
   }
 }
 
+const CheckBox<SensorParams> SensorParams::kCheckBoxes[] = {
+    {kForcedArmCheck, &SensorParams::forcedArm_},
+    {kForcedDisarmCheck, &SensorParams::forcedDisarm_},
+    {kNormallyOpenCheck, &SensorParams::normallyOpen_},
+    {kAlarmDelayCheck, &SensorParams::alarmDelay_},
+};
+
 void SensorParams::SetChecked(int control, bool checked) {
+  if (bool* flag = FindCheckFlag<SensorParams>(*this, kCheckBoxes, control)) {
+    *flag = checked;
+    return;
+  }
   switch (control) {
-    case kForcedArmCheck:
-      forcedArm_ = checked;
-      break;
-    case kForcedDisarmCheck:
-      forcedDisarm_ = checked;
-      break;
-    case kNormallyOpenCheck:
-      normallyOpen_ = checked;
-      break;
-    case kAlarmDelayCheck:
-      alarmDelay_ = checked;
-      break;
     case kDependentRadio:
       if (checked) mode_ = ControlMode::kDependent;
       break;
@@ -374,15 +373,8 @@ void SensorParams::SetChecked(int control, bool checked) {
 }
 
 bool SensorParams::IsChecked(int control) const {
+  if (const bool* flag = FindCheckFlag<SensorParams>(*this, kCheckBoxes, control)) return *flag;
   switch (control) {
-    case kForcedArmCheck:
-      return forcedArm_;
-    case kForcedDisarmCheck:
-      return forcedDisarm_;
-    case kNormallyOpenCheck:
-      return normallyOpen_;
-    case kAlarmDelayCheck:
-      return alarmDelay_;
     case kDependentRadio:
       return mode_ == ControlMode::kDependent;
     case kIndependentRadio:

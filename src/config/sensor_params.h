@@ -20,6 +20,7 @@
 
 #include "tree/device_tree.h"
 #include "config/time_codes.h"
+#include "config/check_boxes.h"
 #include "config/up_downs.h"
 #include "engine/job_queue.h"
 
@@ -227,6 +228,7 @@ class SensorParams {
   const SchedulePairs& schedulePairs() const { return pairs_; }
 
  private:
+  static const CheckBox<SensorParams> kCheckBoxes[];
   // Which values of the controller the dialog has: read by a step of this opening or set by
   // "Default". OK writes only these, so that nothing the user never saw is sent.
   struct Known {

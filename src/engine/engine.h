@@ -71,6 +71,9 @@ class Engine final : public PortClient, public TransmitTask {
   bool CheckPendingJobs(uint8_t address);
   void ShowWriteIndicator();
   void SetDeviceClock(uint8_t address);
+  // Reads a Z90's live sensor states and arm states again; the sensor icons are refreshed when
+  // the second has arrived.
+  void QueueZ90StateReads(uint8_t address);
 
   // The COM button: opens the port and starts the search, or closes it (with the restore
   // write first when a Z90 is known). Returns the reason when opening failed.
@@ -110,7 +113,6 @@ class Engine final : public PortClient, public TransmitTask {
   void HandleMissingReply(uint8_t address);
   bool HandleGoodReply(uint8_t address);  // false when a step ended the tick
   void HandleZ90Status(uint8_t address);
-  void QueueZ90StateReads(uint8_t address);
   // `keepJob`: the job has more chunks to go.
   bool HandleJobReply(Job& job);  // false when a step ended the tick
   void DropHeadJob();

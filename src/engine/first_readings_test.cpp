@@ -44,8 +44,7 @@ class FirstReadingTest : public ::testing::Test {
   bool SearchDone() {
     return rig.RunUntil(
         [&] {
-          return rig.session.treeEnabled && rig.session.jobs.Empty() &&
-                 rig.session.pendingDeviceLoads == 0;
+          return rig.engine.FirstReadingsDone();
         },
         120000);
   }
@@ -54,7 +53,7 @@ class FirstReadingTest : public ::testing::Test {
   SimRig rig;
 };
 
-TEST_F(FirstReadingTest, SingleZ90AtFiveInTheSpecifiedOrder) {
+TEST_F(FirstReadingTest, Z90ReadsPresenceTypesParametersThenLiveStateAndSetsItsClock) {
   SimDevice& z90 = AddZ90(5);
   auto& param = z90.memory(Space::kParam);
   param[0] = 8;
@@ -228,8 +227,7 @@ TEST(FirstReadingOfTwoZ90s, EachKeepsItsOwnSensorTypes) {
   ASSERT_TRUE(rig.Open().ok);
   ASSERT_TRUE(rig.RunUntil(
       [&] {
-        return rig.session.treeEnabled && rig.session.jobs.Empty() &&
-               rig.session.pendingDeviceLoads == 0;
+        return rig.engine.FirstReadingsDone();
       },
       600000));
   const auto& first = rig.bus.Find(3)->memory(Space::kParam);

@@ -257,8 +257,7 @@ TEST(SceneDemo, TheEngineFindsAndLoadsEveryDemoDevice) {
   ASSERT_TRUE(rig.Open().ok);
   ASSERT_TRUE(rig.RunUntil(
       [&] {
-        return rig.session.treeEnabled && rig.session.jobs.Empty() &&
-               rig.session.pendingDeviceLoads == 0;
+        return rig.engine.FirstReadingsDone();
       },
       120000));
   EXPECT_EQ(rig.session.devices[5].type, 4);

@@ -352,8 +352,7 @@ TEST(DeviceTreeOnTheBus, SearchBuildsTheTree) {
   ASSERT_TRUE(rig.Open().ok);
   ASSERT_TRUE(rig.RunUntil(
       [&] {
-        return rig.session.treeEnabled && rig.session.jobs.Empty() &&
-               rig.session.pendingDeviceLoads == 0;
+        return rig.engine.FirstReadingsDone();
       },
       120000));
   const std::string dump = tree.DumpTree();

@@ -79,11 +79,9 @@ class Connection {
 
   // The search is over and every device found has had its whole first reading.
   bool AwaitSearch() {
-    Session& s = app().session();
     const bool done = bus_->RunUntil(
         [&] {
-          return !app().PortOpen() ||
-                 (s.treeEnabled && s.jobs.Empty() && s.pendingDeviceLoads == 0);
+          return !app().PortOpen() || app().engine().FirstReadingsDone();
         },
         bus_->SearchLimitMs());
     if (!app().PortOpen()) {

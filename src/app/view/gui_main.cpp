@@ -43,8 +43,7 @@ GuiOptions ParseGuiOptions(int argc, char** argv) {
 void ScreenshotWhenReady(MainWindow& window, const QString& path) {
   auto* timer = new QTimer(&window);
   QObject::connect(timer, &QTimer::timeout, &window, [&window, timer, path] {
-    const Session& s = window.connection().session();
-    if (!(s.treeEnabled && s.jobs.Empty() && s.pendingDeviceLoads == 0)) return;
+    if (!window.connection().engine().FirstReadingsDone()) return;
     timer->stop();
     window.grab().save(path);
     window.close();

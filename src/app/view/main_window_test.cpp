@@ -50,9 +50,8 @@ class MainWindowTest : public ::testing::Test {
   }
   void PressCom() { ui::Control<QPushButton>(window.get(), kButtonCom)->click(); }
   bool RunUntilReady() {
-    Session& s = window->connection().session();
     return scheduler.RunUntil(
-        [&] { return s.treeEnabled && s.jobs.Empty() && s.pendingDeviceLoads == 0; },
+        [&] { return window->connection().engine().FirstReadingsDone(); },
         int64_t{600} * 1000 * 1000);
   }
   QTreeWidgetItem* Find(const QString& text) {

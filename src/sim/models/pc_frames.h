@@ -19,19 +19,25 @@ inline uint8_t Mid(uint32_t a) { return static_cast<uint8_t>(a >> 8); }
 inline uint8_t Hi(uint32_t a) { return static_cast<uint8_t>(a >> 16); }
 
 // Frames without their checksum: address, length byte, command, payload.
-inline Bytes Poll(uint8_t a) { return {a, 2, 1}; }
+inline uint8_t Code(Cmd cmd) { return CommandCode(cmd); }
+
+inline Bytes Poll(uint8_t a) { return {a, 2, Code(Cmd::kPoll)}; }
 inline Bytes ReadState(uint8_t a, uint32_t first, uint8_t n) {
-  return {a, 5, 2, n, Lo(first), Mid(first)};
+  return {a, 5, Code(Cmd::kReadState), n, Lo(first), Mid(first)};
 }
 inline Bytes ReadParam(uint8_t a, uint32_t first, uint8_t n) {
-  return {a, 5, 4, n, Lo(first), Mid(first)};
+  return {a, 5, Code(Cmd::kReadParam), n, Lo(first), Mid(first)};
 }
 // Short form: a GSM module, or a device whose type is not known yet.
-inline Bytes ReadParamShort(uint8_t a, uint8_t first, uint8_t n) { return {a, 4, 4, n, first}; }
-inline Bytes ReadExt(uint8_t a, uint32_t first, uint8_t n) {
-  return {a, 6, 6, n, Lo(first), Mid(first), Hi(first)};
+inline Bytes ReadParamShort(uint8_t a, uint8_t first, uint8_t n) {
+  return {a, 4, Code(Cmd::kReadParam), n, first};
 }
-inline Bytes ReadReg(uint8_t a, uint8_t first, uint8_t n) { return {a, 4, 8, n, first}; }
+inline Bytes ReadExt(uint8_t a, uint32_t first, uint8_t n) {
+  return {a, 6, Code(Cmd::kReadExt), n, Lo(first), Mid(first), Hi(first)};
+}
+inline Bytes ReadReg(uint8_t a, uint8_t first, uint8_t n) {
+  return {a, 4, Code(Cmd::kReadReg), n, first};
+}
 
 inline Bytes WithData(Bytes head, const Bytes& data) {
   head.insert(head.end(), data.begin(), data.end());
@@ -39,28 +45,29 @@ inline Bytes WithData(Bytes head, const Bytes& data) {
 }
 inline uint8_t Length(size_t requestBytes) { return static_cast<uint8_t>(requestBytes + 1); }
 inline Bytes WriteState(uint8_t a, uint32_t first, const Bytes& data) {
-  return WithData({a, Length(3 + data.size()), 3, Lo(first), Mid(first)}, data);
+  return WithData({a, Length(3 + data.size()), Code(Cmd::kWriteState), Lo(first), Mid(first)}, data);
 }
 inline Bytes WriteParam(uint8_t a, uint32_t first, const Bytes& data) {
-  return WithData({a, Length(3 + data.size()), 5, Lo(first), Mid(first)}, data);
+  return WithData({a, Length(3 + data.size()), Code(Cmd::kWriteParam), Lo(first), Mid(first)}, data);
 }
 inline Bytes WriteParamShort(uint8_t a, uint8_t first, const Bytes& data) {
-  return WithData({a, Length(2 + data.size()), 5, first}, data);
+  return WithData({a, Length(2 + data.size()), Code(Cmd::kWriteParam), first}, data);
 }
 inline Bytes WriteExt(uint8_t a, uint32_t first, const Bytes& data) {
-  return WithData({a, Length(4 + data.size()), 7, Lo(first), Mid(first), Hi(first)}, data);
+  return WithData({a, Length(4 + data.size()), Code(Cmd::kWriteExt), Lo(first), Mid(first), Hi(first)}, data);
 }
 inline Bytes WriteReg(uint8_t a, uint8_t first, const Bytes& data) {
-  return WithData({a, Length(2 + data.size()), 9, first}, data);
+  return WithData({a, Length(2 + data.size()), Code(Cmd::kWriteReg), first}, data);
 }
-inline Bytes Command(uint8_t a, uint8_t kind) { return {a, 2, kind}; }
-inline Bytes Command(uint8_t a, uint8_t kind, uint8_t arg) { return {a, 3, kind, arg}; }
-inline Bytes ByteWrite(uint8_t a, uint8_t kind, uint8_t arg, uint8_t value) {
-  return {a, 4, kind, arg, value};
+// Commands by their wire code: the model tests send codes the program never sends too.
+inline Bytes Command(uint8_t a, uint8_t code) { return {a, 2, code}; }
+inline Bytes Command(uint8_t a, uint8_t code, uint8_t arg) { return {a, 3, code, arg}; }
+inline Bytes ByteWrite(uint8_t a, uint8_t code, uint8_t arg, uint8_t value) {
+  return {a, 4, code, arg, value};
 }
-inline Bytes ByteRead(uint8_t a, uint8_t kind, uint8_t arg) { return {a, 3, kind, arg}; }
+inline Bytes ByteRead(uint8_t a, uint8_t code, uint8_t arg) { return {a, 3, code, arg}; }
 inline Bytes Dial(uint8_t a, const std::string& number) {
-  Bytes f = {a, 16, 232};
+  Bytes f = {a, 16, Code(Cmd::kDial)};
   for (size_t i = 0; i < 14; ++i) f.push_back(i < number.size() ? number[i] : 0);
   return f;
 }
