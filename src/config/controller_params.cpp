@@ -148,16 +148,16 @@ ControllerOkResult ControllerParams::Ok() {
   image[z90::kForcedDisarmTime.first] = forcedDisarm_ ? DayTimeCode(disarmTime_) : kNoDayTime;
   SetBit(lock, kNormallyOffBit, normallyOffLock_);
 
-  // 4. LD looping; the tamper buttons follow at once.
+  // LD looping; the tamper buttons follow at once.
   image[z90::kLoopMode.first] = loop_ ? kLoopAllowed : kLoopNotAllowed;
   result.tamperButtonsEnabled = !loop_;
 
-  // 5. The GSM permissions reach the controller only when the program disconnects.
+  // The GSM permissions reach the controller only when the program disconnects.
   SetBit(s.gsmRestoreFlags, kRestoreGsmPoll, gsmPoll_);
   image[z90::kGsmPollEnable.first] = kGsmPollOff;
   SetBit(s.gsmRestoreFlags, kRestoreSmsSend, smsSend_);
 
-  // 6. The three blocks; the last closes the write indicator.
+  // The three blocks; the last closes the write indicator.
   engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, a, z90::kLockOptions.start(), z90::kLockOptions.end(),
                           image + z90::kLockOptions.first);
   engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, a, z90::kLoopMode.start(), z90::kForcedDisarmTime.end(),
@@ -165,7 +165,8 @@ ControllerOkResult ControllerParams::Ok() {
   engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, a, z90::kGsmAddress.start(), z90::kDoorOpenLimit.end(),
                           image + z90::kGsmAddress.first);
 
-  // 7. The new address, when it is free; step 46 moves the device when the write is answered.
+  // The new address, when it is free; the readdress step moves the device when the write is
+  // answered.
   if (result.address == AddressCheck::kFree) {
     uint8_t& addressByte = image[z90::kAddressByte.first];
     addressByte = static_cast<uint8_t>(typedAddress_);

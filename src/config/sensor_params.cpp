@@ -428,7 +428,7 @@ SensorOkResult SensorParams::Ok() {
   const uint8_t a = address_;
   const uint8_t n = number_;
 
-  // 1. The type.
+  // The type.
   if (image[z90::kSensorTypes.first + n] != type_) {
     image[z90::kSensorTypes.first + n] = type_;
     const std::string_view name =
@@ -440,10 +440,10 @@ SensorOkResult SensorParams::Ok() {
                             z90::kLiveState.end(), s.images.liveState.data());
   }
 
-  // 2. Forced arming schedules.
+  // Forced arming schedules.
   if (HasForcedSchedule(type_)) WriteSchedules(result);
 
-  // 3. Alarm delay.
+  // Alarm delay.
   if (HasAlarmDelay(type_)) {
     uint8_t* maskBytes = image + z90::kAlarmDelayMask.first;
     uint32_t mask = ReadMask(maskBytes);
@@ -453,7 +453,7 @@ SensorOkResult SensorParams::Ok() {
                             z90::kAlarmDelayMask.end(), maskBytes);
   }
 
-  // 4. The configuration byte.
+  // The configuration byte.
   if (HasSensorConfig(type_) && known_.config) {
     uint8_t& config = configOut_[n];
     config = configIn_[n];
@@ -466,7 +466,7 @@ SensorOkResult SensorParams::Ok() {
     engine_.EnqueueByteCommand(Cmd::kSensorConfigWrite, Step::kWriteDone, a, n, &config);
   }
 
-  // 5. Smoke detector times; the last one closes the write indicator.
+  // Smoke detector times; the last one closes the write indicator.
   if (type_ == kSensorTypeSmoke) {
     for (int i = 0; i < 3; ++i) {
       if (!known_.smoke[i]) continue;

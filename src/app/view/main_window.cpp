@@ -44,7 +44,7 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   setWindowIcon(ApplicationIcon());
   treeView_ = ui::Control<QTreeWidget>(this, kTree);
 
-  // 1. The port numbers 1 to 49; the first (or the one asked for) selected.
+  // The port numbers 1 to 49; the first (or the one asked for) selected.
   auto* combo = ui::Control<QComboBox>(this, kComboPort);
   for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n) combo->addItem(QString::number(n));
   // 2, 3. The connection: session, device table, engine, tree model, ports.
@@ -57,13 +57,13 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   combo->setCurrentIndex(std::clamp(options.initialPortNumber, kFirstPortNumber, kLastPortNumber) -
                          kFirstPortNumber);
   ShowPortDevice();
-  // 4. The layout, measured once.
+  // The layout, measured once.
   MeasureLayout();
-  // 5. The focus on the COM button.
+  // The focus on the COM button.
   ui::Control<QPushButton>(this, kButtonCom)->setFocus();
-  // 6. Timer 1, at the engine's first interval.
+  // Timer 1, at the engine's first interval.
   ticks_->Arm(kEngineStartMs);
-  // 7. The tree's images.
+  // The tree's images.
   images_ = BuildTreeImages();
   ui::Control<QLabel>(this, kIconPortOpen)->setPixmap(PortOpenIcon(24));
   ui::Control<QLabel>(this, kIconPortFailed)->setPixmap(PortFailedIcon(24));
