@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/view/dialog_tour.h"
 #include "app/view/main_window.h"
 #include "tree/view/tree_images.h"
 #include "ui/dialog_host.h"
@@ -17,6 +18,7 @@ namespace {
 struct GuiOptions {
   MainWindowOptions window;
   std::string screenshot;  // saved once the search and every first reading are done
+  std::string tourDir;     // the dialog tour's pictures, taken after the first readings
   bool ok = true;
 };
 
@@ -30,6 +32,8 @@ GuiOptions ParseGuiOptions(int argc, char** argv) {
       o.window.ports.extras.emplace_back(argv[++i]);
     } else if (arg == "--screenshot" && i + 1 < argc) {
       o.screenshot = argv[++i];
+    } else if (arg == "--tour" && i + 1 < argc) {
+      o.tourDir = argv[++i];
     } else {
       std::fprintf(stderr, "unknown option %s\n", arg.c_str());
       o.ok = false;
@@ -63,9 +67,19 @@ int RunGui(int argc, char** argv) {
   ui::UiContext context(host);
   MainWindow window(context, options.window);
   window.show();
-  if (!options.screenshot.empty())
+  if (!options.screenshot.empty() && options.tourDir.empty())
     ScreenshotWhenReady(window, QString::fromStdString(options.screenshot));
-  return window.exec();
+  DialogTour* tour = nullptr;
+  if (!options.tourDir.empty()) {
+    tour = new DialogTour(window, QString::fromStdString(options.tourDir), TourRows());
+    tour->Start();
+  }
+  const int result = window.exec();
+  if (tour == nullptr) return result;
+  for (const QString& failure : tour->failures())
+    std::fprintf(stderr, "окно не открылось: %s\n", qPrintable(failure));
+  if (!tour->done()) std::fprintf(stderr, "обход окон не закончен\n");
+  return tour->failures().isEmpty() && tour->done() ? 0 : 1;
 }
 
 }  // namespace tvm

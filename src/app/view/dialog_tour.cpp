@@ -1,0 +1,366 @@
+#include "app/view/dialog_tour.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdio>
+
+#include "app/commands.h"
+#include "app/view/main_window.h"
+#include "engine/engine_ui.h"
+#include "ui/controls.h"
+
+namespace tvm {
+
+// ---------------------------------------------------------------------------------------------
+// The table: one row per dialog, in the order the tour opens them. The demo bus has a Z90 at 5,
+// a Z7100 at 20, a Z7200 at 30, a GSM module at 12 and a PU70 at 40.
+
+namespace {
+
+constexpr int kButtonEvents = 4132;  // "Просмотр событий"
+
+const std::vector<TourRow>& Table() {
+  static const std::vector<TourRow> rows = {
+      {1002, "датчик дыма 5 контроллера Z90", {Select(SensorItem(5, 5)), Press(kButtonConfigure)}},
+      {1003, "контроллер Z90", {Select(DeviceItem(5)), Press(kButtonConfigure)}},
+      {1017, "просмотр событий", {Press(kButtonEvents)}},
+      // OK in the controller dialog writes its parameters: the write indicator shows while the
+      // write runs and closes by itself.
+      {1014,
+       "индикатор записи (OK в параметрах Z90)",
+       {Select(DeviceItem(5)), Press(kButtonConfigure), Await(1003), Press(ui::kIdOk)},
+       /*waitForReads=*/false,
+       /*settleMs=*/0,
+       /*closeButton=*/0,
+       /*closesItself=*/true},
+      // COM closes the port (after the restore write) and opens it again: a new search, whose
+      // dialog the engine closes when the search is over.
+      {1013,
+       "поиск (COM дважды)",
+       {Press(kButtonCom), AwaitPortClosed(), Press(kButtonCom)},
+       /*waitForReads=*/false,
+       /*settleMs=*/1500,
+       /*closeButton=*/0,
+       /*closesItself=*/true},
+  };
+  return rows;
+}
+
+// Limits, so that a dialog that never opens or never fills cannot hold the tour.
+constexpr int kTimerMs = 50;
+constexpr qint64 kReadyLimitMs = 60000;
+constexpr qint64 kStepLimitMs = 15000;
+constexpr qint64 kFillLimitMs = 20000;
+constexpr qint64 kCloseLimitMs = 60000;
+
+QElapsedTimer& TourClock() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return clock;
+}
+
+QString DialogName(int number) { return QStringLiteral("Dialog%1").arg(number); }
+
+// A picture with more than one colour: a window that painted nothing is one flat colour.
+bool HasContent(const QImage& image) {
+  if (image.isNull()) return false;
+  const QRgb first = image.pixel(0, 0);
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2)
+      if (image.pixel(x, y) != first) return true;
+  return false;
+}
+
+}  // namespace
+
+std::span<const TourRow> TourRows() { return Table(); }
+
+// ---------------------------------------------------------------------------------------------
+// The tour
+
+DialogTour::DialogTour(MainWindow& window, QString dir, std::span<const TourRow> rows)
+    : QObject(&window), window_(window), dir_(std::move(dir)), rows_(rows) {}
+
+DialogTour::~DialogTour() {
+  if (qApp != nullptr) qApp->removeEventFilter(this);
+}
+
+void DialogTour::Start() {
+  QDir().mkpath(dir_);
+  qApp->installEventFilter(this);
+  timer_ = new QTimer(this);
+  connect(timer_, &QTimer::timeout, this, [this] { OnTimer(); });
+  timer_->start(kTimerMs);
+  Enter(Phase::kWaitReady);
+}
+
+qint64 DialogTour::Elapsed() const { return TourClock().elapsed() - phaseStartMs_; }
+
+void DialogTour::Enter(Phase phase) {
+  phase_ = phase;
+  phaseStartMs_ = TourClock().elapsed();
+}
+
+bool DialogTour::Ready() const {
+  const Session& s = const_cast<MainWindow&>(window_).connection().session();
+  return s.treeEnabled && s.jobs.Empty() && s.pendingDeviceLoads == 0;
+}
+
+QWidget* DialogTour::ShownDialog(int number) const {
+  const QString name = DialogName(number);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->objectName() == name) return w;
+  return nullptr;
+}
+
+bool DialogTour::eventFilter(QObject* watched, QEvent* event) {
+  if (phase_ != Phase::kAwaitTarget && phase_ != Phase::kFill && phase_ != Phase::kRoute)
+    return false;
+  if (row_ >= rows_.size()) return false;
+  const TourRow& row = rows_[row_];
+  if (!watched->isWidgetType() || watched->objectName() != DialogName(row.dialog)) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (!widget->isWindow() || pictureTaken_) return false;
+  // A window that closes by itself may be gone before the next timer tick: it is taken as it
+  // shows (when nothing is to be waited for) or as it hides.
+  if (event->type() == QEvent::Show && !row.waitForReads && row.settleMs == 0) {
+    target_ = widget;
+    TakePicture(widget);
+  } else if (event->type() == QEvent::Hide && (phase_ == Phase::kFill || target_ == widget)) {
+    TakePicture(widget);
+  }
+  return false;
+}
+
+bool DialogTour::TakePicture(QWidget* dialog) {
+  pictureTaken_ = true;
+  const TourRow& row = rows_[row_];
+  const QString path = QDir(dir_).filePath(QStringLiteral("dialog_%1.png").arg(row.dialog));
+  const QImage image = dialog->grab().toImage();
+  if (!HasContent(image)) {
+    failures_
+        << QStringLiteral("%1 (%2): окно пустое").arg(row.dialog).arg(QString::fromUtf8(row.what));
+    return false;
+  }
+  if (!image.save(path)) {
+    failures_ << QStringLiteral("%1 (%2): не удалось сохранить %3")
+                     .arg(row.dialog)
+                     .arg(QString::fromUtf8(row.what), path);
+    return false;
+  }
+  std::fprintf(stderr, "tour: %s\n", qPrintable(path));
+  return true;
+}
+
+void DialogTour::Fail(const QString& reason) {
+  const TourRow& row = rows_[row_];
+  failures_
+      << QStringLiteral("%1 (%2): %3").arg(row.dialog).arg(QString::fromUtf8(row.what), reason);
+  CloseOpened();
+  EndRow();
+}
+
+void DialogTour::CloseOpened() {
+  if (target_) target_->close();
+  for (auto it = opened_.rbegin(); it != opened_.rend(); ++it)
+    if (*it && (*it)->isVisible()) (*it)->close();
+}
+
+void DialogTour::EndRow() {
+  ++row_;
+  Enter(Phase::kWaitReady);
+}
+
+void DialogTour::BeginRow() {
+  action_ = 0;
+  current_ = nullptr;
+  opened_.clear();
+  target_ = nullptr;
+  pictureTaken_ = false;
+  pressPending_ = false;
+  readsDoneMs_ = -1;
+  Enter(Phase::kRoute);
+}
+
+void DialogTour::StepRoute() {
+  const TourRow& row = rows_[row_];
+  if (pressPending_) return;  // the press runs on its own event; a modal dialog may hold it
+  if (action_ >= row.route.size()) {
+    Enter(Phase::kAwaitTarget);
+    return;
+  }
+  const TourAction& a = row.route[action_];
+  QWidget* window = current_ ? current_.data() : static_cast<QWidget*>(&window_);
+  switch (a.kind) {
+    case TourAction::kSelect: {
+      auto* tree = ui::Control<QTreeWidget>(&window_, kTree);
+      QTreeWidgetItem* found = nullptr;
+      for (QTreeWidgetItemIterator it(tree); *it != nullptr && found == nullptr; ++it) {
+        const TreeItemId id = (*it)->data(0, Qt::UserRole).value<quint32>();
+        const SelectionRecord s = window_.connection().tree().SelectionOf(id);
+        if (s.address != a.item.address || s.level != a.item.level) continue;
+        if (a.item.level == kLevelSensor && s.number != a.item.number) continue;
+        if (a.item.level == kLevelGroup && ItemGroup(s.itemData) != a.item.number) continue;
+        found = *it;
+      }
+      if (found == nullptr) {
+        Fail(QStringLiteral("в дереве нет элемента (адрес %1, уровень %2, номер %3)")
+                 .arg(a.item.address)
+                 .arg(a.item.level)
+                 .arg(a.item.number));
+        return;
+      }
+      tree->scrollToItem(found);
+      tree->setCurrentItem(found);
+      ++action_;
+      return;
+    }
+    case TourAction::kPress: {
+      auto* button = ui::TryControl<QAbstractButton>(window, a.number);
+      if (button == nullptr || !button->isVisible()) {
+        Fail(QStringLiteral("нет кнопки %1 в окне %2").arg(a.number).arg(window->objectName()));
+        return;
+      }
+      if (!button->isEnabled()) {
+        if (Elapsed() > kStepLimitMs) Fail(QStringLiteral("кнопка %1 недоступна").arg(a.number));
+        return;
+      }
+      ++action_;
+      Enter(Phase::kRoute);
+      // Pressed from an event of its own: a modal dialog it opens runs its loop inside it, and
+      // the tour's timer goes on meanwhile.
+      pressPending_ = true;
+      QTimer::singleShot(0, button, [this, button] {
+        pressPending_ = false;
+        button->click();
+      });
+      return;
+    }
+    case TourAction::kAwait: {
+      if (QWidget* dialog = ShownDialog(a.number)) {
+        opened_.emplace_back(dialog);
+        current_ = dialog;
+        ++action_;
+        Enter(Phase::kRoute);
+      } else if (Elapsed() > kStepLimitMs) {
+        Fail(QStringLiteral("окно %1 на пути не открылось").arg(a.number));
+      }
+      return;
+    }
+    case TourAction::kAwaitPortClosed: {
+      const Session& s = window_.connection().session();
+      if (!s.linkFlags.Test(LF_PORT_OPEN)) {
+        ++action_;
+        Enter(Phase::kRoute);
+      } else if (Elapsed() > kStepLimitMs) {
+        Fail(QStringLiteral("порт не закрылся"));
+      }
+      return;
+    }
+  }
+}
+
+void DialogTour::OnTimer() {
+  if (phase_ == Phase::kDone) return;
+  switch (phase_) {
+    case Phase::kWaitReady: {
+      // The previous row's windows are gone and the engine is idle again.
+      bool anyOpen = false;
+      for (const TourRow& r : rows_) anyOpen = anyOpen || ShownDialog(r.dialog) != nullptr;
+      if (!anyOpen && Ready()) {
+        if (!mainTaken_) {
+          // The main window itself (dialog 1001) as the tour finds it, the tree filled.
+          mainTaken_ = true;
+          const QString path = QDir(dir_).filePath(QStringLiteral("dialog_1001.png"));
+          if (window_.grab().save(path))
+            std::fprintf(stderr, "tour: %s\n", qPrintable(path));
+          else
+            failures_ << QStringLiteral("1001 (главное окно): не удалось сохранить %1").arg(path);
+        }
+        if (row_ >= rows_.size()) {
+          Enter(Phase::kDone);
+          timer_->stop();
+          qApp->removeEventFilter(this);
+          window_.close();
+          return;
+        }
+        BeginRow();
+      } else if (Elapsed() > kReadyLimitMs) {
+        if (row_ >= rows_.size()) {
+          failures_ << QStringLiteral("программа не пришла в покой после обхода");
+          Enter(Phase::kDone);
+          timer_->stop();
+          window_.close();
+          return;
+        }
+        Fail(QStringLiteral("программа не пришла в покой перед окном"));
+      }
+      return;
+    }
+    case Phase::kRoute:
+      StepRoute();
+      return;
+    case Phase::kAwaitTarget: {
+      const TourRow& row = rows_[row_];
+      QWidget* dialog = ShownDialog(row.dialog);
+      if (dialog == nullptr && target_ == nullptr) {
+        if (Elapsed() > kStepLimitMs) Fail(QStringLiteral("окно не открылось"));
+        return;
+      }
+      if (dialog != nullptr) target_ = dialog;
+      readsDoneMs_ = -1;
+      Enter(Phase::kFill);
+      [[fallthrough]];
+    }
+    case Phase::kFill: {
+      const TourRow& row = rows_[row_];
+      if (!pictureTaken_) {
+        if (!target_ || !target_->isVisible()) {
+          Fail(QStringLiteral("окно закрылось раньше снимка"));
+          return;
+        }
+        const Session& s = window_.connection().session();
+        if (readsDoneMs_ < 0 && (!row.waitForReads || s.jobs.Empty()))
+          readsDoneMs_ = TourClock().elapsed();
+        if (readsDoneMs_ >= 0 && TourClock().elapsed() - readsDoneMs_ >= row.settleMs) {
+          TakePicture(target_);
+        } else if (Elapsed() > kFillLimitMs) {
+          Fail(QStringLiteral("чтения окна не закончились"));
+          return;
+        }
+        if (!pictureTaken_) return;
+      }
+      Enter(Phase::kClosing);
+      if (!row.closesItself && target_) {
+        QAbstractButton* button = row.closeButton != 0
+                                      ? ui::TryControl<QAbstractButton>(target_, row.closeButton)
+                                      : nullptr;
+        if (button != nullptr)
+          button->click();
+        else
+          target_->close();
+      }
+      return;
+    }
+    case Phase::kClosing: {
+      if (target_ && target_->isVisible()) {
+        if (Elapsed() > kCloseLimitMs) Fail(QStringLiteral("окно не закрылось"));
+        return;
+      }
+      CloseOpened();
+      EndRow();
+      return;
+    }
+    case Phase::kDone:
+      return;
+  }
+}
+
+}  // namespace tvm

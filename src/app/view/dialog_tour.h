@@ -1,0 +1,123 @@
+// The dialog tour: with `--demo --tour DIR` the program waits until the search and every first
+// reading are done, then opens each dialog of the tour table in turn the way a user reaches it
+// from the main window (select a tree item, press a button, press a button inside the dialog
+// that opened), waits until the dialog's reads have filled it, saves DIR/dialog_<number>.png,
+// closes it and goes on with the next row. When the table is done the program ends; its exit
+// status is non-zero when a dialog of the table did not open, and each of those is named on
+// stderr. The main window itself is saved first, as DIR/dialog_1001.png. The GUI smoke test runs it
+// under a virtual display and checks the pictures.
+//
+// The table is kTourRows in dialog_tour.cpp: one row per dialog.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tree/device_tree.h"
+
+class QTimer;
+class QWidget;
+
+namespace tvm {
+
+class MainWindow;
+
+// A tree item by what it stands for: a device by its address, a group of a zone controller by
+// its number, a sensor by its number (the leading number of its text).
+struct TourItem {
+  uint8_t address = 0;
+  uint8_t level = kLevelDevice;
+  int number = -1;  // group: the group number; sensor: the sensor number; device: unused
+};
+inline TourItem DeviceItem(uint8_t address) { return {address, kLevelDevice, -1}; }
+inline TourItem GroupItem(uint8_t address, int group) { return {address, kLevelGroup, group}; }
+inline TourItem SensorItem(uint8_t address, int number) { return {address, kLevelSensor, number}; }
+
+// One thing the tour does on the way to a dialog.
+struct TourAction {
+  enum Kind {
+    kSelect,           // select `item` in the main window's tree
+    kPress,            // press button `number` of the current window (at first the main window)
+    kAwait,            // wait until dialog `number` is shown; it becomes the current window
+    kAwaitPortClosed,  // wait until the port is closed
+  };
+  Kind kind = kPress;
+  int number = 0;
+  TourItem item;
+};
+inline TourAction Select(TourItem item) { return {TourAction::kSelect, 0, item}; }
+inline TourAction Press(int button) { return {TourAction::kPress, button, {}}; }
+inline TourAction Await(int dialog) { return {TourAction::kAwait, dialog, {}}; }
+inline TourAction AwaitPortClosed() { return {TourAction::kAwaitPortClosed, 0, {}}; }
+
+struct TourRow {
+  int dialog = 0;                 // the number; its window is the shown one named "Dialog<number>"
+  const char* what = "";          // for messages: which dialog on which device
+  std::vector<TourAction> route;  // from the main window to the dialog; then it is awaited
+  // When the picture is taken: once the engine has no job left (the dialog's reads are done)
+  // and settleMs more have passed; with waitForReads false, as soon as the dialog is shown
+  // (for windows that close by themselves). A dialog that closes before is taken as it closes.
+  bool waitForReads = true;
+  int settleMs = 300;
+  // How the tour closes it: press `closeButton` (0: its close box), or, with closesItself,
+  // wait until it has closed by itself.
+  int closeButton = 0;
+  bool closesItself = false;
+};
+
+// The table of the tour, in the order the dialogs are opened.
+std::span<const TourRow> TourRows();
+
+class DialogTour final : public QObject {
+ public:
+  DialogTour(MainWindow& window, QString dir, std::span<const TourRow> rows);
+  ~DialogTour() override;
+
+  // Runs on the window's event loop from now on; the main window is closed when it is done.
+  void Start();
+  // The dialogs that did not open (or whose picture could not be saved), with the reason.
+  const QStringList& failures() const { return failures_; }
+  bool done() const { return phase_ == Phase::kDone; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  enum class Phase { kWaitReady, kRoute, kAwaitTarget, kFill, kClosing, kDone };
+
+  void OnTimer();
+  bool Ready() const;
+  void BeginRow();
+  void StepRoute();
+  void Fail(const QString& reason);
+  void EndRow();
+  void CloseOpened();
+  QWidget* ShownDialog(int number) const;
+  bool TakePicture(QWidget* dialog);
+  void Enter(Phase phase);
+  qint64 Elapsed() const;
+
+  MainWindow& window_;
+  QString dir_;
+  std::span<const TourRow> rows_;
+  QTimer* timer_ = nullptr;
+  Phase phase_ = Phase::kWaitReady;
+  size_t row_ = 0;
+  size_t action_ = 0;
+  QPointer<QWidget> current_;              // the window the next press goes to; null: main
+  std::vector<QPointer<QWidget>> opened_;  // the dialogs the route awaited, in order
+  QPointer<QWidget> target_;
+  bool pictureTaken_ = false;
+  bool mainTaken_ = false;
+  bool pressPending_ = false;
+  qint64 phaseStartMs_ = 0;
+  qint64 readsDoneMs_ = -1;
+  QStringList failures_;
+};
+
+}  // namespace tvm

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The dialog tour under a virtual display: starts the program on the demo bus with --tour,
+# presses COM, and lets the program open every dialog of its tour table in turn. Passes when the
+# program ends with status 0 (every dialog opened) and every picture it names exists and shows
+# more than one colour.
+set -euo pipefail
+program=$1
+dir=$2
+rm -rf "$dir"
+mkdir -p "$dir"
+export QT_QPA_PLATFORM=xcb
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  set -euo pipefail
+  "$0" --demo --tour "$1" 2>"$1/tour.log" &
+  pid=$!
+  window=$(xdotool search --sync --onlyvisible --name "Tuvik Mirtan" | head -n 1)
+  xdotool windowfocus --sync "$window" || true
+  sleep 0.5
+  xdotool key --window "$window" space
+  for _ in $(seq 1 3000); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then kill "$pid"; echo "the tour did not finish"; exit 1; fi
+  status=0
+  wait "$pid" || status=$?
+  cat "$1/tour.log"
+  exit "$status"
+' "$program" "$dir"
+mapfile -t pictures < <(sed -n 's/^tour: //p' "$dir/tour.log")
+test "${#pictures[@]}" -gt 0 || { echo "the tour saved no picture"; exit 1; }
+for picture in "${pictures[@]}"; do
+  test -s "$picture" || { echo "missing picture $picture"; exit 1; }
+  colours=$(python3 "$(dirname "$0")/png_colours.py" "$picture")
+  test "$colours" -gt 1 || { echo "blank picture $picture"; exit 1; }
+  echo "picture $picture"
+done
