@@ -1,8 +1,12 @@
 #include "config/hex_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
 #include <utility>
 
 namespace tvm {
@@ -18,7 +22,7 @@ constexpr uint32_t kHighImageBank = 0xF0;
 // pieces of any size.
 class HexRecordParser {
  public:
-  enum class State { kReading, kEnded, kBadChecksum };
+  enum class State { kReading, kEnded, kBadRecord };
 
   explicit HexRecordParser(ImageSpan image) : image_(image) {}
 
@@ -50,7 +54,7 @@ class HexRecordParser {
   State Finish() {
     if (state_ == State::kReading && pendingCr_) Take('\r');
     pendingCr_ = false;
-    if (state_ != State::kBadChecksum) Commit();
+    if (state_ != State::kBadRecord) Commit();
     return state_;
   }
 
@@ -71,7 +75,7 @@ class HexRecordParser {
       // Inside a record only upper-case hex digits are read: any other character (a lower-case
       // digit, a line cut short) would be taken for a wrong value, and such a record could
       // still pass its checksum.
-      state_ = State::kBadChecksum;
+      state_ = State::kBadRecord;
       return;
     }
     if (!haveFirstDigit_) {
@@ -103,6 +107,11 @@ class HexRecordParser {
       case Field::kType:
         type_ = b;
         sum_ += b;
+        if (!KnownRecord(type_, count_)) {
+          // Data of an unknown kind would be taken from whatever the buffer held.
+          state_ = State::kBadRecord;
+          return;
+        }
         if (type_ == 2 || type_ == 4) {
           segment_ = 0;
           upper_ = 0;
@@ -117,7 +126,7 @@ class HexRecordParser {
           return;
         }
         if (static_cast<uint8_t>(sum_ + b) != 0) {
-          state_ = State::kBadChecksum;  // the bad record's data is not stored
+          state_ = State::kBadRecord;  // the bad record's data is not stored
           return;
         }
         Commit();
@@ -156,6 +165,23 @@ class HexRecordParser {
     staged_ = 0;
   }
 
+  // Types 00 (data) to 05; the address records carry exactly their address.
+  static bool KnownRecord(uint8_t type, uint8_t count) {
+    switch (type) {
+      case 0:
+      case 1:
+        return true;
+      case 2:
+      case 4:
+        return count == 2;
+      case 3:
+      case 5:
+        return count == 4;
+      default:
+        return false;
+    }
+  }
+
   static bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
  public:
@@ -163,7 +189,6 @@ class HexRecordParser {
   int dataRecords() const { return dataRecords_; }
 
  private:
-
   ImageSpan image_;
   State state_ = State::kReading;
   bool pendingCr_ = false;
@@ -203,27 +228,46 @@ bool ParseHexRecords(std::span<const uint8_t> text, ImageSpan image) {
   HexRecordParser parser(image);
   for (uint8_t raw : text)
     if (parser.Feed(raw) != HexRecordParser::State::kReading) break;
-  return parser.Finish() != HexRecordParser::State::kBadChecksum && parser.dataRecords() > 0;
+  return parser.Finish() != HexRecordParser::State::kBadRecord && parser.dataRecords() > 0;
 }
 
-HexReadResult ReadHexFile(const std::string& fileName, ImageSpan image) {
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file.is_open()) return HexReadResult::kNoFile;
+HexReadResult ReadHexFile(const std::string& fileName, ImageSpan image, int* error) {
+  int ignored = 0;
+  int& why = error != nullptr ? *error : ignored;
+  why = 0;
+  // Non-blocking, so that a pipe given as the file does not hang the open.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    why = errno;
+    return why == ENOENT ? HexReadResult::kNoFile : HexReadResult::kUnreadable;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    why = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return HexReadResult::kNotAFile;
+  }
   HexRecordParser parser(image);
-  std::array<char, 65536> chunk{};
+  std::array<uint8_t, 65536> chunk{};
   bool reading = true;
-  while (reading && file) {
-    file.read(chunk.data(), chunk.size());
-    const std::streamsize got = file.gcount();
-    for (std::streamsize i = 0; i < got; ++i) {
-      if (parser.Feed(static_cast<uint8_t>(chunk[static_cast<size_t>(i)])) !=
-          HexRecordParser::State::kReading) {
+  while (reading) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = errno;
+      ::close(fd);
+      return HexReadResult::kUnreadable;
+    }
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      if (parser.Feed(chunk[static_cast<size_t>(i)]) != HexRecordParser::State::kReading) {
         reading = false;
         break;
       }
     }
   }
-  const bool bad = parser.Finish() == HexRecordParser::State::kBadChecksum;
+  ::close(fd);
+  const bool bad = parser.Finish() == HexRecordParser::State::kBadRecord;
   return bad || parser.dataRecords() == 0 ? HexReadResult::kFailed : HexReadResult::kRead;
 }
 

@@ -15,9 +15,11 @@ using ImageSpan = std::span<uint8_t, kImageBufferSize>;
 using ConstImageSpan = std::span<const uint8_t, kImageBufferSize>;
 
 enum class HexReadResult {
-  kRead,    // every record read was good, and there was at least one data record
-  kFailed,  // a bad record, no data record at all (or the file dialog was cancelled)
-  kNoFile,  // the file could not be opened ("Нет файла")
+  kRead,        // every record read was good, and there was at least one data record
+  kFailed,      // a bad record, no data record at all (or the file dialog was cancelled)
+  kNoFile,      // there is no such file ("Нет файла")
+  kNotAFile,    // the name is a folder or a device, not a regular file
+  kUnreadable,  // the file is there but cannot be read (no permission, an I/O error)
 };
 
 // The value of one hex digit as the reader takes it: c - 55 from "A" on, else c - 48. Only
@@ -31,13 +33,16 @@ int HexDigitValue(char c);
 // address (segment and linear extended addresses applied; under the linear address 0x00F0 at
 // the address mod 1024); data outside the image is dropped, and nothing is ever written outside
 // it. Addresses the text does not cover keep their contents. Returns false when a record has a
-// wrong checksum or a character other than an upper-case hex digit: reading stops there and the
-// image keeps the records before that one; also false when the text held no data record.
+// wrong checksum or a character other than an upper-case hex digit, or is of a kind the reader
+// does not know (a type above 05, an address record of the wrong length: 02 and 04 carry two
+// bytes, 03 and 05 four): reading stops there and the image keeps the records before that one;
+// also false when the text held no data record.
 bool ParseHexRecords(std::span<const uint8_t> text, ImageSpan image);
 
 // Reads the file `fileName` into `image` with ParseHexRecords. Shows nothing: the caller shows
-// "Нет файла" for kNoFile.
-HexReadResult ReadHexFile(const std::string& fileName, ImageSpan image);
+// "Нет файла" for kNoFile, and the cause for kNotAFile and kUnreadable; `error` (when given)
+// receives the errno of the failure (EISDIR for a folder).
+HexReadResult ReadHexFile(const std::string& fileName, ImageSpan image, int* error = nullptr);
 
 // Appends the range [start, end) of `image` as data records of 16 bytes (the last one shorter):
 // ":", count, address high and low byte, "00", the data and the checksum as upper-case hex

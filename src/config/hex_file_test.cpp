@@ -2,8 +2,10 @@
 #include "config/hex_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -166,6 +168,30 @@ TEST_F(HexFileTest, OnlyUpperCaseDigitsAreReadInsideARecord) {
   EXPECT_FALSE(Parse(":00000001FF\r\n"));
 }
 
+// Records the reader does not know would have their addresses filled from whatever the buffer
+// held: the file is refused, and nothing of the unknown record lands in the image.
+TEST_F(HexFileTest, UnknownRecordTypesAndAddressRecordsOfTheWrongLengthAreRefused) {
+  const struct {
+    const char* name;
+    const char* record;
+  } bad[] = {
+      {"type 06", ":0100300611B8\r\n"},
+      {"type 03 of two bytes", ":020000031234B5\r\n"},
+      {"type 05 of five bytes", ":050000050000100020C6\r\n"},
+      {"type 02 of one byte", ":0100000210ED\r\n"},
+      {"type 04 of three bytes", ":03000004000001F8\r\n"},
+  };
+  for (const auto& c : bad) {
+    image->fill(kUntouched);
+    EXPECT_FALSE(Parse(std::string(":0100300011BE\r\n") + c.record + ":01004000229D\r\n"))
+        << c.name;
+    EXPECT_EQ(CountTouched(), 1) << c.name << ": only the record before it is read";
+  }
+  // Start addresses of the right length are read and change nothing.
+  EXPECT_TRUE(Parse(":0400000300001000E9\r\n:0400000500001000E7\r\n:01004000229D\r\n"));
+  EXPECT_EQ((*image)[0x40], 0x22);
+}
+
 TEST_F(HexFileTest, ReadHexFileTellsMissingFromBad) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("hex_file_test_" + std::to_string(getpid()));
@@ -180,6 +206,19 @@ TEST_F(HexFileTest, ReadHexFileTellsMissingFromBad) {
   EXPECT_EQ((*image)[0x30], kUntouched);
   EXPECT_EQ(ReadHexFile(good, *image), HexReadResult::kRead);
   EXPECT_EQ((*image)[0x30], 0x11);
+
+  // A folder or a pipe is no file to read (a pipe would not even end).
+  int error = 0;
+  EXPECT_EQ(ReadHexFile(dir.string(), *image, &error), HexReadResult::kNotAFile);
+  EXPECT_EQ(error, EISDIR);
+  const std::string fifo = (dir / "fifo.hex").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(ReadHexFile(fifo, *image, &error), HexReadResult::kNotAFile);
+  if (geteuid() != 0) {  // permissions do not hold for root
+    std::filesystem::permissions(good, std::filesystem::perms::none);
+    EXPECT_EQ(ReadHexFile(good, *image, &error), HexReadResult::kUnreadable);
+    EXPECT_EQ(error, EACCES);
+  }
   std::filesystem::remove_all(dir);
 }
 

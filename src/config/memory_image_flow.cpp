@@ -1,14 +1,18 @@
 #include "config/memory_image_flow.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <system_error>
+#include <utility>
 
+#include "base/messages.h"
 #include "engine/engine.h"
 
 namespace tvm {
@@ -21,6 +25,10 @@ constexpr std::string_view kBadHex = "Неверный НЕХ";
 constexpr std::string_view kNoFile = "Нет файла";
 constexpr std::string_view kFileExists = "Такой файл уже имеется. Перезаписать ?";
 constexpr std::string_view kCannotWrite = "Не могу записать файл";
+constexpr std::string_view kCannotRead = "Не могу прочитать файл";
+constexpr std::string_view kPortClosedOnLoad =
+    "Порт закрыт до конца записи: память могла быть записана частично";
+constexpr int kNotRegular = -1;  // a cause of our own: the name is a device or a pipe
 
 constexpr int kTypeByte = 254;
 constexpr int kGsmAddressByte = 61;
@@ -41,6 +49,7 @@ struct DeviceProfile {
   Step saveStep;
   std::string_view wrongType;
   std::string_view silentOnSave;
+  std::string_view silentOnLoad;
   std::array<Transfer, 4> reads;  // the last one carries the save step
   int readCount;
   std::array<Transfer, 5> writes;  // the last one carries step 1
@@ -54,6 +63,7 @@ constexpr DeviceProfile kZ90Profile{
     Step::kZ90ImageSaved,
     "НЕХ файл не для Z90",
     kZ90SilentOnSave,
+    kZ90SilentOnLoad,
     // The second read takes `ReactionIndex` and the whole `ReactionProgram` area in one
     // transfer, so that the length byte 574 and the program bytes it counts are read together.
     {{{Cmd::kReadParam, 0, 541}, {Cmd::kReadParam, 574, 1024}}},
@@ -74,6 +84,7 @@ constexpr DeviceProfile kGsmProfile{
     Step::kGsmImageSaved,
     "НЕХ файл не для GSM модуля",
     kGsmSilentOnSave,
+    kGsmSilentOnLoad,
     {{{Cmd::kReadExt, 0, 2880},
       {Cmd::kReadExt, 3670, 3958},
       {Cmd::kReadExt, 5467, 5483},
@@ -101,29 +112,60 @@ int32_t EndOf(const Transfer& t, ConstImageSpan image) {
   return t.end == kReactionProgramEnd ? kReactionProgramStart + image[kReactionLengthByte] : t.end;
 }
 
-bool CanOpen(const std::string& name, const char* mode) {
-  std::FILE* f = std::fopen(name.c_str(), mode);
-  if (f == nullptr) return false;
-  std::fclose(f);
-  return true;
+// "Не могу записать файл «NAME»: cause" (or "прочитать").
+std::string FileMessage(std::string_view what, const std::string& name, int error) {
+  const std::string cause = error == kNotRegular ? "это не обычный файл" : ErrnoText(error);
+  return std::string(what) + " " + QuoteName(name) + ": " + cause;
 }
 
-// Creates a new, empty file beside `fileName` and returns its name; empty when the folder does
-// not take a new file.
-std::string CreateTempFile(const std::string& fileName) {
-  const std::filesystem::path target(fileName);
-  const std::string base = "." + target.filename().string() + ".tmp";
-  for (int i = 0; i < 100; ++i) {
-    const std::filesystem::path candidate =
-        target.parent_path() / (i == 0 ? base : base + std::to_string(i));
-    std::FILE* f = std::fopen(candidate.c_str(), "wbx");
-    if (f != nullptr) {
-      std::fclose(f);
-      return candidate.string();
+// The file a save replaces: `name` with its symbolic links followed (a link to a file not yet
+// there names that file). Empty, with `error` set, when the links cannot be followed.
+std::string FollowLinks(const std::string& name, int& error) {
+  std::filesystem::path path(name);
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path.string();
+    std::error_code ec;
+    const std::filesystem::path link = std::filesystem::read_symlink(path, ec);
+    if (ec) {
+      error = ec.value();
+      return {};
     }
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  error = ELOOP;
+  return {};
+}
+
+// Creates a new, empty file beside `target` under a name no other file has (left-overs of
+// earlier runs included) and opens it; returns its name, or empty with `error` set.
+std::string CreateTempFile(const std::string& target, int& fd, int& error) {
+  static constexpr std::string_view kLetters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const std::filesystem::path path(target);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix;
+    for (int i = 0; i < 8; ++i) suffix += kLetters[random() % kLetters.size()];
+    const std::filesystem::path candidate =
+        path.parent_path() / ("." + path.filename().string() + "." + suffix + ".tmp");
+    // Created exclusively: never an existing file, never through a link.
+    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return candidate.string();
     if (errno != EEXIST) break;
   }
+  error = errno;
   return {};
+}
+
+// Makes a rename in `file`'s folder durable; a folder that cannot be synced loses nothing.
+void SyncFolderOf(const std::string& file) {
+  std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 void RemoveFile(const std::string& name) {
@@ -160,6 +202,7 @@ MemoryImageFlow::~MemoryImageFlow() {
   engine_.RegisterStep(step_, nullptr);
   if (save_) {
     CancelPending(save_->reads);
+    if (save_->tempFd >= 0) ::close(save_->tempFd);
     RemoveFile(save_->tempName);
   }
   if (engine_.session().imageBufferUser == this) engine_.session().imageBufferUser = nullptr;
@@ -168,8 +211,8 @@ MemoryImageFlow::~MemoryImageFlow() {
 // ---------------------------------------------------------------------------------------------
 // Jobs the flow queued
 
-bool MemoryImageFlow::Enqueue(std::vector<TrackedJob>& jobs, Cmd kind, Step step,
-                              uint8_t address, int32_t start, int32_t end, uint8_t* buffer) {
+bool MemoryImageFlow::Enqueue(std::vector<TrackedJob>& jobs, Cmd kind, Step step, uint8_t address,
+                              int32_t start, int32_t end, uint8_t* buffer) {
   const std::optional<JobId> id = engine_.EnqueueTransfer(kind, step, address, start, end, buffer);
   if (!id) return false;
   jobs.push_back({*id});
@@ -221,9 +264,14 @@ FlowStart MemoryImageFlow::Load(FlowUi& ui, uint8_t address) {
   Session& s = engine_.session();
   ImageSpan image(*s.images.imageBuffer);
   const std::optional<std::string> name = ui.AskFileName(false);
-  const HexReadResult read = name ? ReadHexFile(*name, image) : HexReadResult::kFailed;
+  int error = 0;
+  const HexReadResult read = name ? ReadHexFile(*name, image, &error) : HexReadResult::kFailed;
   if (read == HexReadResult::kNoFile) {
     ui.ShowError(kNoFile);
+    return FlowStart::kFailed;
+  }
+  if (read == HexReadResult::kNotAFile || read == HexReadResult::kUnreadable) {
+    ui.ShowError(FileMessage(kCannotRead, *name, error == EINVAL ? kNotRegular : error));
     return FlowStart::kFailed;
   }
   if (read == HexReadResult::kFailed) {
@@ -239,15 +287,15 @@ FlowStart MemoryImageFlow::Load(FlowUi& ui, uint8_t address) {
     s.images.paramImage[kGsmAddressByte] = s.gsmModuleAddress;
     image[kGsmAddressByte] = s.gsmModuleAddress;
   }
-  if (!QueueWrites(address, image.data())) return FlowStart::kFailed;
+  if (!QueueWrites(ui, address, image.data())) return FlowStart::kFailed;
   CopyIntoImages();
   ui.Refill();
   return FlowStart::kStarted;
 }
 
-bool MemoryImageFlow::QueueWrites(uint8_t address, uint8_t* image) {
+bool MemoryImageFlow::QueueWrites(FlowUi& ui, uint8_t address, uint8_t* image) {
   const DeviceProfile& p = ProfileOf(device_);
-  LoadRun run{address, {}};
+  LoadRun run{&ui, address, {}};
   for (int i = 0; i < p.writeCount; ++i) {
     const Transfer& t = p.writes[i];
     const Step step = i + 1 == p.writeCount ? Step::kWriteDone : Step::kNone;
@@ -282,24 +330,46 @@ FlowStart MemoryImageFlow::Save(FlowUi& ui, uint8_t address) {
   const DeviceProfile& p = ProfileOf(device_);
   const std::optional<std::string> name = ui.AskFileName(true);
   if (!name || name->empty()) return FlowStart::kDeclined;
-  const bool exists = CanOpen(*name, "rb");
+  int error = 0;
+  const std::string target = FollowLinks(*name, error);
+  if (target.empty()) {
+    ui.ShowError(FileMessage(kCannotWrite, *name, error));
+    return FlowStart::kFailed;
+  }
+  struct stat info {};
+  const bool exists = ::stat(target.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
+    // A folder, a device or a pipe is never replaced by a file.
+    ui.ShowError(FileMessage(kCannotWrite, *name, S_ISDIR(info.st_mode) ? EISDIR : kNotRegular));
+    return FlowStart::kFailed;
+  }
   if (exists && !ui.AskYesNo(kFileExists, "", MessageIcon::kQuestion)) return FlowStart::kDeclined;
 
-  // The records go into a new file beside the chosen one, which replaces the chosen file only
-  // once every read is answered. An existing file that cannot be written is refused as before.
-  const std::string tempName = (exists && !CanOpen(*name, "r+b")) ? "" : CreateTempFile(*name);
+  // The records go into a new file beside the target, which replaces it only once every read is
+  // answered. An existing file that cannot be written is refused as before.
+  if (exists) {
+    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (probe < 0) {
+      ui.ShowError(FileMessage(kCannotWrite, *name, errno));
+      return FlowStart::kFailed;
+    }
+    ::close(probe);
+  }
+  int tempFd = -1;
+  const std::string tempName = CreateTempFile(target, tempFd, error);
   if (tempName.empty()) {
-    ui.ShowError(kCannotWrite);
+    ui.ShowError(FileMessage(kCannotWrite, *name, error));
     return FlowStart::kFailed;
   }
 
-  SaveRun run{&ui, address, *name, tempName, {}};
+  SaveRun run{&ui, address, *name, target, tempName, tempFd, {}};
   uint8_t* image = engine_.session().images.imageBuffer->data();
   for (int i = 0; i < p.readCount; ++i) {
     const Transfer& t = p.reads[i];
     const Step step = i + 1 == p.readCount ? step_ : Step::kNone;
     if (!Enqueue(run.reads, t.kind, step, address, t.start, t.end, image + t.start)) {
       CancelPending(run.reads);
+      ::close(tempFd);
       RemoveFile(tempName);
       return FlowStart::kFailed;  // the engine has shown the queue overflow
     }
@@ -325,32 +395,38 @@ void MemoryImageFlow::OnSaveStep(uint8_t address) {
   }
   const std::string text =
       BuildHexFile(device_, ConstImageSpan(*engine_.session().images.imageBuffer));
-  if (!WriteTempFile(text)) {
-    FinishSave(SaveOutcome::kWriteFailed, kCannotWrite);
+  // A file that was there keeps its permissions.
+  struct stat was {};
+  if (::stat(save_->target.c_str(), &was) == 0 && S_ISREG(was.st_mode))
+    ::fchmod(save_->tempFd, was.st_mode & 07777);
+  const int error = WriteTempFile(text);
+  if (error != 0) {
+    FinishSave(SaveOutcome::kWriteFailed, FileMessage(kCannotWrite, save_->fileName, error));
     return;
   }
-  std::error_code ec;
-  const std::filesystem::path target(save_->fileName);
-  const std::filesystem::file_status was = std::filesystem::status(target, ec);
-  if (!ec && std::filesystem::is_regular_file(was))
-    std::filesystem::permissions(save_->tempName, was.permissions(), ec);
-  ec.clear();
-  std::filesystem::rename(save_->tempName, target, ec);
-  if (ec) {
-    FinishSave(SaveOutcome::kWriteFailed, kCannotWrite);
+  if (::rename(save_->tempName.c_str(), save_->target.c_str()) != 0) {
+    FinishSave(SaveOutcome::kWriteFailed, FileMessage(kCannotWrite, save_->fileName, errno));
     return;
   }
+  SyncFolderOf(save_->target);
   FinishSave(SaveOutcome::kSaved, {});
 }
 
-bool MemoryImageFlow::WriteTempFile(const std::string& text) const {
-  std::FILE* f = std::fopen(save_->tempName.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = ::fsync(::fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
+// Writes the whole text into the temporary file, onto the disk, and closes it.
+int MemoryImageFlow::WriteTempFile(const std::string& text) {
+  int error = 0;
+  size_t done = 0;
+  while (error == 0 && done < text.size()) {
+    const ssize_t n = ::write(save_->tempFd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      error = n < 0 ? errno : EIO;
+    else
+      done += static_cast<size_t>(n);
+  }
+  if (error == 0 && ::fsync(save_->tempFd) != 0 && errno != EINVAL) error = errno;
+  if (::close(std::exchange(save_->tempFd, -1)) != 0 && error == 0) error = errno;
+  return error;
 }
 
 void MemoryImageFlow::FinishSave(SaveOutcome outcome, std::string_view message) {
@@ -358,6 +434,7 @@ void MemoryImageFlow::FinishSave(SaveOutcome outcome, std::string_view message) 
   save_.reset();
   ReleaseImageBufferIfDone();
   saveOutcome_ = outcome;
+  if (run.tempFd >= 0) ::close(run.tempFd);
   if (outcome != SaveOutcome::kSaved) RemoveFile(run.tempName);
   if (!message.empty()) ShowError(run.ui, message);
   if (run.ui != nullptr) run.ui->SetButtonsEnabled(true);
@@ -404,8 +481,11 @@ void MemoryImageFlow::PollLoad() {
   }
   if (lost) {
     CancelPending(load_->writes);
+    FlowUi* ui = load_->ui;
     load_.reset();
     loadOutcome_ = LoadOutcome::kDeviceSilent;
+    const bool portOpen = engine_.session().linkFlags.Test(LF_PORT_OPEN);
+    ShowError(ui, portOpen ? ProfileOf(device_).silentOnLoad : kPortClosedOnLoad);
   } else if (!pending) {
     load_.reset();
     loadOutcome_ = LoadOutcome::kWritten;
@@ -415,6 +495,34 @@ void MemoryImageFlow::PollLoad() {
 
 void MemoryImageFlow::Detach(const FlowUi& ui) {
   if (save_ && save_->ui == &ui) save_->ui = nullptr;
+  if (load_ && load_->ui == &ui) load_->ui = nullptr;
+}
+
+void MemoryImageFlow::Cancel() {
+  if (save_) {
+    EndActiveJob(save_->reads);
+    CancelPending(save_->reads);
+    FinishSave(SaveOutcome::kCancelled, {});
+  }
+  if (load_) {
+    EndActiveJob(load_->writes);
+    CancelPending(load_->writes);
+    load_.reset();
+    loadOutcome_ = LoadOutcome::kCancelled;
+  }
+  ReleaseImageBufferIfDone();
+}
+
+// A job of ours whose frame is on the wire ends with that frame: its reply is taken (a read's
+// data is no longer copied) and the rest of its range never goes out.
+void MemoryImageFlow::EndActiveJob(const std::vector<TrackedJob>& jobs) {
+  Session& s = engine_.session();
+  if (!s.linkFlags.Test(LF_JOB_ACTIVE) || s.jobs.Empty()) return;
+  for (const TrackedJob& t : jobs) {
+    if (t.id != s.jobs.HeadId() || StateOf(t) != JobState::kPending) continue;
+    Job& job = s.jobs.Head();
+    job.end = job.current;
+  }
 }
 
 }  // namespace tvm

@@ -5,7 +5,9 @@
 //
 // A save writes into a temporary file beside the chosen one and puts it in place only when every
 // read of the device memory has been answered; a device that falls silent during the save leaves
-// an existing file as it was.
+// an existing file as it was. A chosen name that is a symbolic link is followed: the file it
+// points to is replaced, in its own folder, and the link stays. A name that is a folder or a
+// device is refused.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +62,7 @@ enum class SaveOutcome {
   kSaved,         // the file is in place
   kDeviceSilent,  // the device stopped answering; the file was left as it was
   kWriteFailed,   // writing the records or putting the file in place failed
+  kCancelled,     // Cancel() ended it; the file was left as it was
 };
 
 enum class LoadOutcome {
@@ -67,11 +70,17 @@ enum class LoadOutcome {
   kInProgress,    // writes queued
   kWritten,       // every write was answered
   kDeviceSilent,  // the device stopped answering before the last write
+  kCancelled,     // Cancel() ended it before the last write
 };
 
 // Shown when the device stops answering before a save has its data.
 inline constexpr std::string_view kZ90SilentOnSave = "Контроллер не отвечает: файл не сохранён";
 inline constexpr std::string_view kGsmSilentOnSave = "GSM модуль не отвечает: файл не сохранён";
+// Shown when the device stops answering before the last write of a load.
+inline constexpr std::string_view kZ90SilentOnLoad =
+    "Контроллер не отвечает: память могла быть записана частично";
+inline constexpr std::string_view kGsmSilentOnLoad =
+    "GSM модуль не отвечает: память могла быть записана частично";
 
 // The ranges of the device memory a HEX file holds, in file order. A Z90's last range is the
 // reaction program, whose length is byte 574 of the image.
@@ -99,8 +108,11 @@ class MemoryImageFlow {
   // ticks. When the device has gone absent or its jobs have left the queue unanswered, a save
   // removes its temporary file, tells the user and enables the buttons again.
   void Poll();
-  // The dialog `ui` is closing: a running save goes on, but no longer talks to it.
+  // The dialog `ui` is closing: a running save or load goes on, but no longer talks to it.
   void Detach(const FlowUi& ui);
+  // Ends a running save or load at once, showing nothing: its jobs still waiting are dropped, a
+  // save's temporary file is removed and the chosen file stays as it was.
+  void Cancel();
 
   bool saving() const { return save_.has_value(); }
   bool loading() const { return load_.has_value(); }
@@ -120,26 +132,30 @@ class MemoryImageFlow {
   struct SaveRun {
     FlowUi* ui = nullptr;
     uint8_t address = 0;
-    std::string fileName;
+    std::string fileName;  // as chosen, for the messages
+    std::string target;    // the file replaced: the chosen one with its links followed
     std::string tempName;
+    int tempFd = -1;                // the temporary file, open from its creation on
     std::vector<TrackedJob> reads;  // the last one carries the save step
   };
   struct LoadRun {
+    FlowUi* ui = nullptr;
     uint8_t address = 0;
     std::vector<TrackedJob> writes;
   };
 
-  bool Enqueue(std::vector<TrackedJob>& jobs, Cmd kind, Step step, uint8_t address,
-               int32_t start, int32_t end, uint8_t* buffer);
+  bool Enqueue(std::vector<TrackedJob>& jobs, Cmd kind, Step step, uint8_t address, int32_t start,
+               int32_t end, uint8_t* buffer);
   JobState StateOf(const TrackedJob& tracked) const;
   void CancelPending(const std::vector<TrackedJob>& jobs);
+  void EndActiveJob(const std::vector<TrackedJob>& jobs);
   void OnSaveStep(uint8_t address);
   void FinishSave(SaveOutcome outcome, std::string_view message);
-  bool WriteTempFile(const std::string& text) const;
+  int WriteTempFile(const std::string& text);  // 0, or the errno of the failure
   void PollSave();
   void PollLoad();
   void ShowError(FlowUi* ui, std::string_view text);
-  bool QueueWrites(uint8_t address, uint8_t* image);
+  bool QueueWrites(FlowUi& ui, uint8_t address, uint8_t* image);
   void CopyIntoImages();
 
   Engine& engine_;

@@ -2,6 +2,7 @@
 #include "config/memory_image_flow.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -302,6 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadRefusal{"DialogCancelled", nullptr, true, false, "Неверный НЕХ"},
                       LoadRefusal{"NoFile", nullptr, false, false, "Нет файла"},
                       LoadRefusal{"BadChecksum", ":01FE000004FE\r\n", false, false, "Неверный НЕХ"},
+                      // A Z90's type byte, then a record of type 06.
+                      LoadRefusal{"UnknownRecord", ":0100FE0004FD\r\n:0100300611B8\r\n", false,
+                                  false, "Неверный НЕХ"},
                       // A GSM module's file: type byte 254 = 5.
                       LoadRefusal{"GsmFile", ":01FE000005FC\r\n", false, false,
                                   "НЕХ файл не для Z90"}),
@@ -359,9 +363,155 @@ TEST_F(MemoryImageFlowZ90, UnwritableFolderRefusesTheSave) {
   ui.fileName = (dir.path() / "missing" / "z90.hex").string();
   const JobId tail = z90.rig.session.jobs.NextId();
   EXPECT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kFailed);
-  EXPECT_EQ(ui.errors, std::vector<std::string>{"Не могу записать файл"});
+  EXPECT_EQ(ui.errors, std::vector<std::string>{"Не могу записать файл «" + *ui.fileName +
+                                                "»: нет такого файла или папки"});
   EXPECT_EQ(z90.rig.session.jobs.NextId(), tail);
   EXPECT_TRUE(ui.buttonChanges.empty());
+}
+
+// Temporary files of interrupted runs of older versions: a new save never needs their names.
+TEST_F(MemoryImageFlowZ90, LeftOverTemporaryFilesDoNotBlockASave) {
+  std::vector<std::string> names{"z90.hex"};
+  for (int i = 0; i < 100; ++i) {
+    names.push_back(".z90.hex.tmp" + (i == 0 ? std::string() : std::to_string(i)));
+    WriteAll(dir.path() / names.back(), "left over");
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted) << ui.errors.front();
+  ASSERT_TRUE(z90.RunSave());
+  EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kSaved);
+  EXPECT_EQ(dir.Names(), names);
+  EXPECT_EQ(ReadAll(*ui.fileName).substr(0, 9), ":10000000");
+}
+
+TEST_F(MemoryImageFlowZ90, SaveThroughASymbolicLinkReplacesTheFileItPointsTo) {
+  fs::create_directories(dir.path() / "real");
+  const fs::path target = dir.path() / "real" / "z90.hex";
+  WriteAll(target, "old\r\n");
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(target, mode);
+  fs::create_symlink("real/z90.hex", dir.path() / "link.hex");  // relative to its folder
+  fs::create_symlink("link.hex", dir.path() / "link2.hex");     // a link to the link
+  // A link to a file not there yet: the file is created where it points.
+  fs::create_symlink(dir.path() / "real" / "new.hex", dir.path() / "new_link.hex");
+
+  for (const char* link : {"link2.hex", "new_link.hex"}) {
+    ui.fileName = (dir.path() / link).string();
+    ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted) << link;
+    ASSERT_TRUE(z90.RunSave());
+    EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kSaved) << link;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.hex"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link2.hex"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "new_link.hex"));
+  EXPECT_EQ(ReadAll(target).substr(0, 9), ":10000000");
+  EXPECT_EQ(ReadAll(target), ReadAll(dir.path() / "real" / "new.hex"));
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, mode);
+  EXPECT_EQ(dir.Names(),
+            (std::vector<std::string>{"link.hex", "link2.hex", "new_link.hex", "real"}));
+  std::vector<std::string> real;
+  for (const auto& e : fs::directory_iterator(dir.path() / "real"))
+    real.push_back(e.path().filename());
+  std::sort(real.begin(), real.end());
+  EXPECT_EQ(real, (std::vector<std::string>{"new.hex", "z90.hex"}));
+}
+
+TEST_F(MemoryImageFlowZ90, AFolderOrAPipeIsNeverReplacedByAFile) {
+  const fs::path folder = dir.path() / "folder.hex";
+  const fs::path fifo = dir.path() / "fifo.hex";
+  fs::create_directories(folder);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("fifo.hex", dir.path() / "fifo_link.hex");
+  const struct {
+    fs::path name;
+    const char* cause;
+  } cases[] = {{folder, "это папка"},
+               {fifo, "это не обычный файл"},
+               {dir.path() / "fifo_link.hex", "это не обычный файл"}};
+  const JobId tail = z90.rig.session.jobs.NextId();
+  for (const auto& c : cases) {
+    ui.errors.clear();
+    ui.fileName = c.name.string();
+    EXPECT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kFailed);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"Не могу записать файл «" + c.name.string() +
+                                                  "»: " + c.cause});
+  }
+  EXPECT_TRUE(ui.questions.empty());
+  EXPECT_EQ(z90.rig.session.jobs.NextId(), tail);
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"fifo.hex", "fifo_link.hex", "folder.hex"}));
+}
+
+TEST_F(MemoryImageFlowZ90, LoadNamesWhyTheFileCannotBeRead) {
+  const fs::path folder = dir.path() / "folder.hex";
+  fs::create_directories(folder);
+  ui.fileName = folder.string();
+  const JobId tail = z90.rig.session.jobs.NextId();
+  EXPECT_EQ(z90.flow->Load(ui, kZ90Address), FlowStart::kFailed);
+  EXPECT_EQ(ui.errors, std::vector<std::string>{"Не могу прочитать файл «" + folder.string() +
+                                                "»: это папка"});
+  if (geteuid() != 0) {  // permissions do not hold for root
+    ui.errors.clear();
+    ui.fileName = (dir.path() / "closed.hex").string();
+    WriteAll(*ui.fileName, ":0100FE0004FD\r\n");
+    fs::permissions(*ui.fileName, fs::perms::none);
+    EXPECT_EQ(z90.flow->Load(ui, kZ90Address), FlowStart::kFailed);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"Не могу прочитать файл «" + *ui.fileName +
+                                                  "»: нет прав доступа"});
+  }
+  EXPECT_EQ(z90.rig.session.jobs.NextId(), tail);
+}
+
+// A headless command stopped by a signal cancels its transfer before the port closes.
+TEST_F(MemoryImageFlowZ90, CancelledSaveRemovesItsTemporaryFileAndKeepsTheOldOne) {
+  WriteAll(*ui.fileName, "old\r\n");
+  ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted);
+  z90.rig.RunForMs(300);
+  EXPECT_EQ(dir.Names().size(), 2u) << "the temporary file is there";
+  z90.flow->Cancel();
+  EXPECT_FALSE(z90.flow->saving());
+  EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kCancelled);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"z90.hex"});
+  EXPECT_TRUE(ui.errors.empty());
+  EXPECT_TRUE(ui.buttonsEnabled);
+  EXPECT_TRUE(z90.RunUntil([&] { return z90.rig.session.jobs.Empty(); }, 60000));
+  EXPECT_EQ(ReadAll(*ui.fileName), "old\r\n");
+  EXPECT_EQ(z90.rig.session.imageBufferUser, nullptr);
+}
+
+TEST_F(MemoryImageFlowZ90, CancelledLoadSendsNoFurtherWrites) {
+  ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted);
+  ASSERT_TRUE(z90.RunSave());
+  ASSERT_EQ(z90.flow->Load(ui, kZ90Address), FlowStart::kStarted);
+  z90.rig.RunForMs(500);  // within the first write, 0..250
+  // The start address of every write to the controller, in order.
+  const auto writes = [&] {
+    std::vector<int> starts;
+    for (const auto& f : z90.rig.PcFrames())
+      if (f.size() > 4 && f[0] == kZ90Address && f[2] == CommandCode(Cmd::kWriteParam))
+        starts.push_back(f[3] | f[4] << 8);
+    return starts;
+  };
+  const size_t before = writes().size();
+  ASSERT_GT(before, 0u);
+  z90.flow->Cancel();
+  EXPECT_EQ(z90.flow->loadOutcome(), LoadOutcome::kCancelled);
+  EXPECT_TRUE(z90.RunUntil([&] { return z90.rig.session.jobs.Empty(); }, 60000));
+  // The frame on the wire is the last: neither the rest of its range nor the later writes go out.
+  EXPECT_LE(writes().size(), before + 1);
+  for (int start : writes()) EXPECT_LT(start, 251);
+  EXPECT_TRUE(ui.errors.empty());
+}
+
+TEST_F(MemoryImageFlowZ90, LoadCutShortBySilenceSaysTheMemoryMayBePartlyWritten) {
+  ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted);
+  ASSERT_TRUE(z90.RunSave());
+  z90.rig.bus.SetSilentAfter(kZ90Address, 5);
+  ASSERT_EQ(z90.flow->Load(ui, kZ90Address), FlowStart::kStarted);
+  ASSERT_TRUE(z90.RunLoad());
+  EXPECT_EQ(z90.flow->loadOutcome(), LoadOutcome::kDeviceSilent);
+  EXPECT_EQ(ui.errors, std::vector<std::string>{std::string(kZ90SilentOnLoad)});
 }
 
 // The controller falls silent after n more answers: at once, during the first read (9 frames),
@@ -411,7 +561,8 @@ TEST_F(MemoryImageFlowZ90, DroppedFirstReadIsNotSavedEvenWhenTheLastOneIsAnswere
 
 TEST_F(MemoryImageFlowZ90, SaveStepWithoutASaveDoesNothing) {
   auto& image = *z90.rig.session.images.imageBuffer;
-  ASSERT_TRUE(z90.rig.engine.EnqueueTransfer(Cmd::kReadParam, Step::kZ90ImageSaved, kZ90Address, 574, 1024, image.data() + 574));
+  ASSERT_TRUE(z90.rig.engine.EnqueueTransfer(Cmd::kReadParam, Step::kZ90ImageSaved, kZ90Address,
+                                             574, 1024, image.data() + 574));
   ASSERT_TRUE(z90.RunUntil([&] { return z90.rig.session.jobs.Empty(); }));
   EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kNone);
   EXPECT_TRUE(dir.Names().empty());
