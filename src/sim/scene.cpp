@@ -1,12 +1,19 @@
 #include "sim/scene.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "base/messages.h"
 
 namespace tvm::sim {
 
@@ -345,12 +352,33 @@ SceneResult ParseScene(std::string_view text) {
 }
 
 SceneResult LoadScene(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return SceneResult{std::nullopt, path + ": cannot be read"};
-  std::ostringstream text;
-  text << in.rdbuf();
-  SceneResult result = ParseScene(text.str());
-  if (!result) result.error = path + ": " + result.error;
+  const auto refused = [&](const std::string& cause) {
+    return SceneResult{std::nullopt, "Не могу прочитать сцену " + QuoteName(path) + ": " + cause};
+  };
+  // Non-blocking, so that a pipe given as the scene does not hang the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return refused(ErrnoText(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return refused(S_ISDIR(info.st_mode) ? ErrnoText(EISDIR) : "это не обычный файл");
+  }
+  std::string text;
+  std::array<char, 65536> chunk;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return refused(ErrnoText(error));
+    }
+    if (n == 0) break;
+    text.append(chunk.data(), static_cast<size_t>(n));
+  }
+  ::close(fd);
+  SceneResult result = ParseScene(text);
+  if (!result) result.error = QuoteName(path) + ": " + result.error;
   return result;
 }
 

@@ -2,7 +2,10 @@
 #include "sim/scene.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -187,10 +190,36 @@ TEST(Scene, EmptyDeviceListIsABusWithoutDevices) {
   EXPECT_EQ(s.bus.latencyUs, BusConditions{}.latencyUs);
 }
 
-TEST(Scene, LoadSceneNamesAnUnreadableFile) {
-  const SceneResult r = LoadScene("/nonexistent/dir/scene.json");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error, "/nonexistent/dir/scene.json: cannot be read");
+// A scene that cannot be read says why, not that its text is wrong.
+TEST(Scene, LoadSceneNamesTheCauseOfAnUnreadableFile) {
+  const std::string folder = ::testing::TempDir() + "scene_test_folder.json";
+  const std::string fifo = ::testing::TempDir() + "scene_test_fifo.json";
+  std::filesystem::create_directories(folder);
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path, error;
+  } cases[] = {
+      {"/nonexistent/dir/scene.json",
+       "Не могу прочитать сцену «/nonexistent/dir/scene.json»: нет такого файла или папки"},
+      {folder, "Не могу прочитать сцену «" + folder + "»: это папка"},
+      {fifo, "Не могу прочитать сцену «" + fifo + "»: это не обычный файл"},
+  };
+  for (const auto& c : cases) {
+    const SceneResult r = LoadScene(c.path);
+    ASSERT_FALSE(r) << c.path;
+    EXPECT_EQ(r.error, c.error);
+  }
+  if (geteuid() != 0) {  // permissions do not hold for root
+    const std::string closed = ::testing::TempDir() + "scene_test_closed.json";
+    std::ofstream(closed) << R"({"devices": []})";
+    std::filesystem::permissions(closed, std::filesystem::perms::none);
+    EXPECT_EQ(LoadScene(closed).error,
+              "Не могу прочитать сцену «" + closed + "»: нет прав доступа");
+    std::remove(closed.c_str());
+  }
+  std::filesystem::remove(folder);
+  std::remove(fifo.c_str());
 }
 
 TEST(Scene, LoadSceneReadsAFileAndPrefixesErrorsWithItsPath) {
@@ -200,7 +229,7 @@ TEST(Scene, LoadSceneReadsAFileAndPrefixesErrorsWithItsPath) {
     out << R"({"devices": [{"type": "Z90"}]})";
   }
   const SceneResult r = LoadScene(path);
-  EXPECT_EQ(r.error, path + ": devices[0]: missing key \"address\"");
+  EXPECT_EQ(r.error, "«" + path + "»: devices[0]: missing key \"address\"");
   {
     std::ofstream out(path);
     out << R"({"devices": [{"type": "Z90", "address": 3}]})";
