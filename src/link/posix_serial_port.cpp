@@ -12,6 +12,8 @@
 #include <chrono>
 #include <system_error>
 
+#include "base/messages.h"
+
 namespace tvm {
 namespace {
 
@@ -30,38 +32,36 @@ constexpr int kWriteSliceMs = 5;
 constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
 
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
-
 std::string OpenErrorText(int error, const std::string& device) {
   switch (error) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
-      return "порт " + device + " не найден: устройство не подключено";
+      return "порт " + QuoteName(device) + " не найден: устройство не подключено";
     case EBUSY:
     case EWOULDBLOCK:
-      return "порт " + device + " занят другой программой";
+      return "порт " + QuoteName(device) + " занят другой программой";
     case EACCES:
     case EPERM:
-      return "нет доступа к " + device +
-             ": добавьте пользователя в группу dialout и войдите в систему заново";
+      return "нет доступа к " + QuoteName(device) +
+             ": добавьте пользователя в группу «dialout» и войдите в систему заново";
     case ENOTTY:
     case EISDIR:
-      return device + " не является последовательным портом";
+      return QuoteName(device) + " не является последовательным портом";
     default:
-      return "не удалось открыть " + device + ": " + ErrnoText(error);
+      return "не удалось открыть " + QuoteName(device) + ": " + ErrnoText(error);
   }
 }
 
 // What a failed read or write means for the user.
 std::string LossText(int error, const std::string& device) {
   if (error == EIO || error == ENODEV || error == ENXIO || error == EBADF)
-    return "устройство " + device + " отключено";
-  return "ошибка обмена с " + device + ": " + ErrnoText(error);
+    return "устройство " + QuoteName(device) + " отключено";
+  return "ошибка обмена с " + QuoteName(device) + ": " + ErrnoText(error);
 }
 
 std::string UnpluggedText(const std::string& device) {
-  return "устройство " + device + " отключено";
+  return "устройство " + QuoteName(device) + " отключено";
 }
 
 // A pseudo-terminal has no modem lines; the driver refuses the request.
@@ -112,7 +112,7 @@ OpenResult PosixSerialPort::Open(const std::string& device, LinkFlags& flags, Po
 
   fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return {false, OpenErrorText(errno, device)};
-  if (!isatty(fd_)) return Fail(device + " не является последовательным портом");
+  if (!isatty(fd_)) return Fail(QuoteName(device) + " не является последовательным портом");
   // Exclusive use: the advisory lock also stops a second opener running as root, whom the
   // terminal's exclusive mode lets through.
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return Fail(OpenErrorText(errno, device));
@@ -120,7 +120,7 @@ OpenResult PosixSerialPort::Open(const std::string& device, LinkFlags& flags, Po
   isPty_ = IsPseudoTerminal(fd_);
 
   if (tcgetattr(fd_, &original_) != 0)
-    return Fail("не удалось прочитать настройки " + device + ": " + ErrnoText(errno));
+    return Fail("не удалось прочитать настройки " + QuoteName(device) + ": " + ErrnoText(errno));
   haveOriginal_ = true;
   const std::string problem = ConfigureBus();
   if (!problem.empty()) return Fail(problem);
@@ -132,7 +132,7 @@ OpenResult PosixSerialPort::Open(const std::string& device, LinkFlags& flags, Po
     receiver_ = std::thread([this] { ReceiveLoop(); });
   } catch (const std::system_error&) {
     receiving_.store(false);
-    return Fail("не удалось запустить приём с " + device);
+    return Fail("не удалось запустить приём с " + QuoteName(device));
   }
   open_.store(true, std::memory_order_release);
   return {true, {}};
@@ -146,25 +146,26 @@ OpenResult PosixSerialPort::Fail(std::string reason) {
 std::string PosixSerialPort::ConfigureBus() {
   mark_ = BusSettings(original_, true);
   space_ = BusSettings(original_, false);
-  if (!Apply(space_)) return "не удалось настроить " + device_ + ": " + ErrnoText(errno);
+  if (!Apply(space_)) return "не удалось настроить " + QuoteName(device_) + ": " + ErrnoText(errno);
 
   // Some adapters accept the request and silently drop what they cannot do.
   termios back{};
   if (tcgetattr(fd_, &back) != 0)
-    return "не удалось прочитать настройки " + device_ + ": " + ErrnoText(errno);
+    return "не удалось прочитать настройки " + QuoteName(device_) + ": " + ErrnoText(errno);
   // A pseudo-terminal carries no parity and reports PARENB clear; it keeps CMSPAR.
   const bool stickParity = (back.c_cflag & CMSPAR) != 0 && (isPty_ || (back.c_cflag & PARENB));
   if (!stickParity)
-    return "адаптер " + device_ + " не поддерживает чётность mark/space: адресовать шину нельзя";
+    return "адаптер " + QuoteName(device_) +
+           " не поддерживает чётность «mark» и «space»: адресовать шину нельзя";
   if (cfgetospeed(&back) != B9600 || (back.c_cflag & CSIZE) != CS8)
-    return "адаптер " + device_ + " не поддерживает 9600 бод, 8 бит данных";
+    return "адаптер " + QuoteName(device_) + " не поддерживает 9600 бод, 8 бит данных";
 
   int dtr = TIOCM_DTR;
   if (ioctl(fd_, TIOCMBIS, &dtr) != 0 && !ModemLinesUnsupported(errno))
-    return "не удалось включить DTR на " + device_ + ": " + ErrnoText(errno);
+    return "не удалось включить DTR на " + QuoteName(device_) + ": " + ErrnoText(errno);
   int rts = TIOCM_RTS;
   if (ioctl(fd_, TIOCMBIC, &rts) != 0 && !ModemLinesUnsupported(errno))
-    return "не удалось выключить RTS на " + device_ + ": " + ErrnoText(errno);
+    return "не удалось выключить RTS на " + QuoteName(device_) + ": " + ErrnoText(errno);
 
   tcflush(fd_, TCIOFLUSH);
   return {};
@@ -263,7 +264,7 @@ bool PosixSerialPort::WriteAll(const uint8_t* data, size_t n, bool markParity) {
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (Clock::now() >= deadline) {
-        ReportLoss("передача в " + device_ + " не завершается");
+        ReportLoss("передача в " + QuoteName(device_) + " не завершается");
         return false;
       }
       pollfd p{fd_, POLLOUT, 0};
@@ -294,7 +295,7 @@ bool PosixSerialPort::Drain() {
     if (pending <= 0) break;
     if (stop_.load(std::memory_order_acquire)) return false;
     if (Clock::now() >= deadline) {
-      ReportLoss("передача в " + device_ + " не завершается");
+      ReportLoss("передача в " + QuoteName(device_) + " не завершается");
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -4,11 +4,17 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/cli/headless_bus.h"
 #include "app/cli/options.h"
+#include "app/cli/stop_signals.h"
+#include "base/messages.h"
 #include "tree/device_tree.h"
 #include "config/memory_image_flow.h"
 #include "link/frame_trace.h"
@@ -34,6 +40,15 @@ constexpr const char* kUsage =
 
 void Fail(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
 
+// A command's result on standard output; a result that could not be written whole (a full disk,
+// a closed pipe) is a failure.
+bool PrintResult(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  Fail("Не могу вывести результат: " + ErrnoText(errno));
+  return false;
+}
+
 // A headless command's connection: the bus and the optional trace.
 class Connection {
  public:
@@ -54,9 +69,10 @@ class Connection {
       return false;
     }
     if (!o.tracePath.empty()) {
+      tracePath_ = o.tracePath;
       traceFile_ = std::fopen(o.tracePath.c_str(), "w");
       if (traceFile_ == nullptr) {
-        Fail("cannot write the trace file " + o.tracePath);
+        Fail("Не могу записать трассу " + QuoteName(tracePath_) + ": " + ErrnoText(errno));
         return false;
       }
       trace_ = std::make_unique<FrameTrace>(traceFile_);
@@ -73,35 +89,74 @@ class Connection {
 
   bool Open() {
     const OpenResult result = app().PressCom(HeadlessBus::kPortNumber);
-    if (!result.ok) Fail("cannot open " + device_ + ": " + result.reason);
+    if (!result.ok) Fail("Порт не открыт: " + result.reason);
     return result.ok;
+  }
+
+  // Runs the engine until `done`, `limitMs` or a stop signal.
+  bool Run(const std::function<bool()>& done, int64_t limitMs) {
+    return bus_->RunUntil([&] { return StopSignal() != 0 || done(); }, limitMs) &&
+           StopSignal() == 0;
   }
 
   // The search is over and every device found has had its whole first reading.
   bool AwaitSearch() {
-    const bool done = bus_->RunUntil(
+    const bool done = Run(
         [&] {
           return !app().PortOpen() || app().engine().FirstReadingsDone();
         },
         bus_->SearchLimitMs());
+    if (StopSignal() != 0) return false;
     if (!app().PortOpen()) {
-      const std::string& reason = app().engine().lostReason();
-      Fail(reason.empty() ? "the port was closed" : "the port was lost: " + reason);
+      // A lost port has been reported by the engine with its reason.
+      if (app().engine().lostReason().empty()) Fail("Порт закрыт");
       return false;
     }
-    if (!done) Fail("the first reading of a device never completed");
+    if (!done) Fail("Первое чтение устройства не завершилось");
     return done;
   }
 
   // Ends the session as the COM button does: with a Z90 known its connection parameters are
-  // written back first, and the port closes when that write is acknowledged.
+  // written back first, and the port closes when that write is acknowledged. A second stop
+  // signal closes it at once.
   bool Close() {
     if (!app().PortOpen()) return true;
+    const int signalsBefore = StopCount();
     app().PressCom(HeadlessBus::kPortNumber);
-    if (bus_->RunUntil([&] { return !app().PortOpen(); }, kCloseLimitMs)) return true;
+    const bool closed = bus_->RunUntil(
+        [&] { return !app().PortOpen() || StopCount() > std::max(signalsBefore, 1); },
+        kCloseLimitMs);
+    if (closed && !app().PortOpen()) return true;
     app().engine().ClosePortNow();
-    Fail("the main controller did not acknowledge the restore of its GSM parameters");
+    if (StopCount() > std::max(signalsBefore, 1)) return false;
+    Fail("Главный контроллер не подтвердил восстановление параметров GSM");
     return false;
+  }
+
+  // Every line of the trace is in its file.
+  bool FinishTrace() {
+    if (traceFile_ == nullptr) return true;
+    app().engine().SetFrameObserver(nullptr);
+    const bool ok = std::fflush(traceFile_) == 0 && !std::ferror(traceFile_);
+    const int error = errno;
+    const bool closed = std::fclose(std::exchange(traceFile_, nullptr)) == 0;
+    if (ok && closed) return true;
+    Fail("Не могу записать трассу " + QuoteName(tracePath_) + ": " + ErrnoText(ok ? errno : error));
+    return false;
+  }
+
+  // The end of every command on a bus: the port closed as the COM button closes it, the trace
+  // complete; a command ended by a signal says so (with `lost`, what it left undone) and exits
+  // with 128 + the signal's number.
+  int End(bool ok, std::string_view lost = {}) {
+    const bool closed = Close();
+    const bool traced = FinishTrace();
+    if (const int signal = StopSignal(); signal != 0) {
+      Fail(std::string("Прервано по сигналу ") + SignalName(signal) +
+           (lost.empty() ? "" : ": " + std::string(lost)));
+      return ExitStatusOf(signal);
+    }
+    return ok && closed && traced ? kExitOk : kExitFailure;
   }
 
   bool AnyDevice() {
@@ -115,6 +170,7 @@ class Connection {
  private:
   ConsoleUi ui_;
   std::string device_;
+  std::string tracePath_;
   std::unique_ptr<HeadlessBus> bus_;
   std::FILE* traceFile_ = nullptr;
   std::unique_ptr<FrameTrace> trace_;
@@ -127,19 +183,14 @@ int Scan(const Options& o) {
   }
   Connection c;
   if (!c.Setup(o)) return kExitFailure;
-  if (!c.Open()) return kExitFailure;
-  if (!c.AwaitSearch()) {
-    c.Close();
-    return kExitFailure;
+  if (!c.Open()) return c.End(false);
+  bool ok = c.AwaitSearch();
+  if (ok && !c.AnyDevice()) {
+    Fail("Ни одно устройство на шине не ответило");
+    ok = false;
   }
-  if (!c.AnyDevice()) {
-    c.Close();
-    Fail("no device answered on the bus");
-    return kExitFailure;
-  }
-  std::fputs(c.app().tree().DumpTree().c_str(), stdout);
-  std::fflush(stdout);
-  return c.Close() ? kExitOk : kExitFailure;
+  if (ok) ok = PrintResult(c.app().tree().DumpTree());
+  return c.End(ok);
 }
 
 // The questions and messages of the memory image flows without a window: questions are
@@ -173,36 +224,36 @@ int MemoryImage(const Options& o, bool save) {
   }
   const uint8_t address = static_cast<uint8_t>(o.address);
   Connection c;
-  if (!c.Setup(o) || !c.Open()) return kExitFailure;
-  if (!c.AwaitSearch()) {
-    c.Close();
-    return kExitFailure;
-  }
+  if (!c.Setup(o)) return kExitFailure;
+  if (!c.Open() || !c.AwaitSearch()) return c.End(false);
   const uint8_t type = c.app().session().devices[address].type;
   if (type != kTypeZ90 && type != kTypeGsm) {
-    Fail(type == kTypeNone ? "no device answered at address " + std::to_string(address)
-                           : "the device at address " + std::to_string(address) +
-                                 " is neither a Z90 nor a GSM module");
-    c.Close();
-    return kExitFailure;
+    Fail(type == kTypeNone
+             ? "По адресу " + std::to_string(address) + " ни одно устройство не ответило"
+             : "Устройство по адресу " + std::to_string(address) +
+                   " не контроллер Z90 и не GSM модуль");
+    return c.End(false);
   }
   MemoryImageFlow& flow = type == kTypeZ90 ? c.app().z90Images() : c.app().gsmImages();
   ConsoleFlowUi ui(o.yes, o.positional[0]);
   const FlowStart start = save ? flow.Save(ui, address) : flow.Load(ui, address);
-  bool done = start == FlowStart::kStarted;
-  if (done) {
-    c.bus().RunUntil(
-        [&] {
-          flow.Poll();
-          return save ? !flow.saving() : !flow.loading();
-        },
-        c.bus().SearchLimitMs());
-    done = save ? flow.saveOutcome() == SaveOutcome::kSaved
-                : flow.loadOutcome() == LoadOutcome::kWritten;
-    if (!done && (save ? flow.saving() : flow.loading())) Fail("the transfer did not complete");
+  if (start != FlowStart::kStarted) return c.End(false);
+  const std::string_view lost = save ? "файл не сохранён" : "память могла быть записана частично";
+  c.Run(
+      [&] {
+        flow.Poll();
+        return save ? !flow.saving() : !flow.loading();
+      },
+      c.bus().SearchLimitMs());
+  if (save ? flow.saving() : flow.loading()) {
+    // Stopped by a signal or out of time: nothing more of the transfer goes out.
+    flow.Cancel();
+    if (StopSignal() == 0)
+      Fail("Передача не завершилась за отведённое время: " + std::string(lost));
   }
-  const bool closed = c.Close();
-  return done && closed ? kExitOk : kExitFailure;
+  const bool done = save ? flow.saveOutcome() == SaveOutcome::kSaved
+                         : flow.loadOutcome() == LoadOutcome::kWritten;
+  return c.End(done, done ? std::string_view() : lost);
 }
 
 int Simulate(const Options& o) {
@@ -247,6 +298,7 @@ int Simulate(const Options& o) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+  InstallStopSignals();
   std::string error;
   const auto options = ParseOptions(argc, argv, error);
   if (!options) {

@@ -1,14 +1,19 @@
 // The headless commands, run as a user runs them: the real executable, its output and status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,10 +22,11 @@ struct CliRun {
   std::string out;
 };
 
-// Runs the program with `args` (shell words), capturing standard output and standard error.
-CliRun RunCli(const std::string& args) {
+// Runs the program with `args` (shell words), capturing standard output and standard error
+// (or, with `streams` "2>&1 >FILE", standard error only).
+CliRun RunCli(const std::string& args, const std::string& streams = "2>&1") {
   CliRun run;
-  const std::string command = std::string(TM_CLI_PATH) + " " + args + " 2>&1";
+  const std::string command = std::string(TM_CLI_PATH) + " " + args + " " + streams;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   std::array<char, 4096> chunk;
@@ -74,12 +80,15 @@ TEST(HeadlessScan, FailuresNameTheirCauseAndExitNonZero) {
   struct Case {
     std::string args, needle;
   } cases[] = {
-      {"scan --sim " + empty, "no device answered"},
+      {"scan --sim " + empty, "Ни одно устройство на шине не ответило"},
       {"scan --sim " + broken, "devices[0]"},
-      {"scan --sim /nonexistent/scene.json", "scene.json"},
-      {"scan --port /dev/nonexistent-tty", "/dev/nonexistent-tty"},
-      {"scan", "scan needs"},
-      {"frobnicate", "unknown command"},
+      {"scan --sim /nonexistent/scene.json",
+       "«/nonexistent/scene.json»: нет такого файла или папки"},
+      // A folder is no scene, not a scene with a syntax error.
+      {"scan --sim /tmp", "Не могу прочитать сцену «/tmp»: это папка"},
+      {"scan --port /dev/nonexistent-tty", "«/dev/nonexistent-tty»"},
+      {"scan", "scan"},
+      {"frobnicate", "frobnicate"},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCli(c.args);
@@ -158,7 +167,128 @@ TEST(HeadlessMemoryImage, SaveAskBeforeReplacingAndRefuseAForeignFile) {
   EXPECT_EQ(run.status, 0) << run.out;
   run = RunCli("save-hex --demo --address 20 " + gsm);
   EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.out.find("neither a Z90 nor a GSM module"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("не контроллер Z90 и не GSM модуль"), std::string::npos) << run.out;
+}
+
+// A result or trace that could not be written whole is a failure with a message.
+TEST(HeadlessOutput, OutputThatCannotBeWrittenIsAnError) {
+  CliRun run = RunCli("scan --demo", "2>&1 >/dev/full");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.out, "Не могу вывести результат: нет места на диске\n");
+  run = RunCli("scan --demo --trace /dev/full", "2>&1 >/dev/null");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.out, "Не могу записать трассу «/dev/full»: нет места на диске\n");
+  // A saved file that outgrows what the disk takes (here a file size limit) is not saved.
+  const std::string hex = testing::TempDir() + "cli_big.hex";
+  std::remove(hex.c_str());
+  run = RunCli("save-hex --demo --address 5 " + hex, "2>&1");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string saved = ReadAll(hex);
+  const std::string limited = "trap '' XFSZ; ulimit -f 1; exec " + std::string(TM_CLI_PATH) +
+                              " save-hex --yes --demo --address 5 " + hex + " 2>&1";
+  FILE* pipe = popen(("sh -c \"" + limited + "\"").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) out.push_back(static_cast<char>(c));
+  const int status = pclose(pipe);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+  EXPECT_NE(out.find("Не могу записать файл «" + hex + "»: файл слишком велик"), std::string::npos)
+      << out;
+  EXPECT_EQ(ReadAll(hex), saved);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program started in the background with `args`; standard output and error go to `output`.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& output) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(fd, 1);
+  dup2(fd, 2);
+  std::vector<char*> argv{const_cast<char*>(TM_CLI_PATH)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(TM_CLI_PATH, argv.data());
+  _exit(127);
+}
+
+bool HasTempFile(const fs::path& dir) {
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(".gsm.hex.", 0) == 0) return true;
+  return false;
+}
+
+// SIGINT or SIGTERM while a save runs. The trace goes into a pipe of one page that the test
+// reads slowly, so the simulated bus runs no further than the test has read: the signal comes
+// in the middle of the save, as soon as its temporary file exists.
+TEST(HeadlessStop, SignalDuringASaveEndsItAsTheComButtonDoes) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const fs::path dir = fs::path(testing::TempDir()) /
+                         ("cli_stop_" + std::to_string(getpid()) + "_" + std::to_string(signal));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path hex = dir / "gsm.hex";
+    const fs::path fifo = dir / "trace.fifo";
+    const fs::path output = dir / "output.txt";
+    std::ofstream(hex, std::ios::binary) << "old\r\n";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int trace = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(trace, 0);
+    ASSERT_GE(fcntl(trace, F_SETPIPE_SZ, 4096), 0);
+    fcntl(trace, F_SETFL, 0);
+
+    const pid_t pid = Spawn(
+        {"save-hex", "--demo", "--address", "12", "--yes", hex.string(), "--trace", fifo.string()},
+        output.string());
+    std::string before, after;
+    bool signalled = false;
+    int status = 0;
+    bool exited = false;
+    for (;;) {
+      std::array<char, 256> chunk;
+      const ssize_t n = read(trace, chunk.data(), chunk.size());
+      if (n > 0) {
+        (signalled ? after : before).append(chunk.data(), static_cast<size_t>(n));
+        if (!signalled && HasTempFile(dir)) {
+          kill(pid, signal);
+          signalled = true;
+        }
+        continue;
+      }
+      // No writer yet, or the writer is gone.
+      if (exited) break;
+      exited = waitpid(pid, &status, WNOHANG) == pid;
+      if (!exited) usleep(2000);
+    }
+    close(trace);
+    const std::string out = ReadAll(output.string());
+    ASSERT_TRUE(signalled) << out;
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << out;
+    EXPECT_NE(out.find(std::string("Прервано по сигналу ") +
+                       (signal == SIGINT ? "SIGINT" : "SIGTERM") + ": файл не сохранён"),
+              std::string::npos)
+        << out;
+    // The old file stays, and no temporary file is left beside it.
+    EXPECT_EQ(ReadAll(hex.string()), "old\r\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"gsm.hex", "output.txt", "trace.fifo"}));
+    // As the COM button ends a session: the Z90's restore write is the last frame sent.
+    std::istringstream lines(after);
+    std::vector<std::string> sent;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(" > ") != std::string::npos) sent.push_back(line.substr(line.find(" > ")));
+    ASSERT_FALSE(sent.empty()) << after;
+    EXPECT_EQ(sent.back().rfind(" > 05 06 05 3B 00", 0), 0u) << sent.back();
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace
