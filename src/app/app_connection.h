@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "automation/reactions.h"
 #include "tree/device_tree.h"
 #include "config/controller_params.h"
 #include "config/memory_image_flow.h"
@@ -42,6 +43,8 @@ class AppConnection {
   ControllerParams& controllerParams() { return controllerParams_; }
   MemoryImageFlow& z90Images() { return z90Images_; }
   MemoryImageFlow& gsmImages() { return gsmImages_; }
+  // The reaction program of the Z90 being edited (steps 31 and 32).
+  Reactions& reactions() { return reactions_; }
 
   // The COM button with the port number `number` selected (1..49): opens the device that
   // number stands for and starts the search, or closes the port. The reason when opening failed.
@@ -65,6 +68,7 @@ class AppConnection {
   ControllerParams controllerParams_{engine_};
   MemoryImageFlow z90Images_{engine_, ImageDevice::kZ90};
   MemoryImageFlow gsmImages_{engine_, ImageDevice::kGsm};
+  Reactions reactions_{engine_};
   PortCatalog catalog_;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tvm {
@@ -19,6 +20,9 @@ inline constexpr uint32_t kFreeTimerValue = 0xFFFFFF;  // three 0xFF bytes: a fr
 
 // Weekday mask bits in the order of the dialog's boxes: bit 0 Monday .. bit 6 Sunday.
 inline constexpr int kWeekdays = 7;
+inline constexpr std::array<std::string_view, kWeekdays> WeekdayNames = {
+    "Понедельник", "Вторник", "Среда", "Четверг", "Пятница", "Суббота", "Воскресенье",
+};
 
 // A date as a date picker holds it.
 struct CalendarDate {

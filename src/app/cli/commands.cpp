@@ -11,24 +11,21 @@
 #include <memory>
 #include <utility>
 
+#include "app/cli/connection.h"
 #include "app/cli/headless_bus.h"
 #include "app/cli/options.h"
+#include "app/cli/show.h"
 #include "app/cli/stop_signals.h"
 #include "base/messages.h"
-#include "tree/device_tree.h"
 #include "config/memory_image_flow.h"
 #include "link/frame_trace.h"
 #include "sim/pty_server.h"
 #include "sim/scene.h"
+#include "tree/device_tree.h"
 
 namespace tvm::cli {
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int64_t kCloseLimitMs = 10000;
 
 constexpr const char* kUsage =
     "usage:\n"
@@ -36,145 +33,13 @@ constexpr const char* kUsage =
     "  tuvik-mirtan save-hex --address A FILE [--yes] [--demo | --sim SCENE.json | --port DEVICE]\n"
     "  tuvik-mirtan load-hex --address A FILE [--yes] [--demo | --sim SCENE.json | --port DEVICE]\n"
     "  tuvik-mirtan simulate [--scene SCENE.json] --pty\n"
+    "  tuvik-mirtan show KIND --address A [--json] [--demo | --sim SCENE.json | --port DEVICE]\n"
     "  (every command that opens a bus also takes --trace FILE)\n";
 
-void Fail(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
-
-// A command's result on standard output; a result that could not be written whole (a full disk,
-// a closed pipe) is a failure.
-bool PrintResult(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  Fail("Не могу вывести результат: " + ErrnoText(errno));
-  return false;
+void PrintUsage() {
+  std::fputs(kUsage, stderr);
+  std::fprintf(stderr, "  show kinds: %s\n", ShowKindNames().c_str());
 }
-
-// A headless command's connection: the bus and the optional trace.
-class Connection {
- public:
-  bool Setup(const Options& o) {
-    BusRequest request;
-    if (o.bus == BusKind::kPort) {
-      request.kind = BusRequest::Kind::kPort;
-      request.device = o.device;
-    } else if (o.bus == BusKind::kScene) {
-      request.kind = BusRequest::Kind::kScene;
-      request.scenePath = o.scenePath;
-    }
-    device_ = o.bus == BusKind::kPort ? o.device : "sim";
-    std::string error;
-    bus_ = MakeHeadlessBus(request, ui_, error);
-    if (!bus_) {
-      Fail(error);
-      return false;
-    }
-    if (!o.tracePath.empty()) {
-      tracePath_ = o.tracePath;
-      traceFile_ = std::fopen(o.tracePath.c_str(), "w");
-      if (traceFile_ == nullptr) {
-        Fail("Не могу записать трассу " + QuoteName(tracePath_) + ": " + ErrnoText(errno));
-        return false;
-      }
-      trace_ = std::make_unique<FrameTrace>(traceFile_);
-      app().engine().SetFrameObserver(trace_.get());
-    }
-    return true;
-  }
-
-  ~Connection() {
-    if (bus_) app().engine().SetFrameObserver(nullptr);
-    bus_.reset();
-    if (traceFile_) std::fclose(traceFile_);
-  }
-
-  bool Open() {
-    const OpenResult result = app().PressCom(HeadlessBus::kPortNumber);
-    if (!result.ok) Fail("Порт не открыт: " + result.reason);
-    return result.ok;
-  }
-
-  // Runs the engine until `done`, `limitMs` or a stop signal.
-  bool Run(const std::function<bool()>& done, int64_t limitMs) {
-    return bus_->RunUntil([&] { return StopSignal() != 0 || done(); }, limitMs) &&
-           StopSignal() == 0;
-  }
-
-  // The search is over and every device found has had its whole first reading.
-  bool AwaitSearch() {
-    const bool done = Run(
-        [&] {
-          return !app().PortOpen() || app().engine().FirstReadingsDone();
-        },
-        bus_->SearchLimitMs());
-    if (StopSignal() != 0) return false;
-    if (!app().PortOpen()) {
-      // A lost port has been reported by the engine with its reason.
-      if (app().engine().lostReason().empty()) Fail("Порт закрыт");
-      return false;
-    }
-    if (!done) Fail("Первое чтение устройства не завершилось");
-    return done;
-  }
-
-  // Ends the session as the COM button does: with a Z90 known its connection parameters are
-  // written back first, and the port closes when that write is acknowledged. A second stop
-  // signal closes it at once.
-  bool Close() {
-    if (!app().PortOpen()) return true;
-    const int signalsBefore = StopCount();
-    app().PressCom(HeadlessBus::kPortNumber);
-    const bool closed = bus_->RunUntil(
-        [&] { return !app().PortOpen() || StopCount() > std::max(signalsBefore, 1); },
-        kCloseLimitMs);
-    if (closed && !app().PortOpen()) return true;
-    app().engine().ClosePortNow();
-    if (StopCount() > std::max(signalsBefore, 1)) return false;
-    Fail("Главный контроллер не подтвердил восстановление параметров GSM");
-    return false;
-  }
-
-  // Every line of the trace is in its file.
-  bool FinishTrace() {
-    if (traceFile_ == nullptr) return true;
-    app().engine().SetFrameObserver(nullptr);
-    const bool ok = std::fflush(traceFile_) == 0 && !std::ferror(traceFile_);
-    const int error = errno;
-    const bool closed = std::fclose(std::exchange(traceFile_, nullptr)) == 0;
-    if (ok && closed) return true;
-    Fail("Не могу записать трассу " + QuoteName(tracePath_) + ": " + ErrnoText(ok ? errno : error));
-    return false;
-  }
-
-  // The end of every command on a bus: the port closed as the COM button closes it, the trace
-  // complete; a command ended by a signal says so (with `lost`, what it left undone) and exits
-  // with 128 + the signal's number.
-  int End(bool ok, std::string_view lost = {}) {
-    const bool closed = Close();
-    const bool traced = FinishTrace();
-    if (const int signal = StopSignal(); signal != 0) {
-      Fail(std::string("Прервано по сигналу ") + SignalName(signal) +
-           (lost.empty() ? "" : ": " + std::string(lost)));
-      return ExitStatusOf(signal);
-    }
-    return ok && closed && traced ? kExitOk : kExitFailure;
-  }
-
-  bool AnyDevice() {
-    for (const DeviceEntry& d : app().session().devices.entries)
-      if (d.type != kTypeNone) return true;
-    return false;
-  }
-  AppConnection& app() { return bus_->connection(); }
-  HeadlessBus& bus() { return *bus_; }
-
- private:
-  ConsoleUi ui_;
-  std::string device_;
-  std::string tracePath_;
-  std::unique_ptr<HeadlessBus> bus_;
-  std::FILE* traceFile_ = nullptr;
-  std::unique_ptr<FrameTrace> trace_;
-};
 
 int Scan(const Options& o) {
   if (o.bus == BusKind::kNone) {
@@ -303,15 +168,16 @@ int Main(int argc, char** argv) {
   const auto options = ParseOptions(argc, argv, error);
   if (!options) {
     Fail(error);
-    std::fputs(kUsage, stderr);
+    PrintUsage();
     return kExitUsage;
   }
   if (options->command == "scan") return Scan(*options);
   if (options->command == "simulate") return Simulate(*options);
   if (options->command == "save-hex") return MemoryImage(*options, true);
   if (options->command == "load-hex") return MemoryImage(*options, false);
+  if (options->command == "show") return Show(*options);
   if (!options->command.empty()) Fail("unknown command " + options->command);
-  std::fputs(kUsage, stderr);
+  PrintUsage();
   return kExitUsage;
 }
 

@@ -41,6 +41,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.yes = true;
     } else if (arg == "--pty") {
       o.pty = true;
+    } else if (arg == "--json") {
+      o.json = true;
     } else if (arg == "--address") {
       std::string text;
       if (!value(text)) return std::nullopt;

@@ -17,6 +17,7 @@ struct Options {
   std::string tracePath;  // --trace
   bool yes = false;       // --yes
   bool pty = false;       // --pty
+  bool json = false;      // --json
   int address = -1;       // --address
   std::vector<std::string> positional;
 };

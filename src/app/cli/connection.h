@@ -1,0 +1,163 @@
+// What every headless command that opens a bus shares: the exit codes, the messages on
+// standard error, the result on standard output, and the command's connection (the bus, the
+// optional frame trace, the search, and the end as the COM button closes the port).
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/cli/headless_bus.h"
+#include "app/cli/options.h"
+#include "app/cli/stop_signals.h"
+#include "base/messages.h"
+#include "link/frame_trace.h"
+
+namespace tvm::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int64_t kCloseLimitMs = 10000;
+
+inline void Fail(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+
+// A command's result on standard output; a result that could not be written whole (a full disk,
+// a closed pipe) is a failure.
+inline bool PrintResult(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  Fail("Не могу вывести результат: " + ErrnoText(errno));
+  return false;
+}
+
+// A headless command's connection: the bus and the optional trace.
+class Connection {
+ public:
+  bool Setup(const Options& o) {
+    BusRequest request;
+    if (o.bus == BusKind::kPort) {
+      request.kind = BusRequest::Kind::kPort;
+      request.device = o.device;
+    } else if (o.bus == BusKind::kScene) {
+      request.kind = BusRequest::Kind::kScene;
+      request.scenePath = o.scenePath;
+    }
+    device_ = o.bus == BusKind::kPort ? o.device : "sim";
+    std::string error;
+    bus_ = MakeHeadlessBus(request, ui_, error);
+    if (!bus_) {
+      Fail(error);
+      return false;
+    }
+    if (!o.tracePath.empty()) {
+      tracePath_ = o.tracePath;
+      traceFile_ = std::fopen(o.tracePath.c_str(), "w");
+      if (traceFile_ == nullptr) {
+        Fail("Не могу записать трассу " + QuoteName(tracePath_) + ": " + ErrnoText(errno));
+        return false;
+      }
+      trace_ = std::make_unique<FrameTrace>(traceFile_);
+      app().engine().SetFrameObserver(trace_.get());
+    }
+    return true;
+  }
+
+  ~Connection() {
+    if (bus_) app().engine().SetFrameObserver(nullptr);
+    bus_.reset();
+    if (traceFile_) std::fclose(traceFile_);
+  }
+
+  bool Open() {
+    const OpenResult result = app().PressCom(HeadlessBus::kPortNumber);
+    if (!result.ok) Fail("Порт не открыт: " + result.reason);
+    return result.ok;
+  }
+
+  // Runs the engine until `done`, `limitMs` or a stop signal.
+  bool Run(const std::function<bool()>& done, int64_t limitMs) {
+    return bus_->RunUntil([&] { return StopSignal() != 0 || done(); }, limitMs) &&
+           StopSignal() == 0;
+  }
+
+  // The search is over and every device found has had its whole first reading.
+  bool AwaitSearch() {
+    const bool done = Run([&] { return !app().PortOpen() || app().engine().FirstReadingsDone(); },
+                          bus_->SearchLimitMs());
+    if (StopSignal() != 0) return false;
+    if (!app().PortOpen()) {
+      // A lost port has been reported by the engine with its reason.
+      if (app().engine().lostReason().empty()) Fail("Порт закрыт");
+      return false;
+    }
+    if (!done) Fail("Первое чтение устройства не завершилось");
+    return done;
+  }
+
+  // Ends the session as the COM button does: with a Z90 known its connection parameters are
+  // written back first, and the port closes when that write is acknowledged. A second stop
+  // signal closes it at once.
+  bool Close() {
+    if (!app().PortOpen()) return true;
+    const int signalsBefore = StopCount();
+    app().PressCom(HeadlessBus::kPortNumber);
+    const bool closed = bus_->RunUntil(
+        [&] { return !app().PortOpen() || StopCount() > std::max(signalsBefore, 1); },
+        kCloseLimitMs);
+    if (closed && !app().PortOpen()) return true;
+    app().engine().ClosePortNow();
+    if (StopCount() > std::max(signalsBefore, 1)) return false;
+    Fail("Главный контроллер не подтвердил восстановление параметров GSM");
+    return false;
+  }
+
+  // Every line of the trace is in its file.
+  bool FinishTrace() {
+    if (traceFile_ == nullptr) return true;
+    app().engine().SetFrameObserver(nullptr);
+    const bool ok = std::fflush(traceFile_) == 0 && !std::ferror(traceFile_);
+    const int error = errno;
+    const bool closed = std::fclose(std::exchange(traceFile_, nullptr)) == 0;
+    if (ok && closed) return true;
+    Fail("Не могу записать трассу " + QuoteName(tracePath_) + ": " + ErrnoText(ok ? errno : error));
+    return false;
+  }
+
+  // The end of every command on a bus: the port closed as the COM button closes it, the trace
+  // complete; a command ended by a signal says so (with `lost`, what it left undone) and exits
+  // with 128 + the signal's number.
+  int End(bool ok, std::string_view lost = {}) {
+    const bool closed = Close();
+    const bool traced = FinishTrace();
+    if (const int signal = StopSignal(); signal != 0) {
+      Fail(std::string("Прервано по сигналу ") + SignalName(signal) +
+           (lost.empty() ? "" : ": " + std::string(lost)));
+      return ExitStatusOf(signal);
+    }
+    return ok && closed && traced ? kExitOk : kExitFailure;
+  }
+
+  bool AnyDevice() {
+    for (const DeviceEntry& d : app().session().devices.entries)
+      if (d.type != kTypeNone) return true;
+    return false;
+  }
+  AppConnection& app() { return bus_->connection(); }
+  HeadlessBus& bus() { return *bus_; }
+
+ private:
+  ConsoleUi ui_;
+  std::string device_;
+  std::string tracePath_;
+  std::unique_ptr<HeadlessBus> bus_;
+  std::FILE* traceFile_ = nullptr;
+  std::unique_ptr<FrameTrace> trace_;
+};
+
+}  // namespace tvm::cli

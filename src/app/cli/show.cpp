@@ -1,0 +1,74 @@
+#include "app/cli/show.h"
+
+#include <cstdio>
+
+#include "app/cli/connection.h"
+#include "automation/automation_report.h"
+
+namespace tvm::cli {
+
+namespace {
+
+// The kinds, one row per report.
+constexpr ShowKind kKinds[] = {
+    {"timers", kTypeZ90, "контроллер Z90",
+     [](AppConnection&, const ReportContext& c) { return TimersReport(c); }},
+    {"reactions", kTypeZ90, "контроллер Z90",
+     [](AppConnection& app, const ReportContext& c) {
+       return ReactionsReport(c, app.reactions());
+     }},
+};
+
+const ShowKind* FindKind(std::string_view name) {
+  for (const ShowKind& kind : kKinds)
+    if (kind.name == name) return &kind;
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const ShowKind> ShowKinds() { return kKinds; }
+
+std::string ShowKindNames() {
+  std::string names;
+  for (const ShowKind& kind : kKinds) {
+    if (!names.empty()) names += '|';
+    names += kind.name;
+  }
+  return names;
+}
+
+int Show(const Options& o) {
+  const std::string usage = "usage: tuvik-mirtan show " + ShowKindNames() +
+                            " --address A [--json] [--demo | --sim SCENE.json | --port DEVICE]";
+  if (o.positional.size() != 1 || o.bus == BusKind::kNone || o.address < 0) {
+    Fail(usage);
+    return kExitUsage;
+  }
+  const ShowKind* kind = FindKind(o.positional[0]);
+  if (kind == nullptr) {
+    Fail("show knows no kind \"" + o.positional[0] + "\"; " + usage);
+    return kExitUsage;
+  }
+  const uint8_t address = static_cast<uint8_t>(o.address);
+  Connection c;
+  if (!c.Setup(o)) return kExitFailure;
+  if (!c.Open() || !c.AwaitSearch()) return c.End(false);
+  const uint8_t type = c.app().session().devices[address].type;
+  if (type != kind->deviceType) {
+    Fail(type == kTypeNone
+             ? "По адресу " + std::to_string(address) + " ни одно устройство не ответило"
+             : "Устройство по адресу " + std::to_string(address) + " не " +
+                   std::string(kind->typeName));
+    return c.End(false);
+  }
+  const ReportContext context{
+      c.app().engine(),
+      [&c](const std::function<bool()>& done, int64_t limitMs) { return c.Run(done, limitMs); },
+      c.bus().SearchLimitMs(), address, o.json};
+  const ReportOutput out = kind->run(c.app(), context);
+  if (!out.ok && StopSignal() == 0) Fail(out.error);
+  return c.End(out.ok && PrintResult(out.text));
+}
+
+}  // namespace tvm::cli
