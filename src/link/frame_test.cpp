@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <vector>
 
 #include "link/rx_ring.h"
@@ -106,7 +108,9 @@ TEST(ReplyCheckTable, KindsOfEveryListedCode) {
 
 class ReplyCheckTest : public ::testing::Test {
  protected:
+  // The bytes received after a send: the window the next tick judges.
   void Receive(std::initializer_list<uint8_t> bytes) {
+    rx.mark = rx.Write();
     const std::vector<uint8_t> v(bytes);
     ReceiveBytes(rx, v.data(), v.size());
     rx.Snapshot();
@@ -130,7 +134,7 @@ TEST_F(ReplyCheckTest, DataReadOfThreeBytes) {
 
 TEST_F(ReplyCheckTest, DataReadOfZeroBytesNeedsALastZero) {
   Frame({5, 5, 4, 0, 0, 0});
-  Receive({0x07, 0x00});
+  Receive({0x00});
   EXPECT_TRUE(CheckReply(rx, frame));
   Receive({0x01});
   EXPECT_FALSE(CheckReply(rx, frame));
@@ -145,7 +149,7 @@ TEST_F(ReplyCheckTest, PollAnsweredWithStatus) {
 
 TEST_F(ReplyCheckTest, ChecksumEchoAndByteRead) {
   Frame({5, 3, 24, 2});
-  Receive({0x99, frame[4]});
+  Receive({frame[4]});
   EXPECT_TRUE(CheckReply(rx, frame));
   Receive({uint8_t(frame[4] ^ 1)});
   EXPECT_FALSE(CheckReply(rx, frame));
@@ -154,6 +158,47 @@ TEST_F(ReplyCheckTest, ChecksumEchoAndByteRead) {
   EXPECT_TRUE(CheckReply(rx, frame));
   Receive({0x2A, 0x05, 0x2A});
   EXPECT_FALSE(CheckReply(rx, frame));
+}
+
+// A reply is judged on the bytes of its own window: one byte short fails in every form, even
+// when the bytes before the window would complete it, and so does a stray byte in front.
+TEST_F(ReplyCheckTest, AReplyShortOrLongByOneByteFailsInEveryForm) {
+  struct Case {
+    std::initializer_list<uint8_t> frame;
+    std::array<uint8_t, 4> reply;  // a good reply; 0 bytes: the frame's checksum
+    int length;
+  };
+  const Case cases[] = {
+      {{5, 3, 24, 2}, {}, 1},                              // checksum echo
+      {{5, 2, 1}, {0x40, 0x40}, 2},                        // repeated byte
+      {{5, 3, 37, 1}, {0x2A, 0x05, 0x2A ^ 0x05}, 3},       // one-byte read
+      {{5, 5, 2, 3, 0, 1}, {0x11, 0x22, 0x33, 0x00}, 4},  // data read
+  };
+  for (const Case& c : cases) {
+    Frame(c.frame);
+    std::array<uint8_t, 4> good = c.reply;
+    if (c.length == 1) good[0] = frame[frame[1] + 1];
+    const int frameBytes = frame[1] + 2;
+    // A window of `skip` leading bytes dropped, `extra` copies of the last byte in front, and
+    // the echo of the frame first when `echo`.
+    auto judge = [&](int skip, int extra, bool echo) {
+      std::vector<uint8_t> bytes;
+      if (echo) bytes.insert(bytes.end(), frame.begin(), frame.begin() + frameBytes);
+      for (int i = 0; i < extra; ++i) bytes.push_back(good[c.length - 1]);
+      for (int i = skip; i < c.length; ++i) bytes.push_back(good[i]);
+      rx.mark = rx.Write();
+      ReceiveBytes(rx, bytes.data(), bytes.size());
+      rx.Snapshot();
+      return CheckReply(rx, frame);
+    };
+    // The previous window left the same bytes in the ring: a short reply must not borrow them.
+    EXPECT_TRUE(judge(0, 0, false)) << "code " << int(frame[2]);
+    EXPECT_FALSE(judge(1, 0, false)) << "short, code " << int(frame[2]);
+    EXPECT_FALSE(judge(0, 1, false)) << "long, code " << int(frame[2]);
+    // On a two-wire bus the echo of the frame comes first and is not part of the reply.
+    EXPECT_TRUE(judge(0, 0, true)) << "echoed, code " << int(frame[2]);
+    EXPECT_FALSE(judge(1, 0, true)) << "echoed and short, code " << int(frame[2]);
+  }
 }
 
 TEST_F(ReplyCheckTest, BytesArrivingWhileATickJudgesAreLeftForTheNextLook) {

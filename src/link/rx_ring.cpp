@@ -15,7 +15,33 @@ int ReceiveBytes(RxRing& ring, const uint8_t* data, size_t n) {
   return hostPolls;
 }
 
+int ExpectedReplyLength(const TxFrameBuffer& frame) {
+  switch (ReplyCheckFor(frame[2])) {
+    case ReplyCheck::kChecksumEcho:
+      return 1;
+    case ReplyCheck::kRepeatedByte:
+      return 2;
+    case ReplyCheck::kByteRead:
+      return 3;
+    case ReplyCheck::kDataRead:
+      return frame[3] + 1;
+    case ReplyCheck::kNone:
+      break;
+  }
+  return 0;
+}
+
+int EchoLength(const RxRing& ring, const TxFrameBuffer& frame) {
+  const int frameBytes = frame[1] + 2;  // address, length byte, request and checksum
+  if (ring.Arrived() < frameBytes) return 0;
+  for (int i = 0; i < frameBytes; ++i)
+    if (ring.bytes[(ring.mark + i) & (kRxRingSize - 1)] != frame[i]) return 0;
+  return frameBytes;
+}
+
 bool CheckReply(const RxRing& ring, const TxFrameBuffer& frame) {
+  const int expected = ExpectedReplyLength(frame);
+  if (expected == 0 || ring.Arrived() - EchoLength(ring, frame) != expected) return false;
   switch (ReplyCheckFor(frame[2])) {
     case ReplyCheck::kChecksumEcho:
       return ring.Last(1) == frame[frame[1] + 1];

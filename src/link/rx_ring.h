@@ -39,8 +39,16 @@ struct RxRing {
 // last bytes were the poll of bus address 0 (00 02 01 03): each must be answered with FF FF.
 int ReceiveBytes(RxRing& ring, const uint8_t* data, size_t n);
 
-// Judges the judged tail (RxRing::Snapshot) against the frame that was sent. Call only when
-// bytes arrived.
+// How many bytes the reply to `frame` has in its form (0: no reply is ever accepted).
+int ExpectedReplyLength(const TxFrameBuffer& frame);
+
+// How many of the bytes received since the send (RxMark .. the judged tail) are the echo of the
+// frame itself: on a two-wire bus the PC hears its own frame before the reply.
+int EchoLength(const RxRing& ring, const TxFrameBuffer& frame);
+
+// Judges the bytes received since the send against the frame that was sent: after the echo,
+// exactly as many bytes as the reply's form has, and they pass its check. A reply that lost a
+// byte never borrows one from the reply before it, and one with a stray byte is not taken.
 bool CheckReply(const RxRing& ring, const TxFrameBuffer& frame);
 
 // The answer bytes of a read of `n` bytes: the n bytes before the last one, in order.
