@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/event_log.h"
 #include "base/system_time.h"
+#include "gsm/gsm_module.h"
 #include "link/port_catalog.h"
 #include "link/port_switch.h"
 #include "link/posix_serial_port.h"
@@ -45,6 +46,7 @@ class AppConnection {
   MemoryImageFlow& gsmImages() { return gsmImages_; }
   // The reaction program of the Z90 being edited (steps 31 and 32).
   Reactions& reactions() { return reactions_; }
+  gsm::GsmModule& gsm() { return gsm_; }
 
   // The COM button with the port number `number` selected (1..49): opens the device that
   // number stands for and starts the search, or closes the port. The reason when opening failed.
@@ -69,6 +71,7 @@ class AppConnection {
   MemoryImageFlow z90Images_{engine_, ImageDevice::kZ90};
   MemoryImageFlow gsmImages_{engine_, ImageDevice::kGsm};
   Reactions reactions_{engine_};
+  gsm::GsmModule gsm_{engine_};
   PortCatalog catalog_;
 };
 

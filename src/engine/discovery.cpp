@@ -1,5 +1,6 @@
 // The bus search and the polling of known devices between jobs.
 #include "engine/engine.h"
+#include "engine/steps.h"
 
 namespace tvm {
 
@@ -54,6 +55,12 @@ void Engine::PollNextDevice() {
     PushByte(0);
   } else {
     PushPoll(s_.txRing, address, [this](std::string_view text) { ShowError(text); });
+    // The call test watches the modem: one status read per poll of its module, and never a
+    // second while one is still queued.
+    if (device.type == kTypeGsm && s_.modemStatusWatch == address &&
+        !QueueHasStep(Step::kModemStatusRead, address))
+      EnqueueTransfer(Cmd::kReadState, Step::kModemStatusRead, address, 0, 2,
+                      s_.images.modemStatus.data());
   }
   if (device.presence != 0) {
     device.presence -= 1;

@@ -36,6 +36,9 @@ struct Session {
   uint8_t gsmModuleAddress = 0;
   uint8_t gsmRestoreFlags = 0;
   bool taskBindingSupported = false;
+  // The GSM module whose ModemStatus the polling also reads while a call test window is open;
+  // 0 when none is.
+  uint8_t modemStatusWatch = 0;
 
   MemoryImages images;
   // The memory image transfer (save or load) whose jobs use the ImageBuffer now; null when none.

@@ -85,7 +85,21 @@ bool GsmModel::OnCommand(Cmd kind, uint8_t /*arg*/, const uint8_t* data, int n) 
   }
   dialled_.push_back(number);
   inCall_ = true;
-  phases_ = {{kModemDialling, 2}, {kModemVoiceCall, 2}, {kModemClosing, 1}};
+  // The last digit chooses how the call ends: 0 busy, 9 no answer, any other a voice call.
+  switch (number.back()) {
+    case '0':
+      phases_ = {{kModemDialling, 2}};
+      finalResult_ = kResultBusy;
+      break;
+    case '9':
+      phases_ = {{kModemDialling, 3}};
+      finalResult_ = kResultNoAnswer;
+      break;
+    default:
+      phases_ = {{kModemDialling, 2}, {kModemVoiceCall, 2}, {kModemClosing, 1}};
+      finalResult_ = kResultSuccess;
+      break;
+  }
   SetModem(kModemDialling, DialResult());
   return true;
 }
@@ -94,7 +108,7 @@ void GsmModel::AdvanceCall() {
   if (!inCall_) return;
   if (phases_.empty()) {
     inCall_ = false;
-    SetModem(kModemIdle, kResultSuccess);
+    SetModem(kModemIdle, finalResult_);
     return;
   }
   Phase& p = phases_.front();

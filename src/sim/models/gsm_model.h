@@ -22,6 +22,8 @@ class GsmModel : public SimModel {
   static constexpr uint8_t kModemClosing = 3;
   static constexpr uint8_t kModemDialling = 4;
   static constexpr uint8_t kResultSuccess = 1;
+  static constexpr uint8_t kResultBusy = 2;
+  static constexpr uint8_t kResultNoAnswer = 5;
   static constexpr uint8_t kResultError = 6;
 
   explicit GsmModel(uint8_t address);
@@ -55,6 +57,7 @@ class GsmModel : public SimModel {
   // The call under way: dialling, talking, closing; then the modem is idle again.
   bool inCall_ = false;
   std::vector<Phase> phases_;
+  uint8_t finalResult_ = kResultSuccess;  // what the call ends with
 };
 
 }  // namespace tvm::sim
