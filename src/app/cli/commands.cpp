@@ -14,6 +14,7 @@
 #include "app/cli/connection.h"
 #include "app/cli/headless_bus.h"
 #include "app/cli/options.h"
+#include "app/cli/gsm_command.h"
 #include "app/cli/show.h"
 #include "app/cli/stop_signals.h"
 #include "base/messages.h"
@@ -34,6 +35,7 @@ constexpr const char* kUsage =
     "  tuvik-mirtan load-hex --address A FILE [--yes] [--demo | --sim SCENE.json | --port DEVICE]\n"
     "  tuvik-mirtan simulate [--scene SCENE.json] --pty\n"
     "  tuvik-mirtan show KIND --address A [--json] [--demo | --sim SCENE.json | --port DEVICE]\n"
+    "  tuvik-mirtan gsm dial --address A NUMBER [--demo | --sim SCENE.json | --port DEVICE]\n"
     "  (every command that opens a bus also takes --trace FILE)\n";
 
 void PrintUsage() {
@@ -176,6 +178,7 @@ int Main(int argc, char** argv) {
   if (options->command == "save-hex") return MemoryImage(*options, true);
   if (options->command == "load-hex") return MemoryImage(*options, false);
   if (options->command == "show") return Show(*options);
+  if (options->command == "gsm") return Gsm(*options);
   if (!options->command.empty()) Fail("unknown command " + options->command);
   PrintUsage();
   return kExitUsage;

@@ -4,6 +4,7 @@
 
 #include "app/cli/connection.h"
 #include "automation/automation_report.h"
+#include "gsm/gsm_report.h"
 
 namespace tvm::cli {
 
@@ -17,6 +18,8 @@ constexpr ShowKind kKinds[] = {
      [](AppConnection& app, const ReportContext& c) {
        return ReactionsReport(c, app.reactions());
      }},
+    {"gsm", kTypeGsm, "GSM модуль",
+     [](AppConnection& app, const ReportContext& c) { return gsm::GsmReport(c, app.gsm()); }},
 };
 
 const ShowKind* FindKind(std::string_view name) {

@@ -1,0 +1,40 @@
+#include "app/cli/gsm_command.h"
+
+#include "app/cli/connection.h"
+#include "gsm/gsm_report.h"
+
+namespace tvm::cli {
+
+int Gsm(const Options& o) {
+  const std::string usage =
+      "usage: tuvik-mirtan gsm dial --address A NUMBER [--demo | --sim SCENE.json | --port DEVICE]";
+  if (o.positional.size() != 2 || o.positional[0] != "dial" || o.bus == BusKind::kNone ||
+      o.address < 0) {
+    Fail(usage);
+    return kExitUsage;
+  }
+  const uint8_t address = static_cast<uint8_t>(o.address);
+  Connection c;
+  if (!c.Setup(o)) return kExitFailure;
+  if (!c.Open() || !c.AwaitSearch()) return c.End(false);
+  const uint8_t type = c.app().session().devices[address].type;
+  if (type != kTypeGsm) {
+    Fail(type == kTypeNone
+             ? "По адресу " + std::to_string(address) + " ни одно устройство не ответило"
+             : "Устройство по адресу " + std::to_string(address) + " не GSM модуль");
+    return c.End(false);
+  }
+  const ReportContext context{
+      c.app().engine(),
+      [&c](const std::function<bool()>& done, int64_t limitMs) { return c.Run(done, limitMs); },
+      c.bus().SearchLimitMs(), address, o.json};
+  bool printed = true;
+  const ReportOutput out =
+      gsm::GsmDial(context, c.app().gsm(), o.positional[1], [&](const std::string& line) {
+        printed = PrintResult(line + "\n") && printed;
+      });
+  if (!out.ok && StopSignal() == 0) Fail(out.error);
+  return c.End(out.ok && printed, "дозвон не завершён");
+}
+
+}  // namespace tvm::cli
