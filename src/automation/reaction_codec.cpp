@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "tree/tree_names.h"
 #include "config/time_codes.h"
 #include "engine/event_log.h"
+#include "tree/tree_names.h"
 
 namespace tvm {
 
