@@ -1,4 +1,6 @@
 // The bus search and the polling of known devices between jobs.
+#include <utility>
+
 #include "engine/engine.h"
 #include "engine/steps.h"
 
@@ -17,6 +19,8 @@ void Engine::StartSearch() {
   s_.mainControllerAddress = 0;
   s_.gsmModuleAddress = 0;
   firstReadings_->Reset();
+  repeatSearchPoll_ = false;
+  searchRepeats_ = 0;
   ui_.OpenSearchDialog();
   s_.treeEnabled = false;
   ui_.DisableControls({kTree, kEditSelection, kComboPort, kButtonCom, kButtonSettings});
@@ -28,6 +32,12 @@ void Engine::StartSearch() {
 
 void Engine::AdvanceSearch() {
   if (!s_.linkFlags.Test(LF_SEARCH)) return;
+  if (std::exchange(repeatSearchPoll_, false)) {
+    searchRepeats_ += 1;
+    PushPoll(s_.txRing, s_.searchCursor, [this](std::string_view text) { ShowError(text); });
+    return;
+  }
+  searchRepeats_ = 0;
   s_.searchCursor = static_cast<uint8_t>(s_.searchCursor + 1);
   ui_.StepSearchProgress();
   ui_.ShowReadingLabel(s_.pendingDeviceLoads != 0);
@@ -43,7 +53,7 @@ void Engine::PollNextDevice() {
     s_.pollCursor = static_cast<uint8_t>(s_.pollCursor + 1);
   } while (s_.pollCursor != 0 && s_.devices[s_.pollCursor].type == kTypeNone);
   const uint8_t address = s_.pollCursor;
-  if (address == 0 || !CheckPendingJobs(address)) return;
+  if (address == 0 || firstReadings_->Waiting(address) || !CheckPendingJobs(address)) return;
   DeviceEntry& device = s_.devices[address];
   if (device.type == kTypeZ90) {
     statusRequestAt_ = s_.txRing.commit;

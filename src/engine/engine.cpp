@@ -120,7 +120,6 @@ void Engine::SetDeviceClock(uint8_t address) {
   c[5] = Bcd(t.month);
   c[6] = Bcd(t.year % 100);
   EnqueueTransfer(Cmd::kWriteReg, Step::kNone, address, 0, 7, c.data());
-  s_.pendingDeviceLoads -= 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -157,6 +156,7 @@ void Engine::Tick() {
   if (s_.txRing.Empty()) {
     AdvanceSearch();
     PollNextDevice();
+    firstReadings_->Admit();
     if (!s_.jobs.Empty()) BuildJobFrame();
   }
   FinishSearchIfDone();
@@ -190,6 +190,12 @@ bool Engine::HandleReply() {
       observer_->OnReplyBytes(clock_.MonotonicMs() - s_.portOpenedAtMs, nullptr, 0);
   }
   lastReplyGood_ = replyOk;
+  // A search poll whose window brought bytes that fail the check is asked again (as a job's
+  // frame is repeated) before its address is given up: a damaged answer is not silence.
+  if (!replyOk && arrived > EchoLength(s_.rxRing, s_.txFrame) &&
+      s_.txFrame[2] == CommandCode(Cmd::kPoll) && s_.linkFlags.Test(LF_SEARCH) &&
+      address == s_.searchCursor && searchRepeats_ < kSearchPollRepeats)
+    repeatSearchPoll_ = true;
   if (s_.txFrame[2] == CommandCode(Cmd::kPoll) && arrived != 4 && replyOk)
     EvaluatePollAnswer(address);
   if (!replyOk) {
@@ -243,12 +249,14 @@ void Engine::DeviceWentAbsent(uint8_t address) {
 
 bool Engine::HandleGoodReply(uint8_t address) {
   DeviceEntry& device = s_.devices[address];
-  if (device.presence == 0) {
+  const bool wasAbsent = device.presence == 0;
+  if (wasAbsent) {
     device.presence = kPresenceFresh;
     s_.linkFlags.Clear(LF_EVENTS_BUSY);
     tree_.SetDeviceStateBits(address, 0, 0);
   }
   device.presence = kPresenceFresh;
+  if (wasAbsent) firstReadings_->DeviceAnswered(address);
 
   if (IsStatusRequest(s_.txFrame)) {
     HandleZ90Status(address);

@@ -66,8 +66,10 @@ class Engine final : public PortClient, public TransmitTask {
   std::optional<JobId> EnqueueDial(uint8_t address, uint8_t* buffer);
   // True while a pending job of `address` (any address when 0) carries `step`.
   bool QueueHasStep(Step step, uint8_t address = 0) const;
-  // The search is over and the first reading of every device found has completed.
+  // The search is over and the first reading of every device found has completed or been
+  // given up for now (the device stopped answering part-way; see firstReadings().Incomplete()).
   bool FirstReadingsDone() const;
+  const FirstReadings& firstReadings() const { return *firstReadings_; }
   bool CheckPendingJobs(uint8_t address);
   void ShowWriteIndicator();
   void SetDeviceClock(uint8_t address);
@@ -157,6 +159,10 @@ class Engine final : public PortClient, public TransmitTask {
   // The close (step 50 or 8) waiting for the main Z90 to acknowledge the restore write.
   Step pendingCloseStep_ = Step::kNone;
   bool lastReplyGood_ = false;
+  // A search poll answered with bytes that failed the check is sent again, twice at most.
+  static constexpr int kSearchPollRepeats = 2;
+  bool repeatSearchPoll_ = false;
+  int searchRepeats_ = 0;
   std::atomic<bool> awaitingReply_{false};  // a frame went out and its reply is not judged yet
   std::atomic<bool> portLost_{false};
   std::mutex lostMutex_;

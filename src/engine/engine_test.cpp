@@ -479,12 +479,11 @@ TEST_F(EngineTest, FailedOpenLeavesThePortClosedAndCanBeRetried) {
   EXPECT_TRUE(rig.session.linkFlags.Test(LF_PORT_OPEN | LF_SEARCH));
 }
 
-TEST_F(EngineTest, DeviceClockIsWrittenInBcdAndEndsAFirstReading) {
+// The first reading it ends is counted by the first readings themselves, once it is queued.
+TEST_F(EngineTest, DeviceClockIsWrittenInBcd) {
   AddDevice(kTypePu70, 16);
   OpenKnown(16, kTypePu70);
-  rig.session.pendingDeviceLoads = 1;
   rig.engine.SetDeviceClock(16);
-  EXPECT_EQ(rig.session.pendingDeviceLoads, 0);
   rig.RunUntil([&] { return rig.session.jobs.Empty(); }, 2000);
   const auto& reg = rig.bus.Find(16)->memory(Space::kReg);
   // 2026-12-31 10:15:30 is a Thursday; a few virtual seconds may have passed.

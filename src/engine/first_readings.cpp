@@ -60,8 +60,40 @@ uint32_t Z7200StateBits(uint8_t zoneStatus0, uint8_t zoneStatus1, uint32_t pollS
 FirstReadings::FirstReadings(Engine& engine) : engine_(engine) { RegisterSteps(); }
 
 void FirstReadings::Reset() {
+  state_.fill(ReadingState::kNone);
+  attempts_.fill(0);
+  subtreeBuilt_.fill(false);
+  admission_.clear();
   z90Reading_ = 0;
   z90WaitingCount_ = 0;
+}
+
+std::vector<uint8_t> FirstReadings::Incomplete() const {
+  std::vector<uint8_t> out;
+  for (int a = 1; a < 256; ++a)
+    if (state_[a] == ReadingState::kLost || state_[a] == ReadingState::kFailed)
+      out.push_back(static_cast<uint8_t>(a));
+  return out;
+}
+
+void FirstReadings::Admit() {
+  const JobQueue& jobs = engine_.session().jobs;
+  while (!admission_.empty() && jobs.Free() > kQueueReserve) {
+    const uint8_t address = admission_.front();
+    admission_.pop_front();
+    StartReading(address);
+  }
+}
+
+void FirstReadings::Complete(uint8_t address) {
+  if (state_[address] != ReadingState::kRunning) return;
+  Session& s = engine_.session();
+  state_[address] = ReadingState::kDone;
+  s.pendingDeviceLoads -= 1;
+  // The state answers that came before the items existed are shown now.
+  const uint8_t type = s.devices[address].type;
+  if (type == kTypeZ7100 || type == kTypeZ7200) engine_.tree().RefreshGroupIcons(address);
+  engine_.tree().RefreshSensorIcons(address);
 }
 
 void FirstReadings::QueueZoneFirstReading(uint8_t address, bool z7200) {
@@ -73,7 +105,6 @@ void FirstReadings::QueueZoneFirstReading(uint8_t address, bool z7200) {
                           z.sensorGroups + 64, m.zoneSensorGroups.data());
   engine_.EnqueueTransfer(Cmd::kReadParam, z.treeStep, address, z.sensorTypes,
                           z.sensorTypes + 64, m.zoneSensorTypes.data());
-  engine_.session().pendingDeviceLoads += 1;
 }
 
 void FirstReadings::QueueZoneStateReads(uint8_t address, bool z7200) {
@@ -89,43 +120,86 @@ void FirstReadings::QueueZoneStateReads(uint8_t address, bool z7200) {
 
 void FirstReadings::AddFoundDevice(uint8_t address) {
   Session& s = engine_.session();
-  TreeOps& tree = engine_.tree();
   const uint8_t type = s.devices[address].type;
   switch (type) {
-    case kTypePu70:
-      tree.InsertDeviceRoot(address, type);
-      s.pendingDeviceLoads += 1;
-      engine_.SetDeviceClock(address);
-      break;
     case kTypeZ90:
-      tree.InsertDeviceRoot(address, type);
       if (s.mainControllerAddress == 0) s.mainControllerAddress = address;
+      [[fallthrough]];
+    case kTypePu70:
+    case kTypeZ7100:
+    case kTypeZ7200:
+      engine_.tree().InsertDeviceRoot(address, type);
       s.pendingDeviceLoads += 1;
-      if (z90Reading_ == 0)
-        StartZ90FirstReading(address);
-      else if (z90WaitingCount_ < static_cast<int>(z90Waiting_.size()))
-        z90Waiting_[z90WaitingCount_++] = address;
+      attempts_[address] = 1;
+      state_[address] = ReadingState::kWaiting;
+      admission_.push_back(address);
+      Admit();
       break;
     case kTypeGsm:
-      tree.InsertDeviceRoot(address, type);
+      engine_.tree().InsertDeviceRoot(address, type);
       if (s.gsmModuleAddress == 0) {
         s.gsmModuleAddress = address;
         engine_.EnqueueTransfer(Cmd::kReadParam, Step::kGsmInterval, address, 249, 250,
                                 &s.images.gsmStatusCheckInterval);
       }
-      break;
-    case kTypeZ7100:
-    case kTypeZ7200:
-      tree.InsertDeviceRoot(address, type);
-      QueueZoneFirstReading(address, type == kTypeZ7200);
+      state_[address] = ReadingState::kDone;
       break;
     default:
       break;
   }
 }
 
+void FirstReadings::StartReading(uint8_t address) {
+  Session& s = engine_.session();
+  if (s.devices[address].presence == 0) {
+    // It stopped answering while it waited: it is read when it answers again.
+    state_[address] = ReadingState::kLost;
+    s.pendingDeviceLoads -= 1;
+    return;
+  }
+  switch (s.devices[address].type) {
+    case kTypePu70:
+      state_[address] = ReadingState::kRunning;
+      engine_.SetDeviceClock(address);
+      Complete(address);
+      break;
+    case kTypeZ90:
+      if (z90Reading_ == 0)
+        StartZ90FirstReading(address);
+      else if (z90WaitingCount_ < static_cast<int>(z90Waiting_.size()))
+        z90Waiting_[z90WaitingCount_++] = address;
+      break;
+    case kTypeZ7100:
+    case kTypeZ7200:
+      state_[address] = ReadingState::kRunning;
+      // A reading lost after the items were built takes up the state reads only.
+      if (subtreeBuilt_[address])
+        QueueZoneStateReads(address, s.devices[address].type == kTypeZ7200);
+      else
+        QueueZoneFirstReading(address, s.devices[address].type == kTypeZ7200);
+      break;
+    default:
+      break;
+  }
+}
+
+void FirstReadings::DeviceAnswered(uint8_t address) {
+  if (state_[address] != ReadingState::kLost) return;
+  Session& s = engine_.session();
+  if (attempts_[address] >= kMaxAttempts) {
+    state_[address] = ReadingState::kFailed;
+    return;
+  }
+  attempts_[address] += 1;
+  s.pendingDeviceLoads += 1;
+  state_[address] = ReadingState::kWaiting;
+  admission_.push_back(address);
+  Admit();
+}
+
 void FirstReadings::StartZ90FirstReading(uint8_t address) {
   z90Reading_ = address;
+  state_[address] = ReadingState::kRunning;
   MemoryImages& m = engine_.session().images;
   // SensorPresence is held for the moment in bytes 32..63 of the image.
   engine_.EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 192, 224,
@@ -142,25 +216,35 @@ void FirstReadings::NextZ90FirstReading() {
     std::copy(z90Waiting_.begin() + 1, z90Waiting_.begin() + z90WaitingCount_,
               z90Waiting_.begin());
     z90WaitingCount_ -= 1;
+    if (state_[next] != ReadingState::kWaiting) continue;
     if (devices[next].presence != 0 && devices[next].type == kTypeZ90) {
       StartZ90FirstReading(next);
       return;
     }
+    state_[next] = ReadingState::kLost;
+    engine_.session().pendingDeviceLoads -= 1;
   }
 }
 
 void FirstReadings::DeviceWentAbsent(uint8_t address) {
-  // A Z90 whose first reading stops part-way no longer holds up the others. Its jobs are
-  // dropped, so that it cannot take up its reading again in the middle of the next one.
-  if (address != z90Reading_) return;
+  const ReadingState state = state_[address];
+  if (state != ReadingState::kRunning && state != ReadingState::kWaiting) return;
   Session& s = engine_.session();
+  const bool admitted = std::find(admission_.begin(), admission_.end(), address) ==
+                        admission_.end();
+  if (state == ReadingState::kWaiting && !admitted) return;  // StartReading sees it absent
+  // Its reading stops part-way: the jobs it still has are dropped, so that it cannot take up
+  // the reading again in the middle of the next one, and it no longer holds up the others. It
+  // is read anew from the start when it answers again.
   const JobId head = s.jobs.HeadId();
   const bool headInFlight = s.linkFlags.Test(LF_JOB_ACTIVE);
   s.jobs.ForEachPending([&](JobId id, Job& job) {
     const bool inFlight = id == head && headInFlight;
     if (job.address == address && !inFlight) job.address = 0;
   });
-  NextZ90FirstReading();
+  state_[address] = attempts_[address] >= kMaxAttempts ? ReadingState::kFailed : ReadingState::kLost;
+  s.pendingDeviceLoads -= 1;
+  if (address == z90Reading_) NextZ90FirstReading();
 }
 
 void FirstReadings::CompleteSensorTypes(uint8_t address) {
@@ -198,12 +282,20 @@ void FirstReadings::TakeConnectionParams(uint8_t address) {
 }
 
 void FirstReadings::BuildZoneTree(uint8_t address, bool z7200) {
+  if (subtreeBuilt_[address]) return;
+  subtreeBuilt_[address] = true;
   MemoryImages& m = engine_.session().images;
   engine_.tree().BuildZoneSubtree(address, z7200 ? kTypeZ7200 : kTypeZ7100,
                                   m.zoneGroupTypes.data(), m.zoneSensorGroups.data(),
                                   m.zoneSensorTypes.data());
   engine_.SetDeviceClock(address);
   QueueZoneStateReads(address, z7200);
+}
+
+// The last of a zone controller's state reads: its first reading is complete.
+void FirstReadings::ZoneSensorStatesRead(uint8_t address) {
+  engine_.tree().RefreshSensorIcons(address);
+  Complete(address);
 }
 
 void FirstReadings::RegisterSteps() {
@@ -229,6 +321,7 @@ void FirstReadings::RegisterSteps() {
     engine_.tree().BuildZ90SensorItems(a, s.images.paramImage.data());
     if (s.images.paramImage[252] > kTaskBindingVersion) s.taskBindingSupported = true;
     engine_.SetDeviceClock(a);
+    Complete(a);
     if (a == z90Reading_) NextZ90FirstReading();
   });
   step(Step::kGsmInterval, [&s](uint8_t) {
@@ -248,7 +341,7 @@ void FirstReadings::RegisterSteps() {
   for (Step n : {Step::kZ7100Groups, Step::kZ7200Groups})
     step(n, [this](uint8_t a) { engine_.tree().RefreshGroupIcons(a); });
   for (Step n : {Step::kZ7100Sensors, Step::kZ7200Sensors})
-    step(n, [this](uint8_t a) { engine_.tree().RefreshSensorIcons(a); });
+    step(n, [this](uint8_t a) { ZoneSensorStatesRead(a); });
 }
 
 }  // namespace tvm

@@ -87,6 +87,7 @@ class Connection {
   }
 
   // The search is over and every device found has had its whole first reading.
+  static constexpr int64_t kRereadGraceMs = 60000;
   bool AwaitSearch() {
     const bool done = Run([&] { return !app().PortOpen() || app().engine().FirstReadingsDone(); },
                           bus_->SearchLimitMs());
@@ -96,8 +97,24 @@ class Connection {
       if (app().engine().lostReason().empty()) Fail("Порт закрыт");
       return false;
     }
-    if (!done) Fail("Первое чтение устройства не завершилось");
-    return done;
+    if (!done) {
+      Fail("Первое чтение устройства не завершилось");
+      return false;
+    }
+    // A device that stopped answering in the middle of its first reading is read anew when it
+    // answers again; it gets a while for that before the command gives up on it.
+    const FirstReadings& readings = app().engine().firstReadings();
+    Run([&] { return !app().PortOpen() || readings.Incomplete().empty(); }, kRereadGraceMs);
+    if (StopSignal() != 0 || !app().PortOpen()) return false;
+    const std::vector<uint8_t> incomplete = readings.Incomplete();
+    if (!incomplete.empty()) {
+      std::string list;
+      for (uint8_t a : incomplete) list += (list.empty() ? "" : ", ") + std::to_string(a);
+      Fail("Устройство перестало отвечать во время первого чтения, оно не прочитано: адрес " +
+           list);
+      return false;
+    }
+    return true;
   }
 
   // Ends the session as the COM button does: with a Z90 known its connection parameters are
