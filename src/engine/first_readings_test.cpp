@@ -183,6 +183,64 @@ TEST_F(FirstReadingTest, MissedPollsShowTheDeviceAbsentAndAnAnswerShowsItBack) {
   EXPECT_EQ(tree.log.front(), "bits 12 0/0");
 }
 
+// A zone controller that falls silent in the middle of its first reading and answers again
+// later is read anew, and its subtree is built once.
+TEST_F(FirstReadingTest, DeviceSilentInTheMiddleOfItsReadingIsReadWhenItAnswersAgain) {
+  SimDevice& z = rig.bus.Add(std::make_unique<SimDevice>(kTypeZ7100, 12));
+  z.memory(Space::kParam)[254] = kTypeZ7100;
+  z.memory(Space::kParam)[16] = 3;  // sensor 0 of group 0 is a security sensor
+  // The poll and the type read are answered, then the first part of the reading.
+  rig.bus.SetSilentAfter(12, 4);
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.session.devices[12].presence == 0; }, 60000));
+  EXPECT_EQ(rig.engine.firstReadings().StateOf(12), ReadingState::kLost);
+  rig.bus.SetSilentAfter(12, -1);
+  ASSERT_TRUE(rig.RunUntil(
+      [&] {
+        return rig.engine.FirstReadingsDone() &&
+               rig.engine.firstReadings().StateOf(12) == ReadingState::kDone;
+      },
+      120000));
+  EXPECT_EQ(std::count_if(tree.log.begin(), tree.log.end(),
+                          [](const std::string& line) { return line.rfind("zone 12", 0) == 0; }),
+            1);
+  EXPECT_TRUE(rig.engine.firstReadings().Incomplete().empty());
+}
+
+// The Z90 found second waits for the first one's reading; meanwhile it is not polled, so its
+// status word is taken only once its sensor items exist, and its icons are drawn when its
+// reading completes.
+TEST_F(FirstReadingTest, ASecondZ90IsNotPolledBeforeItsReadingAndGetsItsIconsAfterIt) {
+  AddZ90(3);
+  AddZ90(7);
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(SearchDone());
+  const std::vector<Bytes> frames = FramesTo(7);
+  ASSERT_GE(frames.size(), 3u);
+  EXPECT_EQ(Body(frames[0]), (Bytes{7, 2, 1})) << "the search poll";
+  EXPECT_EQ(Body(frames[1]), (Bytes{7, 4, 4, 1, 254})) << "the type read";
+  EXPECT_EQ(Body(frames[2]), (Bytes{7, 5, 2, 32, 192, 0})) << "the reading's first frame";
+  EXPECT_NE(std::find(tree.sensorRefreshes.begin(), tree.sensorRefreshes.end(), 7),
+            tree.sensorRefreshes.end());
+}
+
+// A device lost in its reading as often as a reading is tried is given up and named.
+TEST_F(FirstReadingTest, DeviceLostInEveryReadingIsGivenUp) {
+  SimDevice& z = rig.bus.Add(std::make_unique<SimDevice>(kTypeZ7200, 12));
+  z.memory(Space::kParam)[254] = kTypeZ7200;
+  rig.bus.SetSilentAfter(12, 3);
+  ASSERT_TRUE(rig.Open().ok);
+  for (int attempt = 0; attempt < FirstReadings::kMaxAttempts; ++attempt) {
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.session.devices[12].presence == 0; }, 60000));
+    rig.bus.SetSilentAfter(12, 2);  // answers the poll and one frame of the new reading
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.session.devices[12].presence == 3; }, 60000));
+  }
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 60000));
+  EXPECT_EQ(rig.engine.firstReadings().StateOf(12), ReadingState::kFailed);
+  EXPECT_EQ(rig.engine.firstReadings().Incomplete(), (std::vector<uint8_t>{12}));
+  EXPECT_EQ(rig.session.pendingDeviceLoads, 0);
+}
+
 TEST_F(FirstReadingTest, CancelledSearchStillFinishesTheDevicesFound) {
   AddZ90(2);
   AddZ90(200);

@@ -112,3 +112,32 @@ TEST_F(NoisyBus, SaveHexEqualsTheCleanSaveOrFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every address of the bus may hold a controller: their first readings wait for room in the job
+// queue instead of overflowing it, and every one of them is read.
+TEST(FullBus, AControllerAtEveryAddressIsReadCompletely) {
+  nlohmann::json devices = nlohmann::json::array();
+  constexpr const char* kTypes[] = {"Z90", "Z7100", "Z7200"};
+  for (int a = 1; a <= 255; ++a) devices.push_back({{"type", kTypes[a % 3]}, {"address", a}});
+  const std::string scene = testing::TempDir() + "full_bus.json";
+  std::ofstream(scene) << nlohmann::json{{"devices", devices}}.dump();
+  const std::string command = std::string(TM_CLI_PATH) + " scan --sim " + scene + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  std::array<char, 4096> chunk;
+  size_t n;
+  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) out.append(chunk.data(), n);
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.substr(0, 2000);
+  EXPECT_EQ(out.find("Переполнение"), std::string::npos);
+  int roots = 0;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("Контроллер") != std::string::npos) ++roots;
+  EXPECT_EQ(roots, 255);
+}
+
+}  // namespace
