@@ -14,6 +14,7 @@
 #include "engine/event_log.h"
 #include "base/system_time.h"
 #include "gsm/gsm_module.h"
+#include "keys/access_keys.h"
 #include "link/port_catalog.h"
 #include "link/port_switch.h"
 #include "link/posix_serial_port.h"
@@ -47,6 +48,7 @@ class AppConnection {
   // The reaction program of the Z90 being edited (steps 31 and 32).
   Reactions& reactions() { return reactions_; }
   gsm::GsmModule& gsm() { return gsm_; }
+  AccessKeys& keys() { return keys_; }
 
   // The COM button with the port number `number` selected (1..49): opens the device that
   // number stands for and starts the search, or closes the port. The reason when opening failed.
@@ -72,6 +74,7 @@ class AppConnection {
   MemoryImageFlow gsmImages_{engine_, ImageDevice::kGsm};
   Reactions reactions_{engine_};
   gsm::GsmModule gsm_{engine_};
+  AccessKeys keys_{engine_, events_};
   PortCatalog catalog_;
 };
 

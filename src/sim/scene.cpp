@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "base/messages.h"
+#include "sim/models/z90_model.h"
 
 namespace tvm::sim {
 
@@ -217,7 +218,7 @@ uint32_t ParseKeyCode(const json& value, const std::string& place) {
 
 EventBytes ParseEvent(const json& value, const std::string& place, const DeviceTime& clock) {
   Object(value, place);
-  CheckKeys(value, place, {"code", "source", "number", "key", "time"});
+  CheckKeys(value, place, {"code", "source", "number", "key", "time", "when"});
   if (!value.contains("code")) Fail(place, "missing key \"code\"");
   const auto code = static_cast<uint8_t>(Integer(value["code"], place + ".code", 0, 255));
   const DeviceTime time =
@@ -244,6 +245,8 @@ std::unique_ptr<SimModel> BuildModel(const SceneDevice& d) {
   model->set_log_commands(d.logCommands);
   for (const auto& m : d.memory) model->Load(m.space, m.first, m.bytes);
   for (const auto& e : d.events) model->PushEvent(e);
+  if (auto* z90 = dynamic_cast<Z90Model*>(model.get()))
+    for (const auto& e : d.keyDialogEvents) z90->PresentWhenKeyDialogOpens(e);
   return model;
 }
 
@@ -286,7 +289,16 @@ SceneDevice ParseDevice(const json& value, const std::string& place) {
       Fail(at, "a " + std::string(ModelTypeName(d.type)) + " has no event ring");
     for (size_t i = 0; i < events.size(); ++i) {
       const std::string ep = at + "[" + std::to_string(i) + "]";
-      d.events.push_back(ParseEvent(events[i], ep, model->Clock()));
+      const EventBytes record = ParseEvent(events[i], ep, model->Clock());
+      if (events[i].contains("when")) {
+        const json& when = events[i]["when"];
+        if (!when.is_string() || when.get<std::string>() != "key_dialog")
+          Fail(ep + ".when", "expected \"key_dialog\"");
+        if (d.type != ModelTypeFromName("Z90")) Fail(ep + ".when", "only a Z90 has a key dialog");
+        d.keyDialogEvents.push_back(record);
+        continue;
+      }
+      d.events.push_back(record);
       if (!model->PushEvent(d.events.back())) Fail(ep, "the event ring holds no record");
     }
   }

@@ -30,6 +30,8 @@ struct SceneDevice {
   bool logCommands = true;
   std::vector<SceneMemory> memory;  // applied in order, over the factory contents
   std::vector<EventBytes> events;   // pushed into the event ring after the memory
+  // Z90 only: pushed when the PC reads the key groups (a key dialog opens).
+  std::vector<EventBytes> keyDialogEvents;
 };
 
 struct Scene {

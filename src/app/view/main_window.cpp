@@ -168,6 +168,7 @@ void MainWindow::OnTick() {
   // its dialog was closed before the controller stopped answering.
   connection_->z90Images().Poll();
   connection_->gsmImages().Poll();
+  connection_->keys().Poll();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -240,6 +240,10 @@ bool Z90Model::OnCommand(Cmd kind, uint8_t arg, const uint8_t* /*data*/, int /*n
 }
 
 void Z90Model::BeforeRead(Space space, uint32_t first, int n) {
+  if (space == Space::kExt && Overlaps(first, n, kKeyGroupsAt, 4 * 49)) {
+    for (const EventBytes& record : heldForKeyDialog_) PushEvent(record);
+    heldForKeyDialog_.clear();
+  }
   if (space != Space::kState) return;
   // Reading the states is what the status word's change bits ask for.
   if (Overlaps(first, n, kLiveStateAt, kSensors)) SetStatusBits(0, kSensorStatesChanged);

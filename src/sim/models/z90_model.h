@@ -74,6 +74,11 @@ class Z90Model : public SimModel {
   // Stores records sorted by key code (bytes 0..3 most significant first) and sets the end.
   void StoreKeys(std::vector<std::array<uint8_t, kKeyRecordSize>> records);
 
+  // An event held back until the PC reads the key groups (ExtMemory 32..227), which it does when
+  // a key dialog opens and is about to wait for keys: it is pushed into the ring then, once.
+  void PresentWhenKeyDialogOpens(const EventBytes& record) { heldForKeyDialog_.push_back(record); }
+  size_t heldForKeyDialog() const { return heldForKeyDialog_.size(); }
+
   bool HasEventRing() const override { return true; }
   // From EventRingStart (ParamMemory 247..249) and MemorySizeCode (255).
   RingBounds EventRing() const override;
@@ -95,6 +100,7 @@ class Z90Model : public SimModel {
   const std::array<uint8_t, 256>* ByteTable(Cmd kind) const;
 
   Lock lock_ = Lock::kClosed;
+  std::vector<EventBytes> heldForKeyDialog_;
   // Sensor bytes held by the controller: smoke detector voltage reset, indication and wait
   // times (36/37, 38/39, 40/41), the spare pair 42/43 and the sensor configuration (58/59).
   std::array<uint8_t, 256> resetTime_{}, indicationTime_{}, waitTime_{}, spare_{}, config_{};

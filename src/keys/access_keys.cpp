@@ -1,0 +1,387 @@
+#include "keys/access_keys.h"
+
+#include <algorithm>
+
+#include "engine/event_log.h"
+#include "engine/memory_map.h"
+#include "keys/key_file.h"
+
+namespace tvm {
+
+namespace {
+
+constexpr uint32_t kTableStart = static_cast<uint32_t>(z90::kKeyTableStart);
+constexpr uint32_t kRecordSize = static_cast<uint32_t>(z90::kKeyRecordSize);
+// ParamMemory 247..255, read with the key table: the ring start (247..249) and the memory size
+// code (255) of this very controller (the ParamImage may hold another Z90's).
+constexpr int32_t kRingPlaceFirst = z90::kEventRingStart.first;
+constexpr int32_t kRingPlaceEnd = z90::kMemorySizeCode.last + 1;
+constexpr int kMemorySizeAt = z90::kMemorySizeCode.first - kRingPlaceFirst;
+
+uint32_t Value24(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16;
+}
+
+void Store24(uint32_t value, uint8_t* p) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+  p[2] = static_cast<uint8_t>(value >> 16);
+}
+
+}  // namespace
+
+bool KeyTableEndValid(uint32_t end, uint32_t limit) {
+  return end >= kTableStart && (end - kTableStart) % kRecordSize == 0 && end <= limit;
+}
+
+AccessKeys::AccessKeys(Engine& engine, EventLog& events)
+    : engine_(engine),
+      events_(events),
+      oldTable_(std::make_unique<std::array<uint8_t, kImageBufferSize>>()) {
+  const auto bind = [this](StepResult (AccessKeys::*step)(Engine&, const Job&, uint8_t)) {
+    return [this, step](Engine& e, const Job& job, uint8_t address) {
+      return (this->*step)(e, job, address);
+    };
+  };
+  engine_.RegisterStep(Step::kKeyTableEndRead, bind(&AccessKeys::TableEndRead));
+  engine_.RegisterStep(Step::kKeyTableRead, bind(&AccessKeys::TableRead));
+  engine_.RegisterStep(Step::kKeyRunWritten, bind(&AccessKeys::RunWritten));
+  engine_.RegisterStep(Step::kKeyTableEndWritten, bind(&AccessKeys::NewEndWritten));
+  engine_.RegisterStep(Step::kKeyRecordWritten, bind(&AccessKeys::RecordWritten));
+  events_.SetKeyPresented([this](uint32_t sortValue) {
+    if (listener_ != nullptr && state_ == State::kLoaded) listener_->KeyPresented(sortValue);
+  });
+}
+
+AccessKeys::~AccessKeys() {
+  events_.SetKeyPresented(nullptr);
+  for (Step step : {Step::kKeyTableEndRead, Step::kKeyTableRead, Step::kKeyRunWritten,
+                    Step::kKeyTableEndWritten, Step::kKeyRecordWritten})
+    engine_.RegisterStep(step, nullptr);
+}
+
+uint32_t AccessKeys::MemoryLimit() const {
+  const uint32_t ringEnd = static_cast<uint32_t>(ringPlace_[kMemorySizeAt] & z90::kMemorySizeMask) *
+                           static_cast<uint32_t>(z90::kMemorySizeUnit);
+  const auto whole = static_cast<uint32_t>(kImageBufferSize);
+  return ringEnd == 0 ? whole : std::min(ringEnd, whole);
+}
+
+std::vector<KeyRecord> AccessKeys::Records() const {
+  std::vector<KeyRecord> records;
+  if (state_ == State::kDamaged || oldEnd_ < kTableStart) return records;
+  const size_t count = (oldEnd_ - kTableStart) / kRecordSize;
+  records.resize(count);
+  for (size_t i = 0; i < count; ++i)
+    std::copy_n(oldTable_->begin() + static_cast<std::ptrdiff_t>(kRecordSize * i), kRecordSize,
+                records[i].bytes.begin());
+  return records;
+}
+
+bool AccessKeys::Queue(Cmd cmd, Step step, int32_t start, int32_t end, uint8_t* buffer) {
+  const std::optional<JobId> id = engine_.EnqueueTransfer(cmd, step, address_, start, end, buffer);
+  if (!id) return false;
+  if (state_ == State::kSaving) {
+    saveJobs_.push_back(*id);
+    saveLog_.push_back({cmd, step, start, end});
+  }
+  return true;
+}
+
+bool AccessKeys::IsOurs(const Job& /*job*/, uint8_t address, State state) const {
+  if (address != address_ || state_ != state || saveJobs_.empty()) return false;
+  // Only the job the sequence waits for: a late answer to an earlier opening is not.
+  return engine_.session().jobs.HeadId() == saveJobs_.back();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+bool AccessKeys::Open(uint8_t address, KeyTableListener* listener) {
+  listener_ = listener;
+  address_ = address;
+  oldEnd_ = 0;
+  loadedRows_.clear();
+  saveJobs_.clear();
+  state_ = State::kLoading;
+  const std::optional<JobId> place = engine_.EnqueueTransfer(
+      Cmd::kReadParam, Step::kNone, address, kRingPlaceFirst, kRingPlaceEnd, ringPlace_.data());
+  if (!place) {
+    state_ = State::kIdle;
+    return false;
+  }
+  const std::optional<JobId> end =
+      engine_.EnqueueTransfer(Cmd::kReadExt, Step::kKeyTableEndRead, address,
+                              z90::kKeyTableEnd.start(), z90::kKeyTableEnd.end(), endBuffer_.data());
+  if (!end) {
+    state_ = State::kIdle;
+    return false;
+  }
+  saveJobs_.push_back(*end);  // the job the sequence waits for
+  return true;
+}
+
+void AccessKeys::Detach(const KeyTableListener* listener) {
+  if (listener_ != listener) return;
+  listener_ = nullptr;
+  if (state_ == State::kLoading || state_ == State::kLoaded || state_ == State::kDamaged) {
+    state_ = State::kIdle;
+    engine_.session().linkFlags.Clear(LF_KEY_CAPTURE);
+  }
+}
+
+// Step 37: the KeyTableEnd arrived. The group records are read whether or not the table holds
+// keys, so that new keys find the controller's groups and not an earlier copy.
+StepResult AccessKeys::TableEndRead(Engine& /*engine*/, const Job& job, uint8_t address) {
+  if (!IsOurs(job, address, State::kLoading)) return StepResult::kContinue;
+  oldEnd_ = Value24(endBuffer_.data()) & kDevicePointerMask;
+  if (!KeyTableEndValid(oldEnd_, MemoryLimit())) {
+    state_ = State::kDamaged;
+    saveJobs_.clear();
+    if (listener_ != nullptr) listener_->TableDamaged();
+    return StepResult::kContinue;
+  }
+  const bool empty = oldEnd_ == kTableStart;
+  if (!engine_.EnqueueTransfer(Cmd::kReadExt, empty ? Step::kKeyTableRead : Step::kNone, address,
+                               z90::kKeyGroups.start(), z90::kKeyGroups.end(),
+                               groups_.bytes.data())) {
+    state_ = State::kIdle;
+    return StepResult::kContinue;
+  }
+  std::optional<JobId> last = engine_.session().jobs.NextId() - 1;
+  if (!empty) {
+    last = engine_.EnqueueTransfer(Cmd::kReadExt, Step::kKeyTableRead, address,
+                                   static_cast<int32_t>(kTableStart),
+                                   static_cast<int32_t>(oldEnd_), oldTable_->data());
+    if (!last) {
+      state_ = State::kIdle;
+      return StepResult::kContinue;
+    }
+  }
+  saveJobs_.assign(1, *last);
+  return StepResult::kContinue;
+}
+
+// Step 38: the groups and the table arrived; the rows are shown, each with the group repair.
+StepResult AccessKeys::TableRead(Engine& /*engine*/, const Job& job, uint8_t address) {
+  if (!IsOurs(job, address, State::kLoading)) return StepResult::kContinue;
+  saveJobs_.clear();
+  loadedRows_.clear();
+  for (const KeyRecord& record : Records()) {
+    ShownKey shown = ShowKeyRow(record, groups_);
+    if (shown.repairGroup >= 0) {
+      const int at = kKeyGroupBytes * shown.repairGroup + 2;
+      groups_.bytes[static_cast<size_t>(at)] = 3;
+      engine_.EnqueueTransfer(Cmd::kWriteExt, Step::kNone, address, z90::kKeyGroups.first + at,
+                              z90::kKeyGroups.first + at + 1, groups_.bytes.data() + at);
+    }
+    loadedRows_.push_back(std::move(shown.row));
+  }
+  state_ = State::kLoaded;
+  engine_.session().linkFlags.Set(LF_KEY_CAPTURE);
+  if (listener_ != nullptr) listener_->TableLoaded(loadedRows_, oldEnd_ == kTableStart);
+  return StepResult::kContinue;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+KeySaveOutcome AccessKeys::Save(std::vector<KeyRow> rows) {
+  Session& s = engine_.session();
+  s.linkFlags.Clear(LF_KEY_CAPTURE);
+  if (s.devices[address_].presence == 0) {
+    lastOutcome_ = KeySaveOutcome::kNotPresent;
+    state_ = State::kIdle;
+    return lastOutcome_;
+  }
+  if (state_ != State::kLoaded) return KeySaveOutcome::kNone;
+  SortKeyRows(rows);
+  const uint32_t newEnd = KeyTableEndFor(rows.size());
+  if (newEnd > MemoryLimit()) {
+    engine_.ui().ShowError(kKeyTableTooLarge);
+    return KeySaveOutcome::kNone;
+  }
+  rows_ = std::move(rows);
+  newEnd_ = newEnd;
+  chainDone_ = false;
+  runStart_ = -1;
+  saveJobs_.clear();
+  saveLog_.clear();
+  state_ = State::kSaving;
+  lastOutcome_ = KeySaveOutcome::kInProgress;
+  const bool changed = newEnd != oldEnd_;
+  Store24(newEnd, endBuffer_.data());
+  if (!Queue(changed ? Cmd::kWriteExt : Cmd::kReadExt, Step::kKeyTableEndWritten,
+             z90::kKeyTableEnd.start(), z90::kKeyTableEnd.end(), endBuffer_.data())) {
+    Finish(KeySaveOutcome::kPartial);
+    return lastOutcome_;
+  }
+  engine_.ShowWriteIndicator();
+  return lastOutcome_;
+}
+
+KeyRecord AccessKeys::EncodeAt(uint32_t p) {
+  const size_t row = (p - kTableStart) / kRecordSize;
+  const EncodedKey encoded = EncodeKeyRow(rows_[row], groups_);
+  if (encoded.createdGroup >= 0) {
+    const int32_t at = KeyGroupAddress(encoded.createdGroup);
+    if (!Queue(Cmd::kWriteExt, Step::kNone, at, at + kKeyGroupBytes,
+               groups_.record(encoded.createdGroup)))
+      Finish(KeySaveOutcome::kPartial);
+  }
+  encoded_ = encoded.record.bytes;
+  return encoded.record;
+}
+
+void AccessKeys::QueueRun(uint32_t end, Step step) {
+  const auto start = static_cast<uint32_t>(runStart_);
+  runStart_ = -1;
+  if (!Queue(Cmd::kWriteExt, step, static_cast<int32_t>(start), static_cast<int32_t>(end),
+             oldTable_->data() + (start - kTableStart)))
+    Finish(KeySaveOutcome::kPartial);
+}
+
+// The table has grown past the start of the event ring: the ring starts again above it, empty.
+void AccessKeys::MoveEventRingIfReached() {
+  const uint32_t ringStart = Value24(ringPlace_.data()) & kDevicePointerMask;
+  if (newEnd_ <= ringStart) return;
+  const uint32_t start = MovedEventRingStart(newEnd_);
+  Store24(start, ringPlace_.data());
+  Store24(start, ringPointers_.data());
+  Store24(start, ringPointers_.data() + 3);
+  Session& s = engine_.session();
+  // The program's own copies follow when they are this controller's.
+  if (s.images.paramImage[z90::kAddressByte.first] == address_)
+    Store24(start, s.images.paramImage.data() + z90::kEventRingStart.first);
+  std::copy(ringPointers_.begin(), ringPointers_.end(), s.images.eventPointers.begin());
+  if (!Queue(Cmd::kWriteReg, Step::kNone, z90::kEventPointers.start(), z90::kEventPointers.end(),
+             ringPointers_.data()) ||
+      !Queue(Cmd::kWriteParam, Step::kNone, z90::kEventRingStart.start(),
+             z90::kEventRingStart.end(), ringPlace_.data()))
+    Finish(KeySaveOutcome::kPartial);
+}
+
+// Step 40: the new KeyTableEnd is written (or, unchanged, read back). Compare the records with
+// the old table and write the changed ones in runs; beyond the old table, one by one.
+StepResult AccessKeys::NewEndWritten(Engine& /*engine*/, const Job& job, uint8_t address) {
+  if (!IsOurs(job, address, State::kSaving)) return StepResult::kContinue;
+  // The controller's end as it is now: when it is not the end the rows need (the controller's
+  // table changed since it was read), the end is written after all.
+  if ((Value24(endBuffer_.data()) & kDevicePointerMask) != newEnd_) {
+    Store24(newEnd_, endBuffer_.data());
+    if (!Queue(Cmd::kWriteExt, Step::kNone, z90::kKeyTableEnd.start(), z90::kKeyTableEnd.end(),
+               endBuffer_.data()))
+      Finish(KeySaveOutcome::kPartial);
+  }
+  MoveEventRingIfReached();
+  if (state_ != State::kSaving) return StepResult::kContinue;
+  position_ = kTableStart;
+  groups_.MarkDuplicateKindsFree();
+  runStart_ = -1;
+  while (position_ < newEnd_ && state_ == State::kSaving) {
+    if (position_ < oldEnd_) {
+      const KeyRecord record = EncodeAt(position_);
+      uint8_t* old = oldTable_->data() + (position_ - kTableStart);
+      KeyRecord before;
+      std::copy_n(old, kRecordSize, before.bytes.begin());
+      if (!record.SameAs(before)) {
+        std::copy(record.bytes.begin(), record.bytes.end(), old);
+        if (runStart_ < 0) runStart_ = position_;
+        runEnd_ = position_ + kRecordSize;
+      } else if (runStart_ >= 0) {
+        QueueRun(runEnd_, Step::kNone);
+      }
+      position_ += kRecordSize;
+    } else {
+      if (runStart_ >= 0) QueueRun(oldEnd_, Step::kNone);
+      EncodeAt(position_);
+      if (!Queue(Cmd::kWriteExt, Step::kKeyRecordWritten, static_cast<int32_t>(position_),
+                 static_cast<int32_t>(position_ + kRecordSize), encoded_.data()))
+        Finish(KeySaveOutcome::kPartial);
+      position_ += kRecordSize;
+      return StepResult::kContinue;
+    }
+  }
+  if (state_ != State::kSaving) return StepResult::kContinue;
+  if (runStart_ >= 0) {
+    QueueRun(newEnd_, Step::kKeyRunWritten);
+  } else {
+    ChainDone();
+  }
+  return StepResult::kContinue;
+}
+
+// Step 41: a record beyond the old table is written; the next one follows.
+StepResult AccessKeys::RecordWritten(Engine& /*engine*/, const Job& job, uint8_t address) {
+  if (!IsOurs(job, address, State::kSaving)) return StepResult::kContinue;
+  if (position_ < newEnd_) {
+    EncodeAt(position_);
+    if (state_ == State::kSaving &&
+        !Queue(Cmd::kWriteExt, Step::kKeyRecordWritten, static_cast<int32_t>(position_),
+               static_cast<int32_t>(position_ + kRecordSize), encoded_.data()))
+      Finish(KeySaveOutcome::kPartial);
+    position_ += kRecordSize;
+    return StepResult::kContinue;
+  }
+  ChainDone();
+  return StepResult::kContinue;
+}
+
+// Step 39: the last run is written.
+StepResult AccessKeys::RunWritten(Engine& /*engine*/, const Job& job, uint8_t address) {
+  if (!IsOurs(job, address, State::kSaving)) return StepResult::kContinue;
+  ChainDone();
+  return StepResult::kContinue;
+}
+
+// Nothing more will be queued. The save ends once every write has been acknowledged, which the
+// next Poll sees (the job whose step runs now is finished after its step).
+void AccessKeys::ChainDone() { chainDone_ = true; }
+
+void AccessKeys::Poll() {
+  if (state_ != State::kSaving) return;
+  const Session& s = engine_.session();
+  bool allDone = true;
+  for (const JobId id : saveJobs_) {
+    const JobState state = s.jobs.StateOf(id);
+    if (state == JobState::kDropped || state == JobState::kUnknown) {
+      CancelPending();
+      Finish(KeySaveOutcome::kPartial);
+      return;
+    }
+    if (state != JobState::kDone) allDone = false;
+  }
+  if (s.devices[address_].presence == 0) {
+    CancelPending();
+    Finish(KeySaveOutcome::kPartial);
+    return;
+  }
+  if (chainDone_ && allDone) Finish(KeySaveOutcome::kWritten);
+}
+
+// Marks the save's jobs still waiting for dropping, as the engine does for an absent device's.
+void AccessKeys::CancelPending() {
+  Session& s = engine_.session();
+  for (const JobId id : saveJobs_) {
+    if (id == s.jobs.HeadId() && s.linkFlags.Test(LF_JOB_ACTIVE)) continue;  // in flight
+    if (Job* job = s.jobs.Find(id)) job->address = 0;
+  }
+}
+
+void AccessKeys::Finish(KeySaveOutcome outcome) {
+  if (state_ != State::kSaving) return;
+  state_ = State::kIdle;
+  lastOutcome_ = outcome;
+  saveJobs_.clear();
+  rows_.clear();
+  engine_.ui().CloseWriteIndicator();
+  if (outcome == KeySaveOutcome::kPartial) engine_.ui().ShowError(kKeySavePartial);
+  if (listener_ != nullptr) {
+    KeyTableListener* listener = listener_;
+    listener_ = nullptr;
+    listener->SaveEnded(outcome);
+  }
+}
+
+}  // namespace tvm

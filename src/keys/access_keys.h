@@ -1,0 +1,165 @@
+// The key table of a Z90 on the bus: reading it when the key dialog opens (engine steps 37 and
+// 38), passing presented keys to the dialog while it waits for them, and the save sequence of
+// "OK" (`SaveKeysToDevice`, steps 40, 41 and 39), which writes only the records that changed, in
+// runs, creates the key group records the keys need, sets the new `KeyTableEnd` and moves the
+// event ring up when the table grows into it.
+//
+// One object per connection, as long-lived as the engine: the jobs of the key table point into
+// its buffers, never into a dialog. The dialog is reached through a listener that is cleared
+// when it closes, so a late answer updates only this object.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/job_queue.h"
+#include "engine/memory_images.h"
+#include "keys/key_record.h"
+
+namespace tvm {
+
+class EventLog;
+
+// Shown when the controller's `KeyTableEnd` cannot be the end of a key table.
+inline constexpr std::string_view kKeyTableDamaged = "Таблица ключей контроллера повреждена";
+// Shown when the controller stopped answering while the key table was being written.
+inline constexpr std::string_view kKeySavePartial =
+    "Контроллер не отвечает: таблица ключей могла быть записана не полностью";
+// Shown when the rows would not fit in the controller's memory; nothing is written.
+inline constexpr std::string_view kKeyTableTooLarge =
+    "Ключи не помещаются в память контроллера";
+
+enum class KeySaveOutcome {
+  kNone,
+  kInProgress,
+  kWritten,     // every write was acknowledged (or nothing needed writing)
+  kNotPresent,  // "OK" while the controller was absent: nothing written
+  kPartial,     // the controller stopped answering (or the queue refused a job) during the save
+};
+
+// What the open key dialog is told by the steps.
+class KeyTableListener {
+ public:
+  virtual ~KeyTableListener() = default;
+  // Step 38: the controller's keys, in table order; key capture is on from now.
+  virtual void TableLoaded(const std::vector<KeyRow>& rows, bool empty) = 0;
+  // The `KeyTableEnd` read makes no sense: the dialog shows an empty, read-only list.
+  virtual void TableDamaged() = 0;
+  // A key presented at a reader (its sort value), while key capture is on.
+  virtual void KeyPresented(uint32_t sortValue) = 0;
+  // The save ended: the hidden dialog closes.
+  virtual void SaveEnded(KeySaveOutcome outcome) = 0;
+};
+
+// A write (or read) the save queued, in order.
+struct KeySaveJob {
+  Cmd cmd = Cmd::kNone;
+  Step step = Step::kNone;
+  int32_t start = 0;
+  int32_t end = 0;
+  bool operator==(const KeySaveJob&) const = default;
+};
+
+class AccessKeys {
+ public:
+  // Registers steps 37 to 41 on `engine` and the key capture hook on `events`.
+  AccessKeys(Engine& engine, EventLog& events);
+  ~AccessKeys();
+  AccessKeys(const AccessKeys&) = delete;
+  AccessKeys& operator=(const AccessKeys&) = delete;
+
+  enum class State { kIdle, kLoading, kLoaded, kDamaged, kSaving };
+
+  // The dialog opens for the Z90 at `address`: queues the reads of the controller's event ring
+  // place and memory size, then of its `KeyTableEnd` (step 37). False when the queue refused
+  // them.
+  bool Open(uint8_t address, KeyTableListener* listener);
+  // The dialog closed or forgot its listener; a save already running goes on.
+  void Detach(const KeyTableListener* listener);
+
+  // "OK": the first part of `SaveKeysToDevice` for `rows` (sorted here). kNotPresent when the
+  // controller is absent; kInProgress when the save runs (the write indicator is shown); kNone
+  // when nothing could start (the table was not loaded, or the rows do not fit).
+  KeySaveOutcome Save(std::vector<KeyRow> rows);
+
+  // Watches a running save: call after every tick. A save whose jobs were dropped (the
+  // controller went absent) ends with kPartial; one whose writes were all acknowledged ends
+  // with kWritten.
+  void Poll();
+
+  Engine& engine() { return engine_; }
+  State state() const { return state_; }
+  uint8_t address() const { return address_; }
+  KeySaveOutcome lastOutcome() const { return lastOutcome_; }
+  // The table as read at opening: its end, the group records and the key records.
+  uint32_t tableEnd() const { return oldEnd_; }
+  const KeyGroups& groups() const { return groups_; }
+  std::vector<KeyRecord> Records() const;
+  // The rows shown for the table read (as step 38 passed them).
+  const std::vector<KeyRow>& loadedRows() const { return loadedRows_; }
+  // The jobs of the last save, in the order they were queued.
+  const std::vector<KeySaveJob>& saveLog() const { return saveLog_; }
+  // The highest table end the controller's memory holds.
+  uint32_t MemoryLimit() const;
+
+ private:
+  StepResult TableEndRead(Engine& engine, const Job& job, uint8_t address);   // step 37
+  StepResult TableRead(Engine& engine, const Job& job, uint8_t address);      // step 38
+  StepResult RunWritten(Engine& engine, const Job& job, uint8_t address);     // step 39
+  StepResult NewEndWritten(Engine& engine, const Job& job, uint8_t address);  // step 40
+  StepResult RecordWritten(Engine& engine, const Job& job, uint8_t address);  // step 41
+
+  bool IsOurs(const Job& job, uint8_t address, State state) const;
+  bool Queue(Cmd cmd, Step step, int32_t start, int32_t end, uint8_t* buffer);
+  // Encodes row (p - 3070) / 12 into the encoding buffer, writing a group record it creates.
+  KeyRecord EncodeAt(uint32_t p);
+  void QueueRun(uint32_t end, Step step);
+  void MoveEventRingIfReached();
+  void ChainDone();
+  void Finish(KeySaveOutcome outcome);
+  void CancelPending();
+
+  Engine& engine_;
+  EventLog& events_;
+  KeyTableListener* listener_ = nullptr;
+  State state_ = State::kIdle;
+  uint8_t address_ = 0;
+
+  // Buffers the jobs point into.
+  std::array<uint8_t, 3> endBuffer_{};    // KeyTableEnd
+  std::array<uint8_t, 9> ringPlace_{};    // ParamMemory 247..255: EventRingStart .. MemorySizeCode
+  std::array<uint8_t, 6> ringPointers_{}; // RegMemory 11..16, when the ring moves
+  KeyGroups groups_;
+  std::unique_ptr<std::array<uint8_t, kImageBufferSize>> oldTable_;  // byte 0 = address 3070
+  KeyRecordBytes encoded_{};
+
+  uint32_t oldEnd_ = 0;
+  std::vector<KeyRow> loadedRows_;
+
+  // The save.
+  std::vector<KeyRow> rows_;
+  uint32_t newEnd_ = 0;
+  uint32_t position_ = 0;
+  int64_t runStart_ = -1;  // -1: no run open
+  uint32_t runEnd_ = 0;
+  bool chainDone_ = false;
+  std::vector<JobId> saveJobs_;
+  std::vector<KeySaveJob> saveLog_;
+  KeySaveOutcome lastOutcome_ = KeySaveOutcome::kNone;
+};
+
+// The `KeyTableEnd` of a key table of `count` records.
+inline constexpr uint32_t KeyTableEndFor(size_t count) {
+  return 3070 + 12 * static_cast<uint32_t>(count);
+}
+// Where the event ring starts again when the key table grows past its start to `newEnd`: the
+// new end plus 15, with the low three bits cleared.
+inline constexpr uint32_t MovedEventRingStart(uint32_t newEnd) { return (newEnd + 15) & ~uint32_t{7}; }
+// Whether `end` can end a key table in a memory whose table may reach `limit`.
+bool KeyTableEndValid(uint32_t end, uint32_t limit);
+
+}  // namespace tvm
