@@ -9,7 +9,7 @@
 #include "engine/event_log.h"
 #include "keys/key_dialog.h"
 #include "sim/models/z90_model.h"
-#include "sim/sim_rig.h"
+#include "testing/sim_rig.h"
 
 namespace tvm {
 namespace {

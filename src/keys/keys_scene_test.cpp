@@ -13,7 +13,7 @@
 #include "sim/models/pc_frames.h"
 #include "sim/models/z90_model.h"
 #include "sim/scene.h"
-#include "sim/sim_rig.h"
+#include "testing/sim_rig.h"
 
 namespace tvm {
 namespace {
