@@ -1,11 +1,18 @@
 // Bus time of a bus search in virtual time. The figure that matters is the virtual bus time
 // (counter "bus_ms"); the wall time only shows what one simulated search costs to compute.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include "sim/scene.h"
 #include "testing/sim_rig.h"
 
 namespace {
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
 
 // Sums the reply timeouts of the frames sent, to compare with the bus time measured.
 class TimeoutSum final : public tvm::FrameObserver {
@@ -65,8 +72,7 @@ void BM_SearchDemoBus(benchmark::State& state) {
     tvm::sim::PopulateBus(*scene.scene, rig.bus);
     rig.Open();
     tvm::Session& s = rig.session;
-    rig.RunUntil([&] { return s.treeEnabled && s.jobs.Empty() && s.pendingDeviceLoads == 0; },
-                 30LL * 60 * 1000);
+    rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 30LL * 60 * 1000);
     busMs = rig.clock.MonotonicMs() - s.portOpenedAtMs;
     frames = rig.PcFrames().size();
   }
@@ -74,6 +80,36 @@ void BM_SearchDemoBus(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(frames);
 }
 BENCHMARK(BM_SearchDemoBus)->Unit(benchmark::kMillisecond);
+
+// A controller at every address (Z90, Z7100 and Z7200 in turn): the search and every first
+// reading. Per device: the bus time, the computing time (the benchmark's own time / 255) and
+// the growth of the peak resident memory.
+void BM_SearchFullBus(benchmark::State& state) {
+  tvm::sim::Scene scene;
+  constexpr uint8_t kTypes[] = {tvm::kTypeZ90, tvm::kTypeZ7100, tvm::kTypeZ7200};
+  for (int a = 1; a <= 255; ++a) {
+    tvm::sim::SceneDevice d;
+    d.type = kTypes[a % 3];
+    d.address = static_cast<uint8_t>(a);
+    scene.devices.push_back(d);
+  }
+  int64_t busMs = 0;
+  bool complete = false;
+  const long rssBefore = PeakRssKb();
+  for (auto _ : state) {
+    tvm::sim::SimRig rig;
+    rig.bus.SetRecording(false);
+    tvm::sim::PopulateBus(scene, rig.bus);
+    rig.Open();
+    complete = rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 4LL * 3600 * 1000);
+    busMs = rig.clock.MonotonicMs() - rig.session.portOpenedAtMs;
+  }
+  if (!complete) state.SkipWithError("the first readings did not complete");
+  state.counters["bus_ms"] = static_cast<double>(busMs);
+  state.counters["bus_ms_per_device"] = static_cast<double>(busMs) / 255;
+  state.counters["peak_rss_kb_per_device"] = static_cast<double>(PeakRssKb() - rssBefore) / 255;
+}
+BENCHMARK(BM_SearchFullBus)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
