@@ -10,6 +10,7 @@
 #include "config/controller_params.h"
 #include "config/memory_image_flow.h"
 #include "config/sensor_params.h"
+#include "console/console_params.h"
 #include "engine/engine.h"
 #include "engine/event_log.h"
 #include "base/system_time.h"
@@ -43,6 +44,7 @@ class AppConnection {
   // The long-lived state of the configuration dialogs (their jobs point into it).
   SensorParams& sensorParams() { return sensorParams_; }
   ControllerParams& controllerParams() { return controllerParams_; }
+  ConsoleParams& consoleParams() { return consoleParams_; }
   MemoryImageFlow& z90Images() { return z90Images_; }
   MemoryImageFlow& gsmImages() { return gsmImages_; }
   // The reaction program of the Z90 being edited (steps 31 and 32).
@@ -70,6 +72,7 @@ class AppConnection {
   Engine engine_;
   SensorParams sensorParams_{engine_};
   ControllerParams controllerParams_{engine_};
+  ConsoleParams consoleParams_{engine_};
   MemoryImageFlow z90Images_{engine_, ImageDevice::kZ90};
   MemoryImageFlow gsmImages_{engine_, ImageDevice::kGsm};
   Reactions reactions_{engine_};

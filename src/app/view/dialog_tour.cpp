@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -31,6 +32,9 @@ const std::vector<TourRow>& Table() {
       {1002, "датчик дыма 5 контроллера Z90", {Select(SensorItem(5, 5)), Press(kButtonConfigure)}},
       {1003, "контроллер Z90", {Select(DeviceItem(5)), Press(kButtonConfigure)}},
       {1017, "просмотр событий", {Press(kButtonEvents)}},
+      {1019,
+       "пульт PU70, группы Z7100",
+       {Select(DeviceItem(40)), Press(kButtonConfigure), Await(1019), Pick(4140, "20")}},
       // OK in the controller dialog writes its parameters: the write indicator shows while the
       // write runs and closes by itself.
       {1014,
@@ -252,6 +256,27 @@ void DialogTour::StepRoute() {
       } else if (Elapsed() > kStepLimitMs) {
         Fail(QStringLiteral("окно %1 на пути не открылось").arg(a.number));
       }
+      return;
+    }
+    case TourAction::kPick: {
+      auto* combo = ui::TryControl<QComboBox>(window, a.number);
+      if (combo == nullptr) {
+        Fail(QStringLiteral("нет списка %1 в окне %2").arg(a.number).arg(window->objectName()));
+        return;
+      }
+      const int index =
+          combo->isEnabled() ? combo->findText(QString::fromUtf8(a.text), Qt::MatchStartsWith) : -1;
+      if (index < 0) {
+        if (Elapsed() > kStepLimitMs)
+          Fail(QStringLiteral("в списке %1 нет доступной строки «%2»")
+                   .arg(a.number)
+                   .arg(QString::fromUtf8(a.text)));
+        return;
+      }
+      combo->setCurrentIndex(index);
+      Q_EMIT combo->activated(index);  // as the user's choice
+      ++action_;
+      Enter(Phase::kRoute);
       return;
     }
     case TourAction::kAwaitPortClosed: {

@@ -45,15 +45,19 @@ struct TourAction {
     kPress,            // press button `number` of the current window (at first the main window)
     kAwait,            // wait until dialog `number` is shown; it becomes the current window
     kAwaitPortClosed,  // wait until the port is closed
+    kPick,             // choose the entry of combo box `number` of the current window that
+                       // begins with `text` (once the combo is enabled)
   };
   Kind kind = kPress;
   int number = 0;
   TourItem item;
+  const char* text = "";
 };
 inline TourAction Select(TourItem item) { return {TourAction::kSelect, 0, item}; }
 inline TourAction Press(int button) { return {TourAction::kPress, button, {}}; }
 inline TourAction Await(int dialog) { return {TourAction::kAwait, dialog, {}}; }
 inline TourAction AwaitPortClosed() { return {TourAction::kAwaitPortClosed, 0, {}}; }
+inline TourAction Pick(int combo, const char* text) { return {TourAction::kPick, combo, {}, text}; }
 
 struct TourRow {
   int dialog = 0;                 // the number; its window is the shown one named "Dialog<number>"

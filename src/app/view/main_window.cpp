@@ -11,6 +11,7 @@
 #include "tree/view/tree_images.h"
 #include "config/view/controller_dialog.h"
 #include "config/view/sensor_dialog.h"
+#include "console/view/console_dialog.h"
 #include "engine/view/event_viewer.h"
 #include "engine/view/search_dialog.h"
 #include "engine/view/write_indicator.h"
@@ -307,8 +308,14 @@ void MainWindow::OnSettings() {
       }
       break;
     }
+    case kTypePu70: {
+      ConsoleDialog dialog(ui_, connection_->consoleParams(), connection_->tree(),
+                           selection_.address, this);
+      ui_.host.RunModal(dialog);
+      break;
+    }
     default:
-      // The GSM module's and the console's dialogs open here once they exist.
+      // The GSM module's dialog opens here once it exists.
       break;
   }
 }
