@@ -130,15 +130,17 @@ void ConsoleParams::SetMinutes(int minutes) { minutes_ = std::clamp(minutes, 0, 
 void ConsoleParams::PickController(int index) {
   if (index < 0 || index >= static_cast<int>(controllers_.size())) return;
   picked_ = index;
-  const int address = LeadingNumber(controllers_[index]);
-  FillGroupList(address >= 1 && address <= 255 ? static_cast<uint8_t>(address) : 0);
+  rows_ = GroupRowsOf(LeadingNumber(controllers_[index]));
 }
 
-void ConsoleParams::FillGroupList(uint8_t controller) {
-  rows_.clear();
-  if (controller == 0 || !HasConsoleGroups(engine_.session().devices[controller].type)) return;
+std::vector<ConsoleGroupRow> ConsoleParams::GroupRowsOf(int controller) const {
+  std::vector<ConsoleGroupRow> rows;
+  if (controller < 1 || controller > 255 ||
+      !HasConsoleGroups(engine_.session().devices[controller].type))
+    return rows;
   for (const GroupNameRecord& r : Records())
-    if (r.controller == controller) rows_.push_back({r.group, r.name});
+    if (r.controller == controller) rows.push_back({r.group, r.name});
+  return rows;
 }
 
 std::vector<GroupNameRecord> ConsoleParams::Records() const {

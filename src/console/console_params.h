@@ -92,6 +92,9 @@ class ConsoleParams {
   bool groupListEnabled() const { return !rows_.empty(); }
   bool settingsRead() const { return settingsRead_; }
   uint32_t groupNamesEnd() const { return groupNamesEnd_; }
+  // The rows the group list shows for the controller at bus address `controller`: its records,
+  // when it is a zone controller (Z7100 or Z7200); none otherwise.
+  std::vector<ConsoleGroupRow> GroupRowsOf(int controller) const;
   // Every whole record that was read, whatever its controller.
   std::vector<GroupNameRecord> Records() const;
   // The table has been read (or there was none to read).
@@ -102,7 +105,6 @@ class ConsoleParams {
   void OnGroupNamesEndRead(uint8_t address);
   void OnGroupNamesRead(uint8_t address);
   void Show(const ConsoleSettings& settings);
-  void FillGroupList(uint8_t controller);
   void Notify(Step step);
 
   Engine& engine_;

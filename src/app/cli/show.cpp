@@ -5,6 +5,7 @@
 #include "app/cli/connection.h"
 #include "automation/automation_report.h"
 #include "gsm/gsm_report.h"
+#include "console/console_report.h"
 
 namespace tvm::cli {
 
@@ -20,6 +21,10 @@ constexpr ShowKind kKinds[] = {
      }},
     {"gsm", kTypeGsm, "GSM модуль",
      [](AppConnection& app, const ReportContext& c) { return gsm::GsmReport(c, app.gsm()); }},
+    {"console", kTypePu70, "пульт PU70",
+     [](AppConnection& app, const ReportContext& c) {
+       return ConsoleReport(c, app.consoleParams(), app.tree());
+     }},
 };
 
 const ShowKind* FindKind(std::string_view name) {

@@ -264,8 +264,10 @@ void DialogTour::StepRoute() {
         Fail(QStringLiteral("нет списка %1 в окне %2").arg(a.number).arg(window->objectName()));
         return;
       }
-      const int index =
-          combo->isEnabled() ? combo->findText(QString::fromUtf8(a.text), Qt::MatchStartsWith) : -1;
+      // The entries' texts as the user reads them, leading blanks left aside.
+      int index = -1;
+      for (int i = 0; combo->isEnabled() && index < 0 && i < combo->count(); ++i)
+        if (combo->itemText(i).trimmed().startsWith(QString::fromUtf8(a.text))) index = i;
       if (index < 0) {
         if (Elapsed() > kStepLimitMs)
           Fail(QStringLiteral("в списке %1 нет доступной строки «%2»")

@@ -60,7 +60,9 @@ void ConsoleDialog::SetUpGroupList() {
 // (0.63), each cut to whole pixels.
 void ConsoleDialog::SizeColumns() {
   auto* list = ui::Control<QTableWidget>(this, kGroupList);
-  const int w = list->viewport()->width();
+  // Before the window is shown the viewport has no size of its own yet: the list's inside is
+  // what it will get.
+  const int w = list->isVisible() ? list->viewport()->width() : list->contentsRect().width();
   list->setColumnWidth(0, w * 10 / 100);
   list->setColumnWidth(1, w * 27 / 100);
   list->setColumnWidth(2, w * 63 / 100);
@@ -68,6 +70,11 @@ void ConsoleDialog::SizeColumns() {
 
 void ConsoleDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
+  SizeColumns();
+}
+
+void ConsoleDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
   SizeColumns();
 }
 

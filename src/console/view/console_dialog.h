@@ -11,6 +11,7 @@
 #include "ui/context.h"
 
 class QResizeEvent;
+class QShowEvent;
 
 namespace tvm {
 
@@ -31,6 +32,7 @@ class ConsoleDialog final : public QDialog, private ConsoleParamsView {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void OnConsoleStepFilled(Step step) override;

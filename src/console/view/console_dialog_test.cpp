@@ -1,0 +1,163 @@
+// Dialog 1019 over its model, against a PU70 on the virtual bus: what the reads fill in, the
+// controller choice and its group list, "Default", and the round trip of an edit through OK.
+#include "console/view/console_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <memory>
+
+#include "engine/engine.h"
+#include "sim/models/pu70_model.h"
+#include "testing/sim_rig.h"
+#include "testing/view/scripted_dialog_host.h"
+#include "tree/device_tree.h"
+#include "ui/controls.h"
+
+namespace tvm {
+namespace {
+
+using namespace console_ui;
+using sim::Space;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kPu70 = 40;
+constexpr uint8_t kZ7100 = 20;
+constexpr uint8_t kZ90 = 5;
+
+template <typename T>
+T* C(const QWidget* dialog, int id) {
+  return ui::Control<T>(dialog, id);
+}
+
+class ConsoleDialogTest : public ::testing::Test {
+ protected:
+  ConsoleDialogTest() {
+    auto device = std::make_unique<sim::Pu70Model>(kPu70);
+    pu70 = device.get();
+    rig.bus.Add(std::move(device));
+    EXPECT_TRUE(rig.Open().ok);
+    rig.session.linkFlags.Clear(LF_SEARCH);
+    for (auto [address, type] :
+         {std::pair{kZ90, kTypeZ90}, std::pair{kZ7100, kTypeZ7100}, std::pair{kPu70, kTypePu70}}) {
+      rig.session.devices[address].type = type;
+      tree.InsertDeviceRoot(address, type);
+    }
+    const uint8_t settings[] = {0x85, 10};
+    pu70->Write(Space::kReg, kConsoleSettingsAt, settings, 2);
+    pu70->AddGroupName(kZ7100, 0, "\xCE\xF4\xE8\xF1");  // "Офис"
+    pu70->AddGroupName(kZ90, 1, "\xD1\xEA\xEB\xE0\xE4");
+    pu70->AddGroupName(kZ7100, 5, std::string(20, '\xC0'));
+  }
+  void Run() {
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.session.jobs.Empty(); }, 60000));
+  }
+  std::unique_ptr<ConsoleDialog> OpenDialog() {
+    auto dialog = std::make_unique<ConsoleDialog>(ui, model, tree, kPu70, nullptr);
+    Run();
+    return dialog;
+  }
+  void Choose(ConsoleDialog& dialog, uint8_t controller) {
+    auto* combo = C<QComboBox>(&dialog, kControllerList);
+    for (int i = 0; i < combo->count(); ++i)
+      if (LeadingNumber(combo->itemText(i).toStdString()) == controller) {
+        combo->setCurrentIndex(i);
+        Q_EMIT combo->activated(i);
+        return;
+      }
+    ADD_FAILURE() << "no entry for " << int{controller};
+  }
+  std::vector<QString> Column(const ConsoleDialog& dialog, int column) {
+    auto* list = C<QTableWidget>(&dialog, kGroupList);
+    std::vector<QString> out;
+    for (int r = 0; r < list->rowCount(); ++r) out.push_back(list->item(r, column)->text());
+    return out;
+  }
+  std::vector<bool> Boxes(const ConsoleDialog& dialog) {
+    std::vector<bool> out;
+    for (const ConsoleSwitch& s : kConsoleSwitches)
+      out.push_back(C<QCheckBox>(&dialog, s.control)->isChecked());
+    return out;
+  }
+
+  sim::SimRig rig;
+  sim::Pu70Model* pu70 = nullptr;
+  DeviceTreeModel tree{rig.session};
+  ui::ScriptedDialogHost host;
+  ui::UiContext ui{host};
+  ConsoleParams model{rig.engine};
+};
+
+TEST_F(ConsoleDialogTest, OpensDisabledThenShowsTheSettingsAndTheChosenControllersGroups) {
+  ConsoleDialog dialog(ui, model, tree, kPu70, nullptr);
+  EXPECT_FALSE(C<QComboBox>(&dialog, kControllerList)->isEnabled());
+  EXPECT_FALSE(C<QTableWidget>(&dialog, kGroupList)->isEnabled());
+  EXPECT_EQ(C<QSpinBox>(&dialog, kMinutes)->value(), 1);
+  Run();
+  // 0x85: "Отключить звуковую индикацию", "Шеснадцатеичные адреса при индикации" and
+  // "Разрешить индикацию скрытого вызова" (4098, 4106, 4099, 4100, 4101 in that order).
+  EXPECT_EQ(Boxes(dialog), (std::vector<bool>{true, false, true, false, true}));
+  EXPECT_EQ(C<QSpinBox>(&dialog, kMinutes)->value(), 10);
+  auto* combo = C<QComboBox>(&dialog, kControllerList);
+  ASSERT_TRUE(combo->isEnabled());
+  EXPECT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->currentIndex(), -1);
+
+  Choose(dialog, kZ7100);
+  EXPECT_TRUE(C<QTableWidget>(&dialog, kGroupList)->isEnabled());
+  EXPECT_EQ(Column(dialog, 0), (std::vector<QString>{"0", "5"}));
+  EXPECT_EQ(Column(dialog, 1), (std::vector<QString>{"", ""}));
+  EXPECT_EQ(Column(dialog, 2),
+            (std::vector<QString>{QString::fromUtf8("Офис"), QString(20, QChar(0x0410))}));
+  Choose(dialog, kZ90);
+  EXPECT_EQ(C<QTableWidget>(&dialog, kGroupList)->rowCount(), 0);
+  EXPECT_FALSE(C<QTableWidget>(&dialog, kGroupList)->isEnabled());
+
+  auto* header = C<QTableWidget>(&dialog, kGroupList)->horizontalHeader();
+  EXPECT_FALSE(header->sectionsClickable());
+}
+
+TEST_F(ConsoleDialogTest, DefaultThenCancelLeavesTheConsoleAsItWas) {
+  auto dialog = OpenDialog();
+  C<QPushButton>(dialog.get(), kDefault)->click();
+  EXPECT_EQ(Boxes(*dialog), (std::vector<bool>(5, false)));
+  EXPECT_EQ(C<QSpinBox>(dialog.get(), kMinutes)->value(), 5);
+  C<QPushButton>(dialog.get(), kCancel)->click();
+  Run();
+  EXPECT_FALSE(dialog->written());
+  EXPECT_EQ(pu70->Read(Space::kReg, kConsoleSettingsAt, 2), (Bytes{0x85, 10}));
+}
+
+TEST_F(ConsoleDialogTest, AnEditWrittenWithOkIsExactlyWhatTheNextOpeningShows) {
+  {
+    auto dialog = OpenDialog();
+    C<QCheckBox>(dialog.get(), 4098)->click();  // off
+    C<QCheckBox>(dialog.get(), 4106)->click();  // on
+    C<QSpinBox>(dialog.get(), kMinutes)->setValue(42);
+    C<QPushButton>(dialog.get(), kOk)->click();
+    EXPECT_TRUE(dialog->written());
+    Run();
+  }
+  EXPECT_EQ(pu70->Read(Space::kReg, kConsoleSettingsAt, 2), (Bytes{0x86, 42}));
+  auto fresh = OpenDialog();
+  EXPECT_EQ(Boxes(*fresh), (std::vector<bool>{false, true, true, false, true}));
+  EXPECT_EQ(C<QSpinBox>(fresh.get(), kMinutes)->value(), 42);
+}
+
+TEST_F(ConsoleDialogTest, StepsAfterTheDialogClosedOnlyUpdateTheModel) {
+  {
+    ConsoleDialog dialog(ui, model, tree, kPu70, nullptr);
+    dialog.reject();
+  }
+  Run();
+  EXPECT_TRUE(model.settingsRead());
+  EXPECT_TRUE(model.tableLoaded());
+}
+
+}  // namespace
+}  // namespace tvm
