@@ -123,10 +123,14 @@ void PressCommandButton(Engine& e, int button, const CommandTarget& t) {
       if (present) ArmOrDisarm(e, Cmd::kSwitchOff, t);
       break;
     case kButtonRelayOn:
-      if (z90) t.level == 0 ? e.EnqueueCommand(Cmd::kLockOpen, Step::kNone, a, 255) : e.EnqueueCommand(Cmd::kRelayOn, Step::kNone, a, n);
+      if (z90)
+        t.level == 0 ? e.EnqueueCommand(Cmd::kLockOpen, Step::kNone, a, 255)
+                     : e.EnqueueCommand(Cmd::kRelayOn, Step::kNone, a, n);
       break;
     case kButtonRelayOff:
-      if (z90) t.level == 0 ? e.EnqueueCommand(Cmd::kLockLongOpen, Step::kNone, a, 255) : e.EnqueueCommand(Cmd::kRelayOff, Step::kNone, a, n);
+      if (z90)
+        t.level == 0 ? e.EnqueueCommand(Cmd::kLockLongOpen, Step::kNone, a, 255)
+                     : e.EnqueueCommand(Cmd::kRelayOff, Step::kNone, a, n);
       break;
     case kButtonConnect:
       if (!z90) break;

@@ -21,8 +21,7 @@ bool* FindCheckFlag(Model& model, std::span<const CheckBox<Model>> table, int co
 }
 
 template <typename Model>
-const bool* FindCheckFlag(const Model& model, std::span<const CheckBox<Model>> table,
-                          int control) {
+const bool* FindCheckFlag(const Model& model, std::span<const CheckBox<Model>> table, int control) {
   for (const CheckBox<Model>& box : table)
     if (box.control == control) return &(model.*box.flag);
   return nullptr;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "tree/device_tree.h"
 #include "engine/engine.h"
 #include "engine/memory_map.h"
+#include "tree/device_tree.h"
 
 namespace tvm {
 
@@ -158,12 +158,12 @@ ControllerOkResult ControllerParams::Ok() {
   SetBit(s.gsmRestoreFlags, kRestoreSmsSend, smsSend_);
 
   // The three blocks; the last closes the write indicator.
-  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, a, z90::kLockOptions.start(), z90::kLockOptions.end(),
-                          image + z90::kLockOptions.first);
-  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, a, z90::kLoopMode.start(), z90::kForcedDisarmTime.end(),
-                          image + z90::kLoopMode.first);
-  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, a, z90::kGsmAddress.start(), z90::kDoorOpenLimit.end(),
-                          image + z90::kGsmAddress.first);
+  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, a, z90::kLockOptions.start(),
+                          z90::kLockOptions.end(), image + z90::kLockOptions.first);
+  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, a, z90::kLoopMode.start(),
+                          z90::kForcedDisarmTime.end(), image + z90::kLoopMode.first);
+  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, a, z90::kGsmAddress.start(),
+                          z90::kDoorOpenLimit.end(), image + z90::kGsmAddress.first);
 
   // The new address, when it is free; the readdress step moves the device when the write is
   // answered.

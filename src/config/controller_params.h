@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "config/check_boxes.h"
 #include "config/sensor_params.h"
 #include "config/time_codes.h"
-#include "config/check_boxes.h"
 #include "config/up_downs.h"
 
 namespace tvm {

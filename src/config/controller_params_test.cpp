@@ -229,8 +229,7 @@ TEST_F(ControllerParamsTest, OkWritesTheThreeBlocksThenMovesToAFreeAddress) {
   EXPECT_TRUE(ok.written);
   EXPECT_TRUE(ok.addressWritten);
   EXPECT_EQ(ok.newAddress, 77);
-  EXPECT_EQ(rig.session.jobs.Find(rig.session.jobs.NextId() - 1)->step,
-            Step::kReaddress);
+  EXPECT_EQ(rig.session.jobs.Find(rig.session.jobs.NextId() - 1)->step, Step::kReaddress);
   Run();
 
   EXPECT_EQ(Writes(kA), (std::vector<std::pair<int, int>>{{195, 1}, {235, 12}, {61, 2}, {253, 1}}));

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "tree/tree_names.h"
 #include "engine/engine.h"
 #include "engine/memory_map.h"
+#include "tree/tree_names.h"
 
 namespace tvm {
 
@@ -234,15 +234,15 @@ void SensorParams::SetUpControls() {
   Hide(kTemperatureControls);
   if (type_ == kSensorTypeThermo) {
     const int32_t start = TemperatureRecordStart(n);
-    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kTemperatureRecord, a, start, start + kTemperatureRecordSize,
-                            image + start);
+    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kTemperatureRecord, a, start,
+                            start + kTemperatureRecordSize, image + start);
   }
 
   Hide(kHumidityControls);
   if (type_ == kSensorTypeHumidity) {
     const int32_t start = HumidityRecordStart(n);
-    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kHumidityRecord, a, start, start + kHumidityRecordSize,
-                            image + start);
+    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kHumidityRecord, a, start,
+                            start + kHumidityRecordSize, image + start);
   }
 
   for (const auto& group : kSmokeTimeControls) Hide(group);
@@ -471,14 +471,18 @@ SensorOkResult SensorParams::Ok() {
     for (int i = 0; i < 3; ++i) {
       if (!known_.smoke[i]) continue;
       smokeOut_[i][n] = LowByte(Position(kSmokeTimes[i].upDown));
-      engine_.EnqueueByteCommand(kSmokeTimes[i].writeCommand, i == 2 ? Step::kWriteDone : Step::kNone,
-                                 a, n, &smokeOut_[i][n]);
+      engine_.EnqueueByteCommand(kSmokeTimes[i].writeCommand,
+                                 i == 2 ? Step::kWriteDone : Step::kNone, a, n, &smokeOut_[i][n]);
     }
   }
 
   // 6, 7. Temperature and humidity records.
-  if (type_ == kSensorTypeThermo && known_.temperature) WriteTemperatureRecord();
-  if (type_ == kSensorTypeHumidity && known_.humidity) WriteHumidityRecord();
+  if (type_ == kSensorTypeThermo && known_.temperature)
+    WriteSensorRecord(TemperatureRecordStart(number_), kTemperatureByteUpDowns,
+                      temperatureOut_[number_].data());
+  if (type_ == kSensorTypeHumidity && known_.humidity)
+    WriteSensorRecord(HumidityRecordStart(number_), kHumidityByteUpDowns,
+                      humidityOut_[number_].data());
   return result;
 }
 
@@ -494,26 +498,18 @@ void SensorParams::WriteSchedules(SensorOkResult& result) {
   }
   uint8_t* bytes = image + z90::kAccessZoneSchedules.first;
   EncodeScheduleSlots(*slots, std::span<uint8_t, 48>(bytes, 48));
-  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, address_, z90::kAccessZoneSchedules.start(),
-                          z90::kAccessZoneSchedules.end(), bytes);
+  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, address_,
+                          z90::kAccessZoneSchedules.start(), z90::kAccessZoneSchedules.end(),
+                          bytes);
 }
 
-void SensorParams::WriteTemperatureRecord() {
-  const int32_t start = TemperatureRecordStart(number_);
+// A sensor's record from its up-down controls: into the ParamImage and into `out`, the copy its
+// write is queued from.
+void SensorParams::WriteSensorRecord(int32_t start, std::span<const int> upDowns, uint8_t* out) {
   uint8_t* image = engine_.session().images.paramImage.data() + start;
-  uint8_t* record = temperatureOut_[number_].data();
-  for (int i = 0; i < kTemperatureRecordSize; ++i)
-    image[i] = record[i] = LowByte(Position(kTemperatureByteUpDowns[i]));
-  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, address_, start, start + kTemperatureRecordSize, record);
-}
-
-void SensorParams::WriteHumidityRecord() {
-  const int32_t start = HumidityRecordStart(number_);
-  uint8_t* image = engine_.session().images.paramImage.data() + start;
-  uint8_t* record = humidityOut_[number_].data();
-  for (int i = 0; i < kHumidityRecordSize; ++i)
-    image[i] = record[i] = LowByte(Position(kHumidityByteUpDowns[i]));
-  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, address_, start, start + kHumidityRecordSize, record);
+  const int size = static_cast<int>(upDowns.size());
+  for (int i = 0; i < size; ++i) image[i] = out[i] = LowByte(Position(upDowns[i]));
+  engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, address_, start, start + size, out);
 }
 
 }  // namespace tvm

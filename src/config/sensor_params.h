@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "tree/device_tree.h"
-#include "config/time_codes.h"
 #include "config/check_boxes.h"
+#include "config/time_codes.h"
 #include "config/up_downs.h"
 #include "engine/job_queue.h"
+#include "tree/device_tree.h"
 
 namespace tvm {
 
@@ -111,8 +111,10 @@ struct SmokeTime {
 };
 inline constexpr SmokeTime kSmokeTimes[3] = {
     {sensor_ui::kVoltageResetTime, Cmd::kByteRead37, Cmd::kByteWrite36, Step::kVoltageResetTime, 3},
-    {sensor_ui::kTestIndicationTime, Cmd::kByteRead39, Cmd::kByteWrite38, Step::kTestIndicationTime, 16},
-    {sensor_ui::kRetriggerWaitTime, Cmd::kByteRead41, Cmd::kByteWrite40, Step::kRetriggerWaitTime, 10},
+    {sensor_ui::kTestIndicationTime, Cmd::kByteRead39, Cmd::kByteWrite38, Step::kTestIndicationTime,
+     16},
+    {sensor_ui::kRetriggerWaitTime, Cmd::kByteRead41, Cmd::kByteWrite40, Step::kRetriggerWaitTime,
+     10},
 };
 
 // Signed degrees in a `TemperatureRecord` byte and back (two's complement).
@@ -251,8 +253,7 @@ class SensorParams {
   void OnHumidityRecord(uint8_t address, const Job& job);
 
   void WriteSchedules(SensorOkResult& result);
-  void WriteTemperatureRecord();
-  void WriteHumidityRecord();
+  void WriteSensorRecord(int32_t start, std::span<const int> upDowns, uint8_t* out);
 
   Engine& engine_;
   SensorParamsView* view_ = nullptr;

@@ -6,10 +6,10 @@
 
 #include <map>
 
-#include "tree/tree_names.h"
 #include "engine/engine.h"
 #include "testing/byte_z90.h"
 #include "testing/sim_rig.h"
+#include "tree/tree_names.h"
 
 namespace tvm {
 namespace {
@@ -362,9 +362,9 @@ TEST_F(SensorParamsTest, SmokeTimesAreReadByCommandAndOnlyKnownValuesAreWritten)
   Run();
   using W = ByteZ90::ByteWrite;
   EXPECT_EQ(z90->writes, (std::vector<W>{{Cmd::kSensorConfigWrite, 6, 0},
-                                       {Cmd::kByteWrite36, 6, 6},
-                                       {Cmd::kByteWrite38, 6, 20},
-                                       {Cmd::kByteWrite40, 6, 12}}));
+                                         {Cmd::kByteWrite36, 6, 6},
+                                         {Cmd::kByteWrite38, 6, 20},
+                                         {Cmd::kByteWrite40, 6, 12}}));
   EXPECT_FALSE(rig.recordingUi.indicatorOpen);
 
   model.Default();

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kJobOverflow = "Переполнение записи параметров";
 constexpr int kIdleTickMs = 100;
-constexpr uint8_t kStatusLowAddress = 120;  // StateMemory 120..122: the Z90 StatusWord
+constexpr uint8_t kStatusLowAddress = 120;     // StateMemory 120..122: the Z90 StatusWord
 constexpr uint8_t kModemStatusLowAddress = 0;  // StateMemory 0..1 of a GSM module
 constexpr int kMaxChunk = 64;
 
@@ -56,9 +56,10 @@ void Engine::PushByte(uint8_t byte) {
 // ---------------------------------------------------------------------------------------------
 // Job queue
 
-std::optional<JobId> Engine::EnqueueTransfer(Cmd kind, Step step, uint8_t address,
-                                             int32_t start, int32_t end, uint8_t* buffer) {
-  const std::optional<JobId> id = s_.jobs.Push(Job{buffer, start, start, end, kind, address, 0, step});
+std::optional<JobId> Engine::EnqueueTransfer(Cmd kind, Step step, uint8_t address, int32_t start,
+                                             int32_t end, uint8_t* buffer) {
+  const std::optional<JobId> id =
+      s_.jobs.Push(Job{buffer, start, start, end, kind, address, 0, step});
   if (!id) {
     ShowError(kJobOverflow);
     return id;
@@ -71,8 +72,8 @@ std::optional<JobId> Engine::EnqueueCommand(Cmd kind, Step step, uint8_t address
   return EnqueueByteCommand(kind, step, address, arg, nullptr);
 }
 
-std::optional<JobId> Engine::EnqueueByteCommand(Cmd kind, Step step, uint8_t address,
-                                                uint8_t arg, uint8_t* buffer) {
+std::optional<JobId> Engine::EnqueueByteCommand(Cmd kind, Step step, uint8_t address, uint8_t arg,
+                                                uint8_t* buffer) {
   const std::optional<JobId> id = s_.jobs.Push(Job{buffer, 0, 0, 0, kind, address, arg, step});
   if (!id) ShowError(kJobOverflow);
   return id;
@@ -96,9 +97,8 @@ bool Engine::CheckPendingJobs(uint8_t address) {
 }
 
 bool Engine::QueueHasStep(Step step, uint8_t address) const {
-  return s_.jobs.AnyPending([&](const Job& job) {
-    return job.step == step && (address == 0 || job.address == address);
-  });
+  return s_.jobs.AnyPending(
+      [&](const Job& job) { return job.step == step && (address == 0 || job.address == address); });
 }
 
 bool Engine::FirstReadingsDone() const {
@@ -298,8 +298,7 @@ void Engine::HandleZ90Status(uint8_t address) {
   }
   if (status & (1u << 11)) QueueZ90StateReads(address);
   if (status & (1u << 12))
-    EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 256, 320,
-                    s_.images.liveState2.data());
+    EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 256, 320, s_.images.liveState2.data());
 }
 
 bool Engine::HandleJobReply(Job& job) {

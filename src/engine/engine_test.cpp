@@ -90,7 +90,8 @@ TEST_F(EngineTest, ParamReadOf67BytesRunsAsTwoChunksAndItsStepOnce) {
   OpenKnown(5, kTypeZ90);
   std::array<uint8_t, 69> buffer{};
   buffer.fill(0xEE);
-  rig.engine.EnqueueTransfer(Cmd::kReadParam, RegisterCountingStep(200), 5, 0, 67, buffer.data() + 1);
+  rig.engine.EnqueueTransfer(Cmd::kReadParam, RegisterCountingStep(200), 5, 0, 67,
+                             buffer.data() + 1);
   rig.RunForMs(1500);
   const auto reads = FramesTo(5, 4);
   ASSERT_EQ(reads.size(), 2u);
@@ -205,7 +206,8 @@ TEST_F(EngineTest, AJobReadingTheStatusAddressesIsNotTakenForTheStatusRequest) {
   for (int i = 0; i < 8; ++i) state[120 + i] = static_cast<uint8_t>(0x30 + i);
   OpenKnown(5, kTypeZ90);
   std::array<uint8_t, 8> buffer{};
-  rig.engine.EnqueueTransfer(Cmd::kReadState, RegisterCountingStep(205), 5, 120, 128, buffer.data());
+  rig.engine.EnqueueTransfer(Cmd::kReadState, RegisterCountingStep(205), 5, 120, 128,
+                             buffer.data());
   ASSERT_TRUE(rig.RunUntil([&] { return stepRuns == 1; }, 3000));
   EXPECT_EQ(buffer[7], 0x37);
   EXPECT_EQ(FramesTo(5, 2).size(), 1u) << "the read went out once";
@@ -352,7 +354,8 @@ TEST_F(EngineTest, ClosingWithoutAZ90IsImmediateAndResets) {
 TEST_F(EngineTest, QueueHolds511JobsAndRefusesTheNext) {
   OpenKnown(9, kTypeZ7100);
   uint8_t b[1];
-  for (int i = 0; i < 511; ++i) ASSERT_TRUE(rig.engine.EnqueueTransfer(Cmd::kReadState, Step::kNone, 9, 0, 1, b).has_value());
+  for (int i = 0; i < 511; ++i)
+    ASSERT_TRUE(rig.engine.EnqueueTransfer(Cmd::kReadState, Step::kNone, 9, 0, 1, b).has_value());
   EXPECT_TRUE(rig.recordingUi.errors.empty());
   EXPECT_FALSE(rig.engine.EnqueueCommand(Cmd::kSwitchOn, Step::kNone, 9, 1).has_value());
   ASSERT_EQ(rig.recordingUi.errors.size(), 1u);

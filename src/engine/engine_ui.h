@@ -68,5 +68,4 @@ class TreeOps {
                                 const uint8_t* /*sensorTypes*/) {}
 };
 
-
 }  // namespace tvm

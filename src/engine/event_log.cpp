@@ -168,8 +168,8 @@ StepResult EventLog::PointersRead(Engine& engine, const Job& job, uint8_t addres
       break;
     case EventReadAction::kReadRecord: {
       const int32_t at = static_cast<int32_t>(plan.record);
-      if (!engine.EnqueueTransfer(Cmd::kReadExt, Step::kEventRecordRead, address, at, at + EventRecord::kSize,
-                                  record_.data())) {
+      if (!engine.EnqueueTransfer(Cmd::kReadExt, Step::kEventRecordRead, address, at,
+                                  at + EventRecord::kSize, record_.data())) {
         s.linkFlags.Clear(LF_EVENTS_BUSY);
         break;
       }

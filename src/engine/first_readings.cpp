@@ -99,12 +99,12 @@ void FirstReadings::Complete(uint8_t address) {
 void FirstReadings::QueueZoneFirstReading(uint8_t address, bool z7200) {
   const ZoneLayout& z = z7200 ? kZ7200 : kZ7100;
   MemoryImages& m = engine_.session().images;
-  engine_.EnqueueTransfer(Cmd::kReadParam, Step::kNone, address, z.groupTypes,
-                          z.groupTypes + 32, m.zoneGroupTypes.data());
+  engine_.EnqueueTransfer(Cmd::kReadParam, Step::kNone, address, z.groupTypes, z.groupTypes + 32,
+                          m.zoneGroupTypes.data());
   engine_.EnqueueTransfer(Cmd::kReadParam, Step::kNone, address, z.sensorGroups,
                           z.sensorGroups + 64, m.zoneSensorGroups.data());
-  engine_.EnqueueTransfer(Cmd::kReadParam, z.treeStep, address, z.sensorTypes,
-                          z.sensorTypes + 64, m.zoneSensorTypes.data());
+  engine_.EnqueueTransfer(Cmd::kReadParam, z.treeStep, address, z.sensorTypes, z.sensorTypes + 64,
+                          m.zoneSensorTypes.data());
 }
 
 void FirstReadings::QueueZoneStateReads(uint8_t address, bool z7200) {
@@ -112,8 +112,8 @@ void FirstReadings::QueueZoneStateReads(uint8_t address, bool z7200) {
   MemoryImages& m = engine_.session().images;
   engine_.EnqueueTransfer(Cmd::kReadState, z.statusStep, address, z.zoneStatus, z.zoneStatusEnd,
                           m.zoneStatus.data());
-  engine_.EnqueueTransfer(Cmd::kReadState, z.groupStep, address, z.groupStates,
-                          z.groupStates + 32, m.groupStates.data());
+  engine_.EnqueueTransfer(Cmd::kReadState, z.groupStep, address, z.groupStates, z.groupStates + 32,
+                          m.groupStates.data());
   engine_.EnqueueTransfer(Cmd::kReadState, z.sensorStep, address, z.sensorStates,
                           z.sensorStates + 64, m.sensorStates.data());
 }
@@ -204,8 +204,7 @@ void FirstReadings::StartZ90FirstReading(uint8_t address) {
   // SensorPresence is held for the moment in bytes 32..63 of the image.
   engine_.EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 192, 224,
                           m.paramImage.data() + 32);
-  engine_.EnqueueTransfer(Cmd::kReadParam, Step::kSensorTypes, address, 0, 32,
-                          m.paramImage.data());
+  engine_.EnqueueTransfer(Cmd::kReadParam, Step::kSensorTypes, address, 0, 32, m.paramImage.data());
 }
 
 void FirstReadings::NextZ90FirstReading() {
@@ -213,8 +212,7 @@ void FirstReadings::NextZ90FirstReading() {
   z90Reading_ = 0;
   while (z90WaitingCount_ > 0) {
     const uint8_t next = z90Waiting_[0];
-    std::copy(z90Waiting_.begin() + 1, z90Waiting_.begin() + z90WaitingCount_,
-              z90Waiting_.begin());
+    std::copy(z90Waiting_.begin() + 1, z90Waiting_.begin() + z90WaitingCount_, z90Waiting_.begin());
     z90WaitingCount_ -= 1;
     if (state_[next] != ReadingState::kWaiting) continue;
     if (devices[next].presence != 0 && devices[next].type == kTypeZ90) {
@@ -230,8 +228,8 @@ void FirstReadings::DeviceWentAbsent(uint8_t address) {
   const ReadingState state = state_[address];
   if (state != ReadingState::kRunning && state != ReadingState::kWaiting) return;
   Session& s = engine_.session();
-  const bool admitted = std::find(admission_.begin(), admission_.end(), address) ==
-                        admission_.end();
+  const bool admitted =
+      std::find(admission_.begin(), admission_.end(), address) == admission_.end();
   if (state == ReadingState::kWaiting && !admitted) return;  // StartReading sees it absent
   // Its reading stops part-way: the jobs it still has are dropped, so that it cannot take up
   // the reading again in the middle of the next one, and it no longer holds up the others. It
@@ -242,7 +240,8 @@ void FirstReadings::DeviceWentAbsent(uint8_t address) {
     const bool inFlight = id == head && headInFlight;
     if (job.address == address && !inFlight) job.address = 0;
   });
-  state_[address] = attempts_[address] >= kMaxAttempts ? ReadingState::kFailed : ReadingState::kLost;
+  state_[address] =
+      attempts_[address] >= kMaxAttempts ? ReadingState::kFailed : ReadingState::kLost;
   s.pendingDeviceLoads -= 1;
   if (address == z90Reading_) NextZ90FirstReading();
 }
@@ -259,8 +258,7 @@ void FirstReadings::CompleteSensorTypes(uint8_t address) {
   if (completed)
     engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kReadParams, address, 0, 32, image.data());
   else
-    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kConnectionParams, address, 0, 67,
-                            image.data());
+    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kConnectionParams, address, 0, 67, image.data());
 }
 
 void FirstReadings::TakeConnectionParams(uint8_t address) {
@@ -285,9 +283,8 @@ void FirstReadings::BuildZoneTree(uint8_t address, bool z7200) {
   if (subtreeBuilt_[address]) return;
   subtreeBuilt_[address] = true;
   MemoryImages& m = engine_.session().images;
-  engine_.tree().BuildZoneSubtree(address, z7200 ? kTypeZ7200 : kTypeZ7100,
-                                  m.zoneGroupTypes.data(), m.zoneSensorGroups.data(),
-                                  m.zoneSensorTypes.data());
+  engine_.tree().BuildZoneSubtree(address, z7200 ? kTypeZ7200 : kTypeZ7100, m.zoneGroupTypes.data(),
+                                  m.zoneSensorGroups.data(), m.zoneSensorTypes.data());
   engine_.SetDeviceClock(address);
   QueueZoneStateReads(address, z7200);
 }

@@ -70,7 +70,7 @@ class FirstReadings {
   std::array<ReadingState, 256> state_{};
   std::array<uint8_t, 256> attempts_{};
   std::array<bool, 256> subtreeBuilt_{};  // a zone controller's items exist already
-  std::deque<uint8_t> admission_;  // found, waiting for room in the job queue, in order
+  std::deque<uint8_t> admission_;         // found, waiting for room in the job queue, in order
   // The Z90 being read (0: none) and those found since, in order.
   uint8_t z90Reading_ = 0;
   std::array<uint8_t, 256> z90Waiting_{};

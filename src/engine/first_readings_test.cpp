@@ -42,11 +42,7 @@ class FirstReadingTest : public ::testing::Test {
   }
   // The search is over and every device found has had its whole first reading.
   bool SearchDone() {
-    return rig.RunUntil(
-        [&] {
-          return rig.engine.FirstReadingsDone();
-        },
-        120000);
+    return rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 120000);
   }
 
   RecordingTree tree;
@@ -283,11 +279,7 @@ TEST(FirstReadingOfTwoZ90s, EachKeepsItsOwnSensorTypes) {
     state[192 + 7] = 0;  // sensor 7 seen with type 0: its type is completed and written back
   }
   ASSERT_TRUE(rig.Open().ok);
-  ASSERT_TRUE(rig.RunUntil(
-      [&] {
-        return rig.engine.FirstReadingsDone();
-      },
-      600000));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 600000));
   const auto& first = rig.bus.Find(3)->memory(Space::kParam);
   const auto& second = rig.bus.Find(4)->memory(Space::kParam);
   EXPECT_EQ((std::array<uint8_t, 3>{first[0], first[1], first[7]}),

@@ -14,10 +14,10 @@ namespace tvm {
 struct Job {
   uint8_t* buffer = nullptr;  // local copy: byte i is device address start + i
   int32_t start = 0;
-  int32_t current = 0;  // next device address to transfer
-  int32_t end = 0;      // one past the last address
+  int32_t current = 0;    // next device address to transfer
+  int32_t end = 0;        // one past the last address
   Cmd kind = Cmd::kNone;  // the command of its frames
-  uint8_t address = 0;  // bus address; 0 marks a job to be dropped
+  uint8_t address = 0;    // bus address; 0 marks a job to be dropped
   uint8_t arg = 0;
   Step step = Step::kNone;  // follow-up step after the last answered frame
 
@@ -74,7 +74,9 @@ class JobQueue {
     return slot.outcome;
   }
   // The pending job with this id; null when it is no longer pending.
-  Job* Find(JobId id) { return StateOf(id) == JobState::kPending ? &ring_[id % kJobQueueSize].job : nullptr; }
+  Job* Find(JobId id) {
+    return StateOf(id) == JobState::kPending ? &ring_[id % kJobQueueSize].job : nullptr;
+  }
 
   // Visits the pending jobs from the head to the tail: f(JobId, Job&).
   template <typename F>

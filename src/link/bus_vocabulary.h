@@ -32,29 +32,29 @@ enum class Cmd : uint8_t {
   kWriteExt = 7,
   kReadReg = 8,
   kWriteReg = 9,
-  kLockOpen = 16,  // Z90: open the lock
-  kLockClose = 17,  // Z90: close the lock
-  kCommand18 = 18,  // framed; no caller
-  kCommand19 = 19,  // framed; no caller
+  kLockOpen = 16,      // Z90: open the lock
+  kLockClose = 17,     // Z90: close the lock
+  kCommand18 = 18,     // framed; no caller
+  kCommand19 = 19,     // framed; no caller
   kLockLongOpen = 20,  // Z90: open the lock for a long time
-  kSwitchOn = 24,  // arm, connect a sensor class
-  kSwitchOff = 25,  // disarm, disconnect a sensor class
+  kSwitchOn = 24,      // arm, connect a sensor class
+  kSwitchOff = 25,     // disarm, disconnect a sensor class
   kSirenOff = 26,
   kRelayOn = 34,
   kRelayOff = 35,
-  kByteWrite36 = 36,  // '$': one-byte writes and reads of a sensor's settings
-  kByteRead37 = 37,   // '%'
-  kByteWrite38 = 38,  // '&'
-  kByteRead39 = 39,   // '\''
-  kByteWrite40 = 40,  // '('
-  kByteRead41 = 41,   // ')'
-  kByteWrite42 = 42,  // framed; no caller
-  kByteRead43 = 43,   // framed; no caller
-  kCommand52 = 52,    // framed; no caller
-  kCommand53 = 53,    // framed; no caller
+  kByteWrite36 = 36,        // '$': one-byte writes and reads of a sensor's settings
+  kByteRead37 = 37,         // '%'
+  kByteWrite38 = 38,        // '&'
+  kByteRead39 = 39,         // '\''
+  kByteWrite40 = 40,        // '('
+  kByteRead41 = 41,         // ')'
+  kByteWrite42 = 42,        // framed; no caller
+  kByteRead43 = 43,         // framed; no caller
+  kCommand52 = 52,          // framed; no caller
+  kCommand53 = 53,          // framed; no caller
   kSensorConfigWrite = 58,  // ':': a sensor's configuration byte
   kSensorConfigRead = 59,   // ';'
-  kDial = 232,  // GSM module: dial the 14-byte number (the call test)
+  kDial = 232,              // GSM module: dial the 14-byte number (the call test)
 };
 
 constexpr uint8_t CommandCode(Cmd cmd) { return static_cast<uint8_t>(cmd); }
@@ -65,34 +65,34 @@ enum class MemorySpace : uint8_t { kNone, kState, kParam, kExt, kReg };
 
 // How the request of a command is laid out after address and length byte:
 enum class FrameForm : uint8_t {
-  kNoFrame,     // nothing is sent; the job is dropped at the head
-  kBare,        // command
-  kArg,         // command, arg
-  kByteWrite,   // command, arg, the one data byte
-  kByteRead,    // command, arg; the answer is one byte
-  kMemoryRead,  // command, count, address bytes
-  kMemoryWrite, // command, address bytes, data
-  kDial,        // command, 14 number bytes
+  kNoFrame,      // nothing is sent; the job is dropped at the head
+  kBare,         // command
+  kArg,          // command, arg
+  kByteWrite,    // command, arg, the one data byte
+  kByteRead,     // command, arg; the answer is one byte
+  kMemoryRead,   // command, count, address bytes
+  kMemoryWrite,  // command, address bytes, data
+  kDial,         // command, 14 number bytes
 };
 
 // Which of the four reply checks applies; kNone: no reply is ever accepted.
 enum class ReplyCheck : uint8_t {
   kNone = 0,
-  kChecksumEcho = 1,   // the request's checksum comes back
-  kRepeatedByte = 2,   // one byte twice (a status or an acknowledgement)
-  kByteRead = 3,       // value, address, value ^ address
-  kDataRead = 4,       // n data bytes and their XOR
+  kChecksumEcho = 1,  // the request's checksum comes back
+  kRepeatedByte = 2,  // one byte twice (a status or an acknowledgement)
+  kByteRead = 3,      // value, address, value ^ address
+  kDataRead = 4,      // n data bytes and their XOR
 };
 
 struct CommandInfo {
   Cmd cmd = Cmd::kNone;
   FrameForm form = FrameForm::kNoFrame;
   MemorySpace space = MemorySpace::kNone;
-  uint8_t addressBytes = 0;  // address bytes of a transfer on the wire (the long form)
+  uint8_t addressBytes = 0;     // address bytes of a transfer on the wire (the long form)
   bool shortParamForm = false;  // ParamMemory: one address byte for a GSM module (and reads
                                 // to a device whose type is not known yet)
   ReplyCheck check = ReplyCheck::kNone;
-  int extraReplyMs = 0;         // added to the reply timeout of its frames
+  int extraReplyMs = 0;           // added to the reply timeout of its frames
   bool countInReplyTime = false;  // reads: the requested count adds its own bytes' time
 
   constexpr bool IsRead() const { return form == FrameForm::kMemoryRead; }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-
 #include <vector>
 
 #include "link/rx_ring.h"
@@ -169,9 +168,9 @@ TEST_F(ReplyCheckTest, AReplyShortOrLongByOneByteFailsInEveryForm) {
     int length;
   };
   const Case cases[] = {
-      {{5, 3, 24, 2}, {}, 1},                              // checksum echo
-      {{5, 2, 1}, {0x40, 0x40}, 2},                        // repeated byte
-      {{5, 3, 37, 1}, {0x2A, 0x05, 0x2A ^ 0x05}, 3},       // one-byte read
+      {{5, 3, 24, 2}, {}, 1},                             // checksum echo
+      {{5, 2, 1}, {0x40, 0x40}, 2},                       // repeated byte
+      {{5, 3, 37, 1}, {0x2A, 0x05, 0x2A ^ 0x05}, 3},      // one-byte read
       {{5, 5, 2, 3, 0, 1}, {0x11, 0x22, 0x33, 0x00}, 4},  // data read
   };
   for (const Case& c : cases) {

@@ -102,7 +102,7 @@ TEST_F(NoisyBus, SaveHexEqualsTheCleanSaveOrFails) {
         const std::string file = testing::TempDir() + "noisy.hex";
         std::remove(file.c_str());
         const CliRun run = RunCli("save-hex --address 5 " + file + " --yes --sim " +
-                               NoisyScene(kind, level, seed));
+                                  NoisyScene(kind, level, seed));
         if (run.status == 0) {
           EXPECT_EQ(ReadFile(file), cleanHex_) << kind << " " << level << " seed " << seed;
         }

@@ -18,14 +18,14 @@
 #include <memory>
 
 #include "app/app_connection.h"
-#include "tree/tree_names.h"
 #include "config/view/controller_dialog.h"
 #include "config/view/sensor_dialog.h"
 #include "engine/engine.h"
 #include "testing/byte_z90.h"
 #include "testing/sim_rig.h"
-#include "ui/controls.h"
 #include "testing/view/scripted_dialog_host.h"
+#include "tree/tree_names.h"
+#include "ui/controls.h"
 
 namespace tvm {
 namespace {
@@ -152,7 +152,7 @@ TEST_F(ConfigDialogsSensor, OpeningFillsTheControlsAndStepsShowWhatArrives) {
   auto& image = rig.session.images.paramImage;
   const uint8_t slot0[6] = {48, 108, 0x04, 0, 0, 0};  // sensor 2 arms 8:00, disarms 18:00
   std::copy(std::begin(slot0), std::end(slot0), image.begin() + 448);
-  image[237] = 0x04;           // alarm delay for sensor 2
+  image[237] = 0x04;                               // alarm delay for sensor 2
   z90->bytes[{Cmd::kSensorConfigRead, 2}] = 0x03;  // normally open, independent control
   auto dialog = OpenSensor(Sensor(2, 4));
 

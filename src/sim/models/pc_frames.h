@@ -45,16 +45,19 @@ inline Bytes WithData(Bytes head, const Bytes& data) {
 }
 inline uint8_t Length(size_t requestBytes) { return static_cast<uint8_t>(requestBytes + 1); }
 inline Bytes WriteState(uint8_t a, uint32_t first, const Bytes& data) {
-  return WithData({a, Length(3 + data.size()), Code(Cmd::kWriteState), Lo(first), Mid(first)}, data);
+  return WithData({a, Length(3 + data.size()), Code(Cmd::kWriteState), Lo(first), Mid(first)},
+                  data);
 }
 inline Bytes WriteParam(uint8_t a, uint32_t first, const Bytes& data) {
-  return WithData({a, Length(3 + data.size()), Code(Cmd::kWriteParam), Lo(first), Mid(first)}, data);
+  return WithData({a, Length(3 + data.size()), Code(Cmd::kWriteParam), Lo(first), Mid(first)},
+                  data);
 }
 inline Bytes WriteParamShort(uint8_t a, uint8_t first, const Bytes& data) {
   return WithData({a, Length(2 + data.size()), Code(Cmd::kWriteParam), first}, data);
 }
 inline Bytes WriteExt(uint8_t a, uint32_t first, const Bytes& data) {
-  return WithData({a, Length(4 + data.size()), Code(Cmd::kWriteExt), Lo(first), Mid(first), Hi(first)}, data);
+  return WithData(
+      {a, Length(4 + data.size()), Code(Cmd::kWriteExt), Lo(first), Mid(first), Hi(first)}, data);
 }
 inline Bytes WriteReg(uint8_t a, uint8_t first, const Bytes& data) {
   return WithData({a, Length(2 + data.size()), Code(Cmd::kWriteReg), first}, data);
