@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "app/cli/commands.h"
 
@@ -19,11 +20,22 @@ bool HasDisplay() {
   return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
+// --help, -h and --version are answered without a window, whatever else is given.
+bool AsksAboutTheProgram(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "--print-manual-page" ||
+        arg == "--print-bash-completion")
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool command = argc > 1 && std::strncmp(argv[1], "--", 2) != 0;
-  if (command) return tvm::cli::Main(argc, argv);
+  if (command || AsksAboutTheProgram(argc, argv)) return tvm::cli::Main(argc, argv);
 #ifdef TM_HAVE_GUI
   if (HasDisplay()) return tvm::RunGui(argc, argv);
   std::fprintf(stderr, "Нет дисплея для окна программы: показываю scan --demo.\n");

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/messages.h"
+
 namespace tvm::sim {
 
 PtyServer::~PtyServer() {
@@ -19,18 +21,18 @@ PtyServer::~PtyServer() {
 std::string PtyServer::Start(std::string& error) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-    error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+    error = "Не могу создать псевдотерминал: " + ErrnoText(errno);
     return {};
   }
   const char* name = ptsname(master_);
   if (name == nullptr) {
-    error = "cannot name the pseudo-terminal";
+    error = "Не могу узнать имя псевдотерминала";
     return {};
   }
   const std::string path = name;
   keepOpen_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (keepOpen_ < 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
+    error = "Не могу открыть " + QuoteName(path) + ": " + ErrnoText(errno);
     return {};
   }
   termios t{};
@@ -48,12 +50,12 @@ bool PtyServer::Serve(const std::vector<SimDevice*>& devices, int stopFd, std::s
     const int ready = poll(fds, 2, -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      error = std::string("poll: ") + std::strerror(errno);
+      error = "Ошибка ожидания псевдотерминала: " + ErrnoText(errno);
       return false;
     }
     if (fds[1].revents != 0) return true;
     if (fds[0].revents & (POLLERR | POLLNVAL)) {
-      error = "the pseudo-terminal failed";
+      error = "Псевдотерминал закрыт с ошибкой";
       return false;
     }
     if (fds[0].revents & POLLIN) {
@@ -61,7 +63,7 @@ bool PtyServer::Serve(const std::vector<SimDevice*>& devices, int stopFd, std::s
       if (n > 0)
         HandleBytes(devices, buffer, static_cast<size_t>(n));
       else if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
-        error = std::string("read: ") + std::strerror(errno);
+        error = "Ошибка чтения псевдотерминала: " + ErrnoText(errno);
         return false;
       }
     }

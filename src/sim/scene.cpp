@@ -27,50 +27,51 @@ struct SceneError {
   std::string text;
 };
 
+// The root of the scene has the place "" ("сцена"); every other place is a JSON path.
 [[noreturn]] void Fail(const std::string& place, const std::string& what) {
-  throw SceneError{place + ": " + what};
+  throw SceneError{(place.empty() ? std::string("сцена") : QuoteName(place)) + ": " + what};
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) { return QuoteName(s); }
 
 void CheckKeys(const json& object, const std::string& place,
                std::initializer_list<std::string_view> allowed) {
   for (const auto& [key, value] : object.items()) {
     if (std::find(allowed.begin(), allowed.end(), key) == allowed.end())
-      Fail(place, "unknown key " + Quoted(key));
+      Fail(place, "неизвестный ключ " + Quoted(key));
   }
 }
 
 const json& Object(const json& value, const std::string& place) {
-  if (!value.is_object()) Fail(place, "expected an object");
+  if (!value.is_object()) Fail(place, "нужен объект");
   return value;
 }
 
 int64_t Integer(const json& value, const std::string& place, int64_t min, int64_t max) {
-  if (!value.is_number_integer()) Fail(place, "expected an integer");
+  if (!value.is_number_integer()) Fail(place, "нужно целое число");
   if (value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(max))
     Fail(place,
-         value.dump() + " is out of range " + std::to_string(min) + ".." + std::to_string(max));
+         value.dump() + " вне диапазона " + std::to_string(min) + ".." + std::to_string(max));
   const int64_t v = value.get<int64_t>();
   if (v < min || v > max)
-    Fail(place, std::to_string(v) + " is out of range " + std::to_string(min) + ".." +
-                    std::to_string(max));
+    Fail(place,
+         std::to_string(v) + " вне диапазона " + std::to_string(min) + ".." + std::to_string(max));
   return v;
 }
 
 double Number(const json& value, const std::string& place, double min, double max) {
-  if (!value.is_number()) Fail(place, "expected a number");
+  if (!value.is_number()) Fail(place, "нужно число");
   const double v = value.get<double>();
   if (!(v >= min && v <= max)) {
     std::ostringstream s;
-    s << value.dump() << " is out of range " << min << ".." << max;
+    s << value.dump() << " вне диапазона " << min << ".." << max;
     Fail(place, s.str());
   }
   return v;
 }
 
 bool Boolean(const json& value, const std::string& place) {
-  if (!value.is_boolean()) Fail(place, "expected true or false");
+  if (!value.is_boolean()) Fail(place, "нужно «true» или «false»");
   return value.get<bool>();
 }
 
@@ -92,11 +93,11 @@ BusConditions ParseBus(const json& value) {
 }
 
 uint8_t ParseType(const json& value, const std::string& place) {
-  if (!value.is_string()) Fail(place, "expected a device type name");
+  if (!value.is_string()) Fail(place, "нужно имя типа устройства");
   const uint8_t type = ModelTypeFromName(value.get<std::string>());
   if (type == 0)
     Fail(place,
-         Quoted(value.get<std::string>()) + " is not a device type (Z90, Z7100, Z7200, GSM, PU70)");
+         Quoted(value.get<std::string>()) + " — не тип устройства (Z90, Z7100, Z7200, GSM, PU70)");
   return type;
 }
 
@@ -116,10 +117,10 @@ void ParseHex(const std::string& text, const std::string& place, std::vector<uin
     any = true;
     const int hi = token.size() == 2 ? HexDigit(token[0]) : -1;
     const int lo = token.size() == 2 ? HexDigit(token[1]) : -1;
-    if (hi < 0 || lo < 0) Fail(place, Quoted(token) + " is not a hex byte");
+    if (hi < 0 || lo < 0) Fail(place, Quoted(token) + " — не шестнадцатеричный байт");
     out.push_back(static_cast<uint8_t>(hi << 4 | lo));
   }
-  if (!any) Fail(place, "no bytes given");
+  if (!any) Fail(place, "байты не заданы");
 }
 
 std::vector<uint8_t> ParseBytes(const json& value, const std::string& place) {
@@ -129,11 +130,11 @@ std::vector<uint8_t> ParseBytes(const json& value, const std::string& place) {
   } else if (value.is_array() && !value.empty()) {
     for (size_t i = 0; i < value.size(); ++i) {
       const std::string at = place + "[" + std::to_string(i) + "]";
-      if (!value[i].is_string()) Fail(at, "expected a string of hex bytes");
+      if (!value[i].is_string()) Fail(at, "нужна строка шестнадцатеричных байтов");
       ParseHex(value[i].get<std::string>(), at, bytes);
     }
   } else {
-    Fail(place, "expected a string of hex bytes or a list of them");
+    Fail(place, "нужна строка шестнадцатеричных байтов или список таких строк");
   }
   return bytes;
 }
@@ -153,16 +154,15 @@ void ParseSpace(const json& value, const std::string& place, Space space, uint32
     const bool decimal =
         !key.empty() && key.size() <= 9 &&
         std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!decimal) Fail(place, "key " + Quoted(key) + " is not a decimal address");
-    const std::string at = place + "[" + Quoted(key) + "]";
+    if (!decimal) Fail(place, "ключ " + Quoted(key) + " — не десятичный адрес");
+    const std::string at = place + "[\"" + key + "\"]";
     const uint32_t first = static_cast<uint32_t>(std::stoul(key));
     if (first >= size)
-      Fail(at,
-           "address " + key + " is past the end of the space (" + std::to_string(size) + " bytes)");
+      Fail(at, "адрес " + key + " за концом области (" + std::to_string(size) + " байт)");
     SceneMemory block{space, first, ParseBytes(bytes, at)};
     if (first + block.bytes.size() > size)
-      Fail(at, std::to_string(block.bytes.size()) + " bytes from " + key +
-                   " run past the end of the space (" + std::to_string(size) + " bytes)");
+      Fail(at, std::to_string(block.bytes.size()) + " байт с адреса " + key +
+                   " выходят за конец области (" + std::to_string(size) + " байт)");
     blocks.push_back(std::move(block));
   }
   std::sort(blocks.begin(), blocks.end(),
@@ -170,8 +170,8 @@ void ParseSpace(const json& value, const std::string& place, Space space, uint32
   for (size_t i = 1; i < blocks.size(); ++i) {
     const SceneMemory& prev = blocks[i - 1];
     if (prev.first + prev.bytes.size() > blocks[i].first)
-      Fail(place + "[" + Quoted(std::to_string(blocks[i].first)) + "]",
-           "overlaps the bytes from " + std::to_string(prev.first));
+      Fail(place + "[\"" + std::to_string(blocks[i].first) + "\"]",
+           "перекрывает байты с адреса " + std::to_string(prev.first));
   }
   for (auto& b : blocks) out.push_back(std::move(b));
 }
@@ -189,7 +189,7 @@ void ParseMemory(const json& value, const std::string& place, const SimModel& mo
 
 // "DD.MM.YY HH:MM" or "DD.MM.YY HH:MM:SS", as the event viewer shows a time.
 DeviceTime ParseTime(const json& value, const std::string& place) {
-  if (!value.is_string()) Fail(place, "expected a time \"DD.MM.YY HH:MM:SS\"");
+  if (!value.is_string()) Fail(place, "нужно время «ДД.ММ.ГГ ЧЧ:ММ:СС»");
   const std::string text = value.get<std::string>();
   DeviceTime t;
   char tail = 0;
@@ -199,7 +199,7 @@ DeviceTime ParseTime(const json& value, const std::string& place) {
   const bool ok = (fields == 5 || fields == 6) && t.day >= 1 && t.day <= 31 && t.month >= 1 &&
                   t.month <= 12 && t.year >= 0 && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 &&
                   t.minute <= 59 && t.second >= 0 && t.second <= 59;
-  if (!ok) Fail(place, Quoted(text) + " is not a time \"DD.MM.YY HH:MM:SS\"");
+  if (!ok) Fail(place, Quoted(text) + " — не время «ДД.ММ.ГГ ЧЧ:ММ:СС»");
   return t;
 }
 
@@ -210,7 +210,7 @@ uint32_t ParseKeyCode(const json& value, const std::string& place) {
         text.size() > 2 && text.size() <= 10 && text[0] == '0' &&
         (text[1] == 'x' || text[1] == 'X') &&
         std::all_of(text.begin() + 2, text.end(), [](char c) { return HexDigit(c) >= 0; });
-    if (!hex) Fail(place, Quoted(text) + " is not a key code (a number or \"0x...\")");
+    if (!hex) Fail(place, Quoted(text) + " — не код ключа (число или «0x...»)");
     return static_cast<uint32_t>(std::stoul(text.substr(2), nullptr, 16));
   }
   return static_cast<uint32_t>(Integer(value, place, 0, std::numeric_limits<uint32_t>::max()));
@@ -219,13 +219,13 @@ uint32_t ParseKeyCode(const json& value, const std::string& place) {
 EventBytes ParseEvent(const json& value, const std::string& place, const DeviceTime& clock) {
   Object(value, place);
   CheckKeys(value, place, {"code", "source", "number", "key", "time", "when"});
-  if (!value.contains("code")) Fail(place, "missing key \"code\"");
+  if (!value.contains("code")) Fail(place, "нет ключа «code»");
   const auto code = static_cast<uint8_t>(Integer(value["code"], place + ".code", 0, 255));
   const DeviceTime time =
       value.contains("time") ? ParseTime(value["time"], place + ".time") : clock;
   if (value.contains("key")) {
     if (value.contains("source") || value.contains("number"))
-      Fail(place, "a key event has a \"key\" and no \"source\" or \"number\"");
+      Fail(place, "у события ключа есть «key» и нет «source» и «number»");
     return MakeKeyEvent(code, ParseKeyCode(value["key"], place + ".key"), time);
   }
   const auto source =
@@ -256,7 +256,7 @@ SceneDevice ParseDevice(const json& value, const std::string& place) {
             {"type", "address", "status", "silent_after", "log_commands", "memory", "events",
              "description"});
   for (const char* key : {"type", "address"})
-    if (!value.contains(key)) Fail(place, std::string("missing key ") + Quoted(key));
+    if (!value.contains(key)) Fail(place, "нет ключа " + Quoted(key));
   SceneDevice d;
   d.type = ParseType(value["type"], place + ".type");
   d.address = static_cast<uint8_t>(Integer(value["address"], place + ".address", 1, 255));
@@ -268,7 +268,7 @@ SceneDevice ParseDevice(const json& value, const std::string& place) {
   if (value.contains("log_commands"))
     d.logCommands = Boolean(value["log_commands"], place + ".log_commands");
   if (value.contains("description") && !value["description"].is_string())
-    Fail(place + ".description", "expected a string");
+    Fail(place + ".description", "нужна строка");
 
   // The model, to check the memory and events against the device's own spaces and ring.
   auto model = MakeModel(d.type, d.address);
@@ -277,49 +277,50 @@ SceneDevice ParseDevice(const json& value, const std::string& place) {
   const auto& param = model->memory(Space::kParam);
   if (param[kAddressByte] != d.address)
     Fail(place + ".memory",
-         "the address byte (253) must be the device's address " + std::to_string(d.address));
+         "байт адреса (253) должен быть адресом устройства " + std::to_string(d.address));
   if (param[kTypeByte] != d.type)
     Fail(place + ".memory",
-         "the type byte (254) must be the device's type " + std::to_string(d.type));
+         "байт типа (254) должен быть типом устройства " + std::to_string(d.type));
   if (value.contains("events")) {
     const json& events = value["events"];
     const std::string at = place + ".events";
-    if (!events.is_array()) Fail(at, "expected a list of events");
+    if (!events.is_array()) Fail(at, "нужен список событий");
     if (!model->HasEventRing() && !events.empty())
-      Fail(at, "a " + std::string(ModelTypeName(d.type)) + " has no event ring");
+      Fail(at, "у " + std::string(ModelTypeName(d.type)) + " нет кольца событий");
     for (size_t i = 0; i < events.size(); ++i) {
       const std::string ep = at + "[" + std::to_string(i) + "]";
       const EventBytes record = ParseEvent(events[i], ep, model->Clock());
       if (events[i].contains("when")) {
         const json& when = events[i]["when"];
         if (!when.is_string() || when.get<std::string>() != "key_dialog")
-          Fail(ep + ".when", "expected \"key_dialog\"");
-        if (d.type != ModelTypeFromName("Z90")) Fail(ep + ".when", "only a Z90 has a key dialog");
+          Fail(ep + ".when", "нужно «key_dialog»");
+        if (d.type != ModelTypeFromName("Z90")) Fail(ep + ".when", "окно ключей есть только у Z90");
         d.keyDialogEvents.push_back(record);
         continue;
       }
       d.events.push_back(record);
-      if (!model->PushEvent(d.events.back())) Fail(ep, "the event ring holds no record");
+      if (!model->PushEvent(d.events.back()))
+        Fail(ep, "кольцо событий не вмещает ни одной записи");
     }
   }
   return d;
 }
 
 Scene ParseSceneJson(const json& root) {
-  Object(root, "scene");
-  CheckKeys(root, "scene", {"bus", "devices", "description"});
+  Object(root, "");
+  CheckKeys(root, "", {"bus", "devices", "description"});
   Scene scene;
   if (root.contains("bus")) scene.bus = ParseBus(root["bus"]);
-  if (!root.contains("devices")) Fail("scene", "missing key \"devices\"");
+  if (!root.contains("devices")) Fail("", "нет ключа «devices»");
   const json& devices = root["devices"];
-  if (!devices.is_array()) Fail("devices", "expected a list of devices");
+  if (!devices.is_array()) Fail("devices", "нужен список устройств");
   for (size_t i = 0; i < devices.size(); ++i) {
     const std::string place = "devices[" + std::to_string(i) + "]";
     SceneDevice d = ParseDevice(devices[i], place);
     for (size_t j = 0; j < scene.devices.size(); ++j) {
       if (scene.devices[j].address == d.address)
-        Fail(place + ".address",
-             std::to_string(d.address) + " is already used by devices[" + std::to_string(j) + "]");
+        Fail(place + ".address", "адрес " + std::to_string(d.address) +
+                                     " уже занят устройством devices[" + std::to_string(j) + "]");
     }
     scene.devices.push_back(std::move(d));
   }
@@ -337,7 +338,7 @@ std::string TextPlace(std::string_view text, size_t byte) {
       ++column;
     }
   }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  return "строка " + std::to_string(line) + ", столбец " + std::to_string(column);
 }
 
 }  // namespace
@@ -348,11 +349,16 @@ SceneResult ParseScene(std::string_view text) {
   try {
     root = json::parse(text.begin(), text.end());
   } catch (const json::parse_error& e) {
-    // The library's message names the offending token; the place is ours.
-    std::string what = e.what();
-    const size_t colon = what.find(": ", what.find("parse error"));
-    if (colon != std::string::npos) what = what.substr(colon + 2);
-    result.error = TextPlace(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what;
+    // The place is ours; of the library's message only the text it last read is kept.
+    const std::string what = e.what();
+    const size_t read = what.find("last read: '");
+    std::string token;
+    if (read != std::string::npos) {
+      const size_t from = read + 12;
+      token = what.substr(from, what.find("'", from) - from);
+    }
+    result.error = TextPlace(text, e.byte > 0 ? e.byte - 1 : 0) + ": ошибка синтаксиса JSON" +
+                   (token.empty() ? std::string() : ", прочитано " + QuoteName(token));
     return result;
   }
   try {

@@ -14,6 +14,7 @@
 #include "sim/models/pc_frames.h"
 #include "sim/models/z90_model.h"
 #include "sim/models/zone_controller_model.h"
+#include "testing/message_language.h"
 #include "testing/sim_rig.h"
 
 namespace tvm::sim {
@@ -100,74 +101,74 @@ struct BadScene {
 };
 
 const BadScene kBadScenes[] = {
-    {R"([1, 2])", "scene: expected an object"},
-    {R"({"devices": [], "extra": 1})", "scene: unknown key \"extra\""},
-    {R"({"bus": {}})", "scene: missing key \"devices\""},
-    {R"({"devices": {}})", "devices: expected a list of devices"},
-    {R"({"devices": [7]})", "devices[0]: expected an object"},
-    {R"({"devices": [{"address": 5}]})", "devices[0]: missing key \"type\""},
+    {R"([1, 2])", "сцена: нужен объект"},
+    {R"({"devices": [], "extra": 1})", "сцена: неизвестный ключ «extra»"},
+    {R"({"bus": {}})", "сцена: нет ключа «devices»"},
+    {R"({"devices": {}})", "«devices»: нужен список устройств"},
+    {R"({"devices": [7]})", "«devices[0]»: нужен объект"},
+    {R"({"devices": [{"address": 5}]})", "«devices[0]»: нет ключа «type»"},
     {R"({"devices": [{"type": "Z91", "address": 5}]})",
-     "devices[0].type: \"Z91\" is not a device type (Z90, Z7100, Z7200, GSM, PU70)"},
+     "«devices[0].type»: «Z91» — не тип устройства (Z90, Z7100, Z7200, GSM, PU70)"},
     {R"({"devices": [{"type": "Z90", "address": 0}]})",
-     "devices[0].address: 0 is out of range 1..255"},
+     "«devices[0].address»: 0 вне диапазона 1..255"},
     {R"({"devices": [{"type": "Z90", "address": 256}]})",
-     "devices[0].address: 256 is out of range 1..255"},
+     "«devices[0].address»: 256 вне диапазона 1..255"},
     {R"({"devices": [{"type": "Z90", "address": "5"}]})",
-     "devices[0].address: expected an integer"},
+     "«devices[0].address»: нужно целое число"},
     {R"({"devices": [{"type": "Z90", "address": 5, "colour": 1}]})",
-     "devices[0]: unknown key \"colour\""},
+     "«devices[0]»: неизвестный ключ «colour»"},
     {R"({"devices": [{"type": "GSM", "address": 5}, {"type": "Z90", "address": 5}]})",
-     "devices[1].address: 5 is already used by devices[0]"},
+     "«devices[1].address»: адрес 5 уже занят устройством devices[0]"},
     {R"({"devices": [{"type": "Z90", "address": 5, "status": 300}]})",
-     "devices[0].status: 300 is out of range 0..255"},
+     "«devices[0].status»: 300 вне диапазона 0..255"},
     {R"({"devices": [{"type": "Z90", "address": 5, "silent_after": -1}]})",
-     "devices[0].silent_after: -1 is out of range 0..2147483647"},
+     "«devices[0].silent_after»: -1 вне диапазона 0..2147483647"},
     {R"({"devices": [{"type": "Z90", "address": 1}, {"type": "Z90", "address": 2},
                      {"type": "Z90", "address": 3, "memory": {"param": {"x": "00"}}}]})",
-     "devices[2].memory.param: key \"x\" is not a decimal address"},
+     "«devices[2].memory.param»: ключ «x» — не десятичный адрес"},
     {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"flash": {}}}]})",
-     "devices[0].memory: unknown key \"flash\""},
+     "«devices[0].memory»: неизвестный ключ «flash»"},
     {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"-1": "00"}}}]})",
-     "devices[0].memory.param: key \"-1\" is not a decimal address"},
+     "«devices[0].memory.param»: ключ «-1» — не десятичный адрес"},
     {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"3": "00 0G"}}}]})",
-     "devices[0].memory.param[\"3\"]: \"0G\" is not a hex byte"},
+     "«devices[0].memory.param[\"3\"]»: «0G» — не шестнадцатеричный байт"},
     {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"3": "001"}}}]})",
-     "devices[0].memory.param[\"3\"]: \"001\" is not a hex byte"},
+     "«devices[0].memory.param[\"3\"]»: «001» — не шестнадцатеричный байт"},
     {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"3": " "}}}]})",
-     "devices[0].memory.param[\"3\"]: no bytes given"},
+     "«devices[0].memory.param[\"3\"]»: байты не заданы"},
     {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"3": ["00", 1]}}}]})",
-     "devices[0].memory.param[\"3\"][1]: expected a string of hex bytes"},
+     "«devices[0].memory.param[\"3\"][1]»: нужна строка шестнадцатеричных байтов"},
     {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"reg": {"255": "00 00"}}}]})",
-     "devices[0].memory.reg[\"255\"]: 2 bytes from 255 run past the end of the space (256 bytes)"},
+     "«devices[0].memory.reg[\"255\"]»: 2 байт с адреса 255 выходят за конец области (256 байт)"},
     {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"reg": {"256": "00"}}}]})",
-     "devices[0].memory.reg[\"256\"]: address 256 is past the end of the space (256 bytes)"},
+     "«devices[0].memory.reg[\"256\"]»: адрес 256 за концом области (256 байт)"},
     {R"({"devices": [{"type": "GSM", "address": 5, "memory": {"param": {"255": "00 00"}}}]})",
-     "devices[0].memory.param[\"255\"]: 2 bytes from 255 run past the end of the space (256 "
-     "bytes)"},
+     "«devices[0].memory.param[\"255\"]»: 2 байт с адреса 255 выходят за конец области (256 "
+     "байт)"},
     {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"state": {"8": "00 00", "9": "01"}}}]})",
-     "devices[0].memory.state[\"9\"]: overlaps the bytes from 8"},
+     "«devices[0].memory.state[\"9\"]»: перекрывает байты с адреса 8"},
     {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"253": "06"}}}]})",
-     "devices[0].memory: the address byte (253) must be the device's address 5"},
+     "«devices[0].memory»: байт адреса (253) должен быть адресом устройства 5"},
     {R"({"devices": [{"type": "GSM", "address": 5, "memory": {"ext": {"254": "04"}}}]})",
-     "devices[0].memory: the type byte (254) must be the device's type 5"},
+     "«devices[0].memory»: байт типа (254) должен быть типом устройства 5"},
     {R"({"devices": [{"type": "GSM", "address": 5, "events": [{"code": 1}]}]})",
-     "devices[0].events: a GSM has no event ring"},
+     "«devices[0].events»: у GSM нет кольца событий"},
     {R"({"devices": [{"type": "Z90", "address": 5, "events": [{"source": 1}]}]})",
-     "devices[0].events[0]: missing key \"code\""},
+     "«devices[0].events[0]»: нет ключа «code»"},
     {R"({"devices": [{"type": "Z90", "address": 5, "events": [{"code": 1, "time": "32.01.26 10:00"}]}]})",
-     "devices[0].events[0].time: \"32.01.26 10:00\" is not a time \"DD.MM.YY HH:MM:SS\""},
+     "«devices[0].events[0].time»: «32.01.26 10:00» — не время «ДД.ММ.ГГ ЧЧ:ММ:СС»"},
     {R"({"devices": [{"type": "Z90", "address": 5, "events": [{"code": 1, "key": 5, "source": 1}]}]})",
-     "devices[0].events[0]: a key event has a \"key\" and no \"source\" or \"number\""},
+     "«devices[0].events[0]»: у события ключа есть «key» и нет «source» и «number»"},
     {R"({"devices": [{"type": "Z90", "address": 5, "events": [{"code": 1, "key": "0xZZ"}]}]})",
-     "devices[0].events[0].key: \"0xZZ\" is not a key code (a number or \"0x...\")"},
+     "«devices[0].events[0].key»: «0xZZ» — не код ключа (число или «0x...»)"},
     {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"255": "00"}},
                       "events": [{"code": 1}]}]})",
-     "devices[0].events[0]: the event ring holds no record"},
-    {R"({"bus": {"echo": "yes"}, "devices": []})", "bus.echo: expected true or false"},
-    {R"({"bus": {"loss": 1.5}, "devices": []})", "bus.loss: 1.5 is out of range 0..1"},
-    {R"({"bus": {"latency": 2}, "devices": []})", "bus: unknown key \"latency\""},
+     "«devices[0].events[0]»: кольцо событий не вмещает ни одной записи"},
+    {R"({"bus": {"echo": "yes"}, "devices": []})", "«bus.echo»: нужно «true» или «false»"},
+    {R"({"bus": {"loss": 1.5}, "devices": []})", "«bus.loss»: 1.5 вне диапазона 0..1"},
+    {R"({"bus": {"latency": 2}, "devices": []})", "«bus»: неизвестный ключ «latency»"},
     {R"({"bus": {"seed": 4294967296}, "devices": []})",
-     "bus.seed: 4294967296 is out of range 0..4294967295"},
+     "«bus.seed»: 4294967296 вне диапазона 0..4294967295"},
 };
 
 TEST(Scene, BadScenesNameTheErrorAndItsPlace) {
@@ -175,13 +176,14 @@ TEST(Scene, BadScenesNameTheErrorAndItsPlace) {
     const SceneResult r = ParseScene(bad.text);
     EXPECT_FALSE(r) << bad.text;
     EXPECT_EQ(r.error, bad.error) << bad.text;
+    EXPECT_EQ(testing::ForeignWords(r.error), std::vector<std::string>{}) << r.error;
   }
 }
 
 TEST(Scene, SyntaxErrorsGiveLineAndColumn) {
   const SceneResult r = ParseScene("{\n  \"devices\": [\n    {\"type\": Z90}\n  ]\n}");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error.rfind("line 3, column 14: ", 0), 0u) << r.error;
+  EXPECT_EQ(r.error, "строка 3, столбец 14: ошибка синтаксиса JSON, прочитано «\"type\": Z»");
 }
 
 TEST(Scene, EmptyDeviceListIsABusWithoutDevices) {
@@ -229,7 +231,7 @@ TEST(Scene, LoadSceneReadsAFileAndPrefixesErrorsWithItsPath) {
     out << R"({"devices": [{"type": "Z90"}]})";
   }
   const SceneResult r = LoadScene(path);
-  EXPECT_EQ(r.error, "«" + path + "»: devices[0]: missing key \"address\"");
+  EXPECT_EQ(r.error, "«" + path + "»: «devices[0]»: нет ключа «address»");
   {
     std::ofstream out(path);
     out << R"({"devices": [{"type": "Z90", "address": 3}]})";
@@ -284,11 +286,7 @@ TEST(SceneDemo, TheEngineFindsAndLoadsEveryDemoDevice) {
   SimRig rig;
   PopulateBus(MustParse(DemoSceneText()), rig.bus);
   ASSERT_TRUE(rig.Open().ok);
-  ASSERT_TRUE(rig.RunUntil(
-      [&] {
-        return rig.engine.FirstReadingsDone();
-      },
-      120000));
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 120000));
   EXPECT_EQ(rig.session.devices[5].type, 4);
   EXPECT_EQ(rig.session.devices[12].type, 5);
   EXPECT_EQ(rig.session.devices[20].type, 38);

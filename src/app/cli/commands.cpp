@@ -12,11 +12,12 @@
 #include <utility>
 
 #include "app/cli/connection.h"
+#include "app/cli/gsm_command.h"
 #include "app/cli/headless_bus.h"
 #include "app/cli/options.h"
-#include "app/cli/gsm_command.h"
 #include "app/cli/show.h"
 #include "app/cli/stop_signals.h"
+#include "app/cli/usage.h"
 #include "base/messages.h"
 #include "config/memory_image_flow.h"
 #include "link/frame_trace.h"
@@ -28,25 +29,9 @@ namespace tvm::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage:\n"
-    "  tuvik-mirtan scan [--demo | --sim SCENE.json | --port DEVICE] [--trace FILE]\n"
-    "  tuvik-mirtan save-hex --address A FILE [--yes] [--demo | --sim SCENE.json | --port DEVICE]\n"
-    "  tuvik-mirtan load-hex --address A FILE [--yes] [--demo | --sim SCENE.json | --port DEVICE]\n"
-    "  tuvik-mirtan simulate [--scene SCENE.json] --pty\n"
-    "  tuvik-mirtan show KIND --address A [--json] [--demo | --sim SCENE.json | --port DEVICE]\n"
-    "  tuvik-mirtan gsm dial --address A NUMBER [--demo | --sim SCENE.json | --port DEVICE]\n"
-    "  (every command that opens a bus also takes --trace FILE)\n";
-
-void PrintUsage() {
-  std::fputs(kUsage, stderr);
-  std::fprintf(stderr, "  show kinds: %s\n", ShowKindNames().c_str());
-}
-
 int Scan(const Options& o) {
   if (o.bus == BusKind::kNone) {
-    Fail("scan needs --demo, --sim SCENE.json or --port DEVICE");
-    return kExitUsage;
+    return UsageError(o.command, "Команде scan нужен ключ --demo, --sim или --port");
   }
   Connection c;
   if (!c.Setup(o)) return kExitFailure;
@@ -85,9 +70,9 @@ class ConsoleFlowUi final : public FlowUi {
 // save-hex and load-hex: the flows of the controller dialog for a Z90 (or a GSM module).
 int MemoryImage(const Options& o, bool save) {
   if (o.bus == BusKind::kNone || o.address < 0 || o.positional.size() != 1) {
-    Fail("usage: tuvik-mirtan " + o.command +
-         " --address A FILE [--yes] [--demo | --sim SCENE.json | --port DEVICE]");
-    return kExitUsage;
+    return UsageError(o.command,
+                      "Команде " + o.command +
+                          " нужны ключ --address, ФАЙЛ и один из ключей --demo, --sim, --port");
   }
   const uint8_t address = static_cast<uint8_t>(o.address);
   Connection c;
@@ -125,8 +110,7 @@ int MemoryImage(const Options& o, bool save) {
 
 int Simulate(const Options& o) {
   if (!o.pty) {
-    Fail("simulate needs --pty");
-    return kExitUsage;
+    return UsageError(o.command, "Команде simulate нужен ключ --pty");
   }
   sim::VirtualScheduler scheduler;
   sim::VirtualBus bus(scheduler);
@@ -154,34 +138,116 @@ int Simulate(const Options& o) {
     Fail(error);
     return kExitFailure;
   }
-  std::printf("%s\n", path.c_str());
-  std::fflush(stdout);
+  if (!PrintResult(path + "\n")) return kExitFailure;
   const bool ok = server.Serve(devices, stopFd, error);
   if (!ok) Fail(error);
   close(stopFd);
   return ok ? kExitOk : kExitFailure;
 }
 
+std::string ShowWords() {
+  std::string words;
+  for (const ShowKind& kind : ShowKinds())
+    words += (words.empty() ? "" : " ") + std::string(kind.name);
+  return words;
+}
+std::string GsmWords() { return "dial"; }
+
+int Save(const Options& o) { return MemoryImage(o, true); }
+int Load(const Options& o) { return MemoryImage(o, false); }
+
+// One row per command: the texts of --help, of the manual page and of the completion, and the
+// function that runs it. The row without a name is the window.
+constexpr CommandSpec kCommands[] = {
+    {"", "[--demo] [--port УСТРОЙСТВО] [--screenshot ФАЙЛ] [--tour ПАПКА]", "окно программы",
+     "Открывает окно программы. Номер порта выбирается рядом с кнопкой «COM»: последовательные "
+     "адаптеры этой машины, пути из --port и, с --demo, демонстрационная шина. Без дисплея "
+     "вместо окна выполняется scan --demo.",
+     "--demo --port --screenshot --tour", nullptr},
+    {"scan", "[--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "найти устройства на шине и вывести дерево",
+     "Открывает порт, опрашивает адреса шины с 1 по 255, ждёт конца первого чтения каждого "
+     "найденного устройства и выводит дерево устройств: по элементу в строке, отступ в два "
+     "пробела на уровень, текст элемента и номер значка в квадратных скобках. Закрывает порт, "
+     "как кнопка «COM»: если найден контроллер Z90, сначала записывает обратно параметры GSM, "
+     "выключенные на время связи.",
+     "--demo --sim --port --trace", Scan},
+    {"save-hex",
+     "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "сохранить память контроллера Z90 или GSM модуля в файл HEX",
+     "Читает всю память контроллера Z90 или GSM модуля с адресом АДРЕС и сохраняет её в ФАЙЛ в "
+     "формате Intel HEX. Файл пишется во временный файл рядом и заменяет ФАЙЛ, только когда "
+     "прочитано всё: если устройство перестало отвечать, прежний ФАЙЛ остаётся как был. "
+     "Существующий ФАЙЛ заменяется только с --yes.",
+     "--address --yes --demo --sim --port --trace", Save},
+    {"load-hex",
+     "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "записать файл HEX в память контроллера Z90 или GSM модуля",
+     "Записывает ФАЙЛ Intel HEX в память контроллера Z90 или GSM модуля с адресом АДРЕС. "
+     "Без --yes на вопрос «Будут заменены все настройки. Заменять?» отвечается «Нет». Файл "
+     "для устройства другого вида или с неверными записями отвергается до записи.",
+     "--address --yes --demo --sim --port --trace", Load},
+    {"simulate", "[--scene СЦЕНА.json] --pty", "имитировать устройства шины на псевдотерминале",
+     "Имитирует устройства сцены (без --scene — демонстрационной шины) на псевдотерминале и "
+     "выводит путь к другому его концу первой строкой; работает до остановки (Ctrl+C). Этот "
+     "путь можно передать другой копии программы в --port.",
+     "--scene --pty", Simulate},
+    {"show",
+     "ВИД --address АДРЕС [--json] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "вывести, что хранит устройство (таймеры, реакции, GSM модуль)",
+     "Читает с устройства по адресу АДРЕС то, что называет ВИД, и выводит это текстом или, с "
+     "--json, в формате JSON: timers и reactions — таймеры и реакции контроллера Z90, gsm — "
+     "задачи, телефонную книгу и белый список GSM модуля.",
+     "--address --json --demo --sim --port --trace", Show, ShowWords},
+    {"gsm",
+     "dial --address АДРЕС НОМЕР [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "проверка связи: GSM модуль звонит на НОМЕР",
+     "Велит GSM модулю по адресу АДРЕС позвонить на НОМЕР и выводит состояние модема, пока "
+     "звонок не закончится.",
+     "--address --demo --sim --port --trace", Gsm, GsmWords},
+};
+
 }  // namespace
+
+std::span<const CommandSpec> CommandTable() { return kCommands; }
 
 int Main(int argc, char** argv) {
   InstallStopSignals();
+  for (int i = 1; i < argc; ++i) {
+    // For the build: the manual page and the completion are made from the tables.
+    const std::string_view arg = argv[i];
+    if (arg == "--print-manual-page") return PrintResult(ManualPage()) ? kExitOk : kExitFailure;
+    if (arg == "--print-bash-completion")
+      return PrintResult(BashCompletion()) ? kExitOk : kExitFailure;
+  }
   std::string error;
   const auto options = ParseOptions(argc, argv, error);
   if (!options) {
     Fail(error);
-    PrintUsage();
+    // The command the mistake was made for, when one is named.
+    const CommandSpec* command = nullptr;
+    for (int i = 1; i < argc && command == nullptr; ++i)
+      if (argv[i][0] != '\0') command = FindCommand(argv[i]);
+    std::fputs(ShortUsage(command).c_str(), stderr);
     return kExitUsage;
   }
-  if (options->command == "scan") return Scan(*options);
-  if (options->command == "simulate") return Simulate(*options);
-  if (options->command == "save-hex") return MemoryImage(*options, true);
-  if (options->command == "load-hex") return MemoryImage(*options, false);
-  if (options->command == "show") return Show(*options);
-  if (options->command == "gsm") return Gsm(*options);
-  if (!options->command.empty()) Fail("unknown command " + options->command);
-  PrintUsage();
-  return kExitUsage;
+  const Options& o = *options;
+  const CommandSpec* command = o.command.empty() ? nullptr : FindCommand(o.command);
+  if (!o.command.empty() && (command == nullptr || command->run == nullptr)) {
+    Fail("Неизвестная команда " + QuoteName(o.command));
+    std::fputs(ShortUsage(nullptr).c_str(), stderr);
+    return kExitUsage;
+  }
+  if (o.version) return PrintResult(VersionText()) ? kExitOk : kExitFailure;
+  if (o.help) {
+    const std::string text = command != nullptr ? CommandHelp(*command) : OverallHelp();
+    return PrintResult(text) ? kExitOk : kExitFailure;
+  }
+  if (command == nullptr) {
+    std::fputs(ShortUsage(nullptr).c_str(), stderr);
+    return kExitUsage;
+  }
+  return command->run(o);
 }
 
 }  // namespace tvm::cli

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/usage.h"
+#include "testing/message_language.h"
+
 namespace {
 
 struct CliRun {
@@ -23,10 +26,11 @@ struct CliRun {
 };
 
 // Runs the program with `args` (shell words), capturing standard output and standard error
-// (or, with `streams` "2>&1 >FILE", standard error only).
-CliRun RunCli(const std::string& args, const std::string& streams = "2>&1") {
+// (or, with `streams` "2>&1 >FILE", standard error only); `env` sets variables for it.
+CliRun RunCli(const std::string& args, const std::string& streams = "2>&1",
+              const std::string& env = "") {
   CliRun run;
-  const std::string command = std::string(TM_CLI_PATH) + " " + args + " " + streams;
+  const std::string command = env + std::string(TM_CLI_PATH) + " " + args + " " + streams;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   std::array<char, 4096> chunk;
@@ -289,6 +293,180 @@ TEST(HeadlessStop, SignalDuringASaveEndsItAsTheComButtonDoes) {
     EXPECT_EQ(sent.back().rfind(" > 05 06 05 3B 00", 0), 0u) << sent.back();
     fs::remove_all(dir);
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct Streams {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the program with `args` (shell words; `env` before it), standard output and standard
+// error apart.
+Streams RunApart(const std::string& args) {
+  const std::string errFile =
+      testing::TempDir() + "cli_stderr_" + std::to_string(getpid()) + ".txt";
+  const CliRun run = RunCli(args, "2>" + errFile);
+  Streams s{run.status, run.out, ReadAll(errFile)};
+  std::remove(errFile.c_str());
+  return s;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+TEST(HeadlessHelp, HelpVersionAndUsageErrorsHaveTheirExitCodesAndFirstLines) {
+  const std::string overall = "Использование: tuvik-mirtan [КОМАНДА] [КЛЮЧИ]";
+  const std::string scanUsage =
+      "Использование: tuvik-mirtan scan [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] "
+      "[--trace ФАЙЛ]";
+  struct Case {
+    std::string args;
+    int status;
+    std::string firstOut, firstErr;  // the first line on standard output and on standard error
+  } cases[] = {
+      {"--help", 0, overall, ""},
+      {"-h", 0, overall, ""},
+      {"--demo --help", 0, overall, ""},
+      {"scan --help", 0, scanUsage, ""},
+      {"scan -h --demo", 0, scanUsage, ""},
+      {"save-hex --help", 0,
+       "Использование: tuvik-mirtan save-hex --address АДРЕС ФАЙЛ [--yes] [--demo | --sim "
+       "СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+       ""},
+      {"--version", 0, std::string("tuvik-mirtan ") + TM_VERSION, ""},
+      {"scan --bogus", 2, "", "Неизвестный ключ «--bogus»"},
+      {"scan --sim", 2, "", "Ключу --sim нужно значение"},
+      {"scan --demo --address 0", 2, "",
+       "Ключу --address нужен адрес на шине от 1 до 255, а не «0»"},
+      {"scan --demo --port /dev/ttyUSB0", 2, "",
+       "Ключи --demo, --sim и --port исключают друг друга"},
+      {"scan", 2, "", "Команде scan нужен ключ --demo, --sim или --port"},
+      {"frobnicate", 2, "", "Неизвестная команда «frobnicate»"},
+      {"frobnicate --help", 2, "", "Неизвестная команда «frobnicate»"},
+  };
+  for (const Case& c : cases) {
+    const Streams run = RunApart(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+    EXPECT_EQ(FirstLine(run.out), c.firstOut) << c.args;
+    EXPECT_EQ(FirstLine(run.err), c.firstErr) << c.args;
+    // A mistake is followed by the usage on standard error.
+    if (c.status == 2) {
+      EXPECT_NE(run.err.find("\nИспользование:"), std::string::npos) << c.args;
+    }
+  }
+  // The usage of a mistake made for a command is that command's.
+  EXPECT_NE(RunApart("scan --bogus").err.find("\n" + scanUsage + "\n"), std::string::npos);
+  // The window's options are checked before a window opens.
+  const CliRun window = RunCli("--frobnicate", "2>&1 </dev/null", "QT_QPA_PLATFORM=offscreen ");
+  EXPECT_EQ(window.status, 2) << window.out;
+  EXPECT_EQ(FirstLine(window.out), "Неизвестный ключ «--frobnicate»");
+}
+
+// Every command and option the program knows is in --help and in the completion.
+TEST(HeadlessHelp, HelpAndCompletionNameEveryCommandAndOption) {
+  const std::string help = RunApart("--help").out;
+  const std::string completion = RunApart("--print-bash-completion").out;
+  const std::string manual = RunApart("--print-manual-page").out;
+  for (const tvm::cli::CommandSpec& c : tvm::cli::CommandTable()) {
+    if (c.name.empty()) continue;
+    const std::string name(c.name);
+    EXPECT_NE(help.find("\n  " + name + " "), std::string::npos) << name;
+    EXPECT_NE(completion.find("    " + name + ") opts=\""), std::string::npos) << name;
+    std::string roff;  // a hyphen in troff is "\-"
+    for (char ch : name) roff += ch == '-' ? std::string("\\-") : std::string(1, ch);
+    EXPECT_NE(manual.find(".B " + roff + "\n"), std::string::npos) << name;
+    EXPECT_EQ(RunApart(name + " --help").status, 0) << name;
+  }
+  for (const tvm::cli::OptionSpec& o : tvm::cli::OptionTable()) {
+    const std::string name(o.name);
+    EXPECT_NE(help.find("  " + name + " "), std::string::npos) << name;
+    EXPECT_NE(completion.find(name), std::string::npos) << name;
+  }
+  // The completion is a script bash takes.
+  const std::string script = testing::TempDir() + "completion.bash";
+  std::ofstream(script) << completion;
+  EXPECT_EQ(std::system(("bash -n " + script).c_str()), 0);
+}
+
+// The messages of the failure paths: each line is in one language, with Latin letters only in
+// names (files, devices, options, commands, device types).
+TEST(HeadlessMessages, FailureMessagesDoNotMixLanguages) {
+  const std::string dir = testing::TempDir() + "cli_messages_" + std::to_string(getpid()) + "/";
+  fs::create_directories(dir);
+  const std::string empty = WriteTemp("msg_empty.json", R"({"devices": []})");
+  const std::string broken = WriteTemp("msg_broken.json", R"({"devices": [{"type": "Z91"}]})");
+  const std::string syntax = WriteTemp("msg_syntax.json", R"({"devices": [}})");
+  const std::string keys = WriteTemp("msg_keys.json", R"({"bus": {"latency": 1}, "devices": []})");
+  const std::string bad = WriteTemp("msg_bad.hex", ":0100300011BF\r\n");
+  const std::string z90 = dir + "z90.hex";
+  const std::string gsm = dir + "gsm.hex";
+  ASSERT_EQ(RunCli("save-hex --demo --address 5 " + z90).status, 0);
+  ASSERT_EQ(RunCli("save-hex --demo --address 12 " + gsm).status, 0);
+  const std::string onBus = " --demo --address 5 ";
+  const std::vector<std::string> failures = {
+      "scan --sim " + empty,
+      "scan --sim " + broken,
+      "scan --sim " + syntax,
+      "scan --sim " + keys,
+      "scan --sim /nonexistent/scene.json",
+      "scan --sim /tmp",
+      "scan --port /dev/nonexistent-tty",
+      "scan --port /tmp",
+      "scan --port /dev/null",
+      "scan --demo --trace /nonexistent/dir/trace.txt",
+      "scan --demo --trace /dev/full",
+      "scan --demo >/dev/full",
+      "scan",
+      "scan --bogus",
+      "scan --address x",
+      "scan --trace",
+      "scan --demo --sim " + empty,
+      "frobnicate",
+      "save-hex --demo",
+      "save-hex" + onBus + z90,
+      "save-hex" + onBus + "/tmp",
+      "save-hex" + onBus + "/nonexistent/dir/z90.hex",
+      "save-hex --demo --address 20 " + dir + "z7100.hex",
+      "save-hex --demo --address 99 " + dir + "none.hex",
+      "load-hex" + onBus + z90,
+      "load-hex" + onBus + "--yes " + dir + "missing.hex",
+      "load-hex" + onBus + "--yes /tmp",
+      "load-hex" + onBus + "--yes " + bad,
+      "load-hex" + onBus + "--yes " + gsm,
+      "load-hex --demo --address 12 --yes " + z90,
+      "simulate",
+      "simulate --scene /tmp --pty",
+      "show --demo",
+      "show weather --demo --address 5",
+      "show timers --demo --address 12",
+      "show gsm --demo --address 99",
+      "gsm --demo",
+      "gsm dial --demo --address 5 123",
+  };
+  // The names of the commands and of the words they take (show's kinds) are names.
+  std::vector<std::string> commands;
+  for (const tvm::cli::CommandSpec& c : tvm::cli::CommandTable()) {
+    if (!c.name.empty()) commands.emplace_back(c.name);
+    std::istringstream words(c.words != nullptr ? c.words() : std::string());
+    for (std::string w; words >> w;) commands.push_back(w);
+  }
+  int lines = 0;
+  for (const std::string& args : failures) {
+    const Streams run = RunApart(args);
+    EXPECT_NE(run.status, 0) << args;
+    EXPECT_FALSE(run.err.empty()) << args;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) {
+      ++lines;
+      EXPECT_EQ(tvm::testing::ForeignWords(line, commands), std::vector<std::string>{})
+          << args << ": " << line;
+    }
+  }
+  EXPECT_GT(lines, static_cast<int>(failures.size()));
+  fs::remove_all(dir);
 }
 
 }  // namespace

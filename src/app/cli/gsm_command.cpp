@@ -1,18 +1,17 @@
 #include "app/cli/gsm_command.h"
 
 #include "app/cli/connection.h"
+#include "app/cli/usage.h"
 #include "gsm/gsm_report.h"
 
 namespace tvm::cli {
 
 int Gsm(const Options& o) {
-  const std::string usage =
-      "usage: tuvik-mirtan gsm dial --address A NUMBER [--demo | --sim SCENE.json | --port DEVICE]";
   if (o.positional.size() != 2 || o.positional[0] != "dial" || o.bus == BusKind::kNone ||
-      o.address < 0) {
-    Fail(usage);
-    return kExitUsage;
-  }
+      o.address < 0)
+    return UsageError(o.command,
+                      "Команде gsm нужны dial, ключ --address, НОМЕР и один из "
+                      "ключей --demo, --sim, --port");
   const uint8_t address = static_cast<uint8_t>(o.address);
   Connection c;
   if (!c.Setup(o)) return kExitFailure;
@@ -30,9 +29,8 @@ int Gsm(const Options& o) {
       c.bus().SearchLimitMs(), address, o.json};
   bool printed = true;
   const ReportOutput out =
-      gsm::GsmDial(context, c.app().gsm(), o.positional[1], [&](const std::string& line) {
-        printed = PrintResult(line + "\n") && printed;
-      });
+      gsm::GsmDial(context, c.app().gsm(), o.positional[1],
+                   [&](const std::string& line) { printed = PrintResult(line + "\n") && printed; });
   if (!out.ok && StopSignal() == 0) Fail(out.error);
   return c.End(out.ok && printed, "дозвон не завершён");
 }

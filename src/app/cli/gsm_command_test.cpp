@@ -74,8 +74,8 @@ TEST(HeadlessShowGsm, TheDemoModuleWithTheKeysOfItsJson) {
   for (const char* key :
        {"address", "sms_center", "check_interval", "phone_book", "texts", "tasks", "white_list"})
     EXPECT_TRUE(r.contains(key)) << key;
-  EXPECT_EQ(r["tasks"][0]["pairs"][0], (nlohmann::json{{"phone", "+79031112233"},
-                                                       {"text", "Связь в норме"}}));
+  EXPECT_EQ(r["tasks"][0]["pairs"][0],
+            (nlohmann::json{{"phone", "+79031112233"}, {"text", "Связь в норме"}}));
   EXPECT_EQ(r["white_list"]["enabled"], true);
   const CliRun text = RunCli("show gsm --demo --address 12");
   ASSERT_EQ(text.status, 0);

@@ -2,13 +2,34 @@
 
 #include <charconv>
 
+#include "app/cli/usage.h"
+#include "base/messages.h"
+
 namespace tvm::cli {
 
 namespace {
 
+// One row per option of the command line, the window's included.
+constexpr OptionSpec kOptions[] = {
+    {"--demo", "", ValueKind::kNone, "встроенная демонстрационная шина"},
+    {"--sim", "СЦЕНА.json", ValueKind::kFile, "шина, имитируемая по файлу сцены"},
+    {"--port", "УСТРОЙСТВО", ValueKind::kDevice,
+     "последовательный порт адаптера шины, например /dev/ttyUSB0"},
+    {"--address", "АДРЕС", ValueKind::kWord, "адрес устройства на шине, от 1 до 255"},
+    {"--yes", "", ValueKind::kNone, "отвечать «Да» на вопросы (без него ответ «Нет»)"},
+    {"--json", "", ValueKind::kNone, "результат в формате JSON"},
+    {"--trace", "ФАЙЛ", ValueKind::kFile, "записать в ФАЙЛ каждый обмен по шине"},
+    {"--scene", "СЦЕНА.json", ValueKind::kFile, "для simulate: сцена вместо демонстрационной"},
+    {"--pty", "", ValueKind::kNone, "для simulate: устройства на псевдотерминале"},
+    {"--screenshot", "ФАЙЛ", ValueKind::kFile,
+     "окно: после поиска и первых чтений сохранить снимок окна в ФАЙЛ и закончить"},
+    {"--tour", "ПАПКА", ValueKind::kFolder,
+     "окно: открыть каждое окно настройки по очереди и сохранить его снимок в ПАПКУ"},
+};
+
 bool SetBus(Options& o, BusKind kind, std::string& error) {
   if (o.bus != BusKind::kNone && o.bus != kind) {
-    error = "--demo, --sim and --port exclude each other";
+    error = "Ключи --demo, --sim и --port исключают друг друга";
     return false;
   }
   o.bus = kind;
@@ -17,19 +38,25 @@ bool SetBus(Options& o, BusKind kind, std::string& error) {
 
 }  // namespace
 
+std::span<const OptionSpec> OptionTable() { return kOptions; }
+
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& out) {
       if (i + 1 >= argc) {
-        error = arg + " needs a value";
+        error = "Ключу " + arg + " нужно значение";
         return false;
       }
       out = argv[++i];
       return true;
     };
-    if (arg == "--demo") {
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--demo") {
       if (!SetBus(o, BusKind::kDemo, error)) return std::nullopt;
     } else if (arg == "--sim" || arg == "--scene") {
       if (!value(o.scenePath) || !SetBus(o, BusKind::kScene, error)) return std::nullopt;
@@ -49,12 +76,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       int a = -1;
       const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), a);
       if (ec != std::errc() || end != text.data() + text.size() || a < 1 || a > 255) {
-        error = "--address needs a bus address from 1 to 255, not \"" + text + "\"";
+        error = "Ключу --address нужен адрес на шине от 1 до 255, а не " + QuoteName(text);
         return std::nullopt;
       }
       o.address = a;
     } else if (arg.rfind("--", 0) == 0) {
-      error = "unknown option " + arg;
+      error = "Неизвестный ключ " + QuoteName(arg);
       return std::nullopt;
     } else if (o.command.empty()) {
       o.command = arg;

@@ -19,10 +19,13 @@ struct Options {
   bool pty = false;       // --pty
   bool json = false;      // --json
   int address = -1;       // --address
+  bool help = false;      // --help or -h
+  bool version = false;   // --version
   std::vector<std::string> positional;
 };
 
-// Parses argv; on a mistake returns nullopt and sets `error`.
+// Parses argv; on a mistake returns nullopt and sets `error`. Every option it takes has its row
+// in OptionTable() (usage.h), which --help, the manual page and the completion are made from.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 
 }  // namespace tvm::cli

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/cli/connection.h"
+#include "app/cli/usage.h"
 #include "automation/automation_report.h"
 #include "gsm/gsm_report.h"
 #include "console/console_report.h"
@@ -47,17 +48,13 @@ std::string ShowKindNames() {
 }
 
 int Show(const Options& o) {
-  const std::string usage = "usage: tuvik-mirtan show " + ShowKindNames() +
-                            " --address A [--json] [--demo | --sim SCENE.json | --port DEVICE]";
-  if (o.positional.size() != 1 || o.bus == BusKind::kNone || o.address < 0) {
-    Fail(usage);
-    return kExitUsage;
-  }
+  if (o.positional.size() != 1 || o.bus == BusKind::kNone || o.address < 0)
+    return UsageError(o.command, "Команде show нужны ВИД (" + ShowKindNames() +
+                                     "), ключ --address и один из ключей --demo, --sim, --port");
   const ShowKind* kind = FindKind(o.positional[0]);
-  if (kind == nullptr) {
-    Fail("show knows no kind \"" + o.positional[0] + "\"; " + usage);
-    return kExitUsage;
-  }
+  if (kind == nullptr)
+    return UsageError(o.command, "Неизвестный вид " + QuoteName(o.positional[0]) + " (есть " +
+                                     ShowKindNames() + ")");
   const uint8_t address = static_cast<uint8_t>(o.address);
   Connection c;
   if (!c.Setup(o)) return kExitFailure;

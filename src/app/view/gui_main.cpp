@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/cli/usage.h"
 #include "app/view/dialog_tour.h"
 #include "app/view/main_window.h"
+#include "base/messages.h"
 #include "tree/view/tree_images.h"
 #include "ui/dialog_host.h"
 
@@ -35,7 +37,11 @@ GuiOptions ParseGuiOptions(int argc, char** argv) {
     } else if (arg == "--tour" && i + 1 < argc) {
       o.tourDir = argv[++i];
     } else {
-      std::fprintf(stderr, "unknown option %s\n", arg.c_str());
+      const bool needsValue = arg == "--port" || arg == "--screenshot" || arg == "--tour";
+      const std::string message =
+          needsValue ? "Ключу " + arg + " нужно значение" : "Неизвестный ключ " + QuoteName(arg);
+      std::fprintf(stderr, "%s\n%s", message.c_str(),
+                   cli::ShortUsage(cli::FindCommand("")).c_str());
       o.ok = false;
     }
   }
