@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-dev
   xvfb xauth xdotool srecord
+  dpkg-dev file lintian desktop-file-utils appstream man-db binutils
 )
 missing=()
 for p in "${packages[@]}"; do
