@@ -3,6 +3,7 @@
 // with other data.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -32,6 +33,11 @@ CliRun RunCli(const std::string& args) {
   return run;
 }
 
+// Files of this process only: other builds of the program may run these tests at the same time.
+std::string TempPath(const std::string& name) {
+  return testing::TempDir() + "tm_noise_" + std::to_string(getpid()) + "_" + name;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -44,9 +50,10 @@ std::string NoisyScene(const char* kind, double level, int seed) {
   scene["bus"][kind] = level;
   scene["bus"]["seed"] = seed;
   std::ostringstream name;
-  name << testing::TempDir() << "noisy_" << kind << "_" << level << "_" << seed << ".json";
-  std::ofstream(name.str()) << scene.dump();
-  return name.str();
+  name << kind << "_" << level << "_" << seed << ".json";
+  const std::string path = TempPath(name.str());
+  std::ofstream(path) << scene.dump();
+  return path;
 }
 
 class NoisyBus : public ::testing::Test {
@@ -54,7 +61,7 @@ class NoisyBus : public ::testing::Test {
   static void SetUpTestSuite() {
     const std::string clean = NoisyScene("loss", 0.0, 1);
     cleanTree_ = RunCli("scan --sim " + clean);
-    const std::string file = testing::TempDir() + "clean.hex";
+    const std::string file = TempPath("clean.hex");
     std::remove(file.c_str());
     cleanSave_ = RunCli("save-hex --address 5 " + file + " --yes --sim " + clean);
     cleanHex_ = ReadFile(file);
@@ -99,7 +106,7 @@ TEST_F(NoisyBus, SaveHexEqualsTheCleanSaveOrFails) {
   for (const char* kind : kKinds) {
     for (double level : kLevels) {
       for (int seed = 1; seed <= kSeeds; ++seed) {
-        const std::string file = testing::TempDir() + "noisy.hex";
+        const std::string file = TempPath("noisy.hex");
         std::remove(file.c_str());
         const CliRun run = RunCli("save-hex --address 5 " + file + " --yes --sim " +
                                   NoisyScene(kind, level, seed));
@@ -121,7 +128,7 @@ TEST(FullBus, AControllerAtEveryAddressIsReadCompletely) {
   nlohmann::json devices = nlohmann::json::array();
   constexpr const char* kTypes[] = {"Z90", "Z7100", "Z7200"};
   for (int a = 1; a <= 255; ++a) devices.push_back({{"type", kTypes[a % 3]}, {"address", a}});
-  const std::string scene = testing::TempDir() + "full_bus.json";
+  const std::string scene = TempPath("full_bus.json");
   std::ofstream(scene) << nlohmann::json{{"devices", devices}}.dump();
   const std::string command = std::string(TM_CLI_PATH) + " scan --sim " + scene + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
