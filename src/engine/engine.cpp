@@ -456,6 +456,12 @@ void Engine::TransmitOnce() {
 void Engine::AnswerHostPoll() {
   if (!s_.linkFlags.Test(LF_PORT_OPEN)) return;
   static constexpr uint8_t kAnswer[2] = {0xFF, 0xFF};
+  {
+    std::lock_guard lock(observerMutex_);
+    if (observer_)
+      observer_->OnHostPollAnswer(clock_.MonotonicMs() - s_.portOpenedAtMs, kAnswer,
+                                  sizeof kAnswer);
+  }
   port_.SendRaw(kAnswer, sizeof kAnswer);
 }
 

@@ -13,6 +13,8 @@ class FrameObserver {
   virtual void OnFrameSent(int64_t ms, const uint8_t* frame, int n) = 0;
   // Called at the tick that judges the reply: the bytes from RxMark to RxWrite.
   virtual void OnReplyBytes(int64_t ms, const uint8_t* bytes, int n) = 0;
+  // Called before the answer to a poll of bus address 0 goes out.
+  virtual void OnHostPollAnswer(int64_t /*ms*/, const uint8_t* /*bytes*/, int /*n*/) {}
 };
 
 }  // namespace tvm

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "link/frame_observer.h"
 
@@ -23,6 +24,25 @@ class FrameTrace final : public FrameObserver {
  private:
   std::mutex mutex_;
   std::FILE* out_;
+};
+
+// Hands every frame and reply to several observers in turn (the trace and the capture).
+class FrameObservers final : public FrameObserver {
+ public:
+  void Add(FrameObserver* observer) { observers_.push_back(observer); }
+  bool empty() const { return observers_.empty(); }
+  void OnFrameSent(int64_t ms, const uint8_t* frame, int n) override {
+    for (FrameObserver* o : observers_) o->OnFrameSent(ms, frame, n);
+  }
+  void OnReplyBytes(int64_t ms, const uint8_t* bytes, int n) override {
+    for (FrameObserver* o : observers_) o->OnReplyBytes(ms, bytes, n);
+  }
+  void OnHostPollAnswer(int64_t ms, const uint8_t* bytes, int n) override {
+    for (FrameObserver* o : observers_) o->OnHostPollAnswer(ms, bytes, n);
+  }
+
+ private:
+  std::vector<FrameObserver*> observers_;
 };
 
 }  // namespace tvm

@@ -159,19 +159,21 @@ int Load(const Options& o) { return MemoryImage(o, false); }
 // One row per command: the texts of --help, of the manual page and of the completion, and the
 // function that runs it. The row without a name is the window.
 constexpr CommandSpec kCommands[] = {
-    {"", "[--demo] [--port УСТРОЙСТВО] [--screenshot ФАЙЛ] [--tour ПАПКА]", "окно программы",
+    {"", "[--demo] [--port УСТРОЙСТВО] [--screenshot ФАЙЛ] [--tour ПАПКА] [--trace ФАЙЛ] "
+     "[--capture ФАЙЛ.pcapng]", "окно программы",
      "Открывает окно программы. Номер порта выбирается рядом с кнопкой «COM»: последовательные "
      "адаптеры этой машины, пути из --port и, с --demo, демонстрационная шина. Без дисплея "
      "вместо окна выполняется scan --demo.",
-     "--demo --port --screenshot --tour", nullptr},
-    {"scan", "[--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "--demo --port --screenshot --tour --trace --capture", nullptr},
+    {"scan",
+     "[--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ] [--capture ФАЙЛ.pcapng]",
      "найти устройства на шине и вывести дерево",
      "Открывает порт, опрашивает адреса шины с 1 по 255, ждёт конца первого чтения каждого "
      "найденного устройства и выводит дерево устройств: по элементу в строке, отступ в два "
      "пробела на уровень, текст элемента и номер значка в квадратных скобках. Закрывает порт, "
      "как кнопка «COM»: если найден контроллер Z90, сначала записывает обратно параметры GSM, "
      "выключенные на время связи.",
-     "--demo --sim --port --trace", Scan},
+     "--demo --sim --port --trace --capture", Scan},
     {"save-hex",
      "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "сохранить память контроллера Z90 или GSM модуля в файл HEX",
@@ -179,14 +181,14 @@ constexpr CommandSpec kCommands[] = {
      "формате Intel HEX. Файл пишется во временный файл рядом и заменяет ФАЙЛ, только когда "
      "прочитано всё: если устройство перестало отвечать, прежний ФАЙЛ остаётся как был. "
      "Существующий ФАЙЛ заменяется только с --yes.",
-     "--address --yes --demo --sim --port --trace", Save},
+     "--address --yes --demo --sim --port --trace --capture", Save},
     {"load-hex",
      "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "записать файл HEX в память контроллера Z90 или GSM модуля",
      "Записывает ФАЙЛ Intel HEX в память контроллера Z90 или GSM модуля с адресом АДРЕС. "
      "Без --yes на вопрос «Будут заменены все настройки. Заменять?» отвечается «Нет». Файл "
      "для устройства другого вида или с неверными записями отвергается до записи.",
-     "--address --yes --demo --sim --port --trace", Load},
+     "--address --yes --demo --sim --port --trace --capture", Load},
     {"simulate", "[--scene СЦЕНА.json] --pty", "имитировать устройства шины на псевдотерминале",
      "Имитирует устройства сцены (без --scene — демонстрационной шины) на псевдотерминале и "
      "выводит путь к другому его концу первой строкой; работает до остановки (Ctrl+C). Этот "
@@ -198,13 +200,13 @@ constexpr CommandSpec kCommands[] = {
      "Читает с устройства по адресу АДРЕС то, что называет ВИД, и выводит это текстом или, с "
      "--json, в формате JSON: timers и reactions — таймеры и реакции контроллера Z90, gsm — "
      "задачи, телефонную книгу и белый список GSM модуля.",
-     "--address --json --demo --sim --port --trace", Show, ShowWords},
+     "--address --json --demo --sim --port --trace --capture", Show, ShowWords},
     {"gsm",
      "dial --address АДРЕС НОМЕР [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "проверка связи: GSM модуль звонит на НОМЕР",
      "Велит GSM модулю по адресу АДРЕС позвонить на НОМЕР и выводит состояние модема, пока "
      "звонок не закончится.",
-     "--address --demo --sim --port --trace", Gsm, GsmWords},
+     "--address --demo --sim --port --trace --capture", Gsm, GsmWords},
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What every headless command that opens a bus shares: the exit codes, the messages on
 // standard error, the result on standard output, and the command's connection (the bus, the
-// optional frame trace, the search, and the end as the COM button closes the port).
+// optional frame trace and capture, the search, and the end as the COM button closes the port).
 #pragma once
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include "app/cli/options.h"
 #include "app/cli/stop_signals.h"
 #include "base/messages.h"
-#include "link/frame_trace.h"
+#include "link/bus_recording.h"
 
 namespace tvm::cli {
 
@@ -36,7 +36,7 @@ inline bool PrintResult(const std::string& text) {
   return false;
 }
 
-// A headless command's connection: the bus and the optional trace.
+// A headless command's connection: the bus, the optional trace and capture.
 class Connection {
  public:
   bool Setup(const Options& o) {
@@ -55,23 +55,17 @@ class Connection {
       Fail(error);
       return false;
     }
-    if (!o.tracePath.empty()) {
-      tracePath_ = o.tracePath;
-      traceFile_ = std::fopen(o.tracePath.c_str(), "w");
-      if (traceFile_ == nullptr) {
-        Fail("Не могу записать трассу " + QuoteName(tracePath_) + ": " + ErrnoText(errno));
-        return false;
-      }
-      trace_ = std::make_unique<FrameTrace>(traceFile_);
-      app().engine().SetFrameObserver(trace_.get());
+    if (!recording_.Open(o.tracePath, o.capturePath, error)) {
+      Fail(error);
+      return false;
     }
+    app().engine().SetFrameObserver(recording_.observer());
     return true;
   }
 
   ~Connection() {
     if (bus_) app().engine().SetFrameObserver(nullptr);
     bus_.reset();
-    if (traceFile_) std::fclose(traceFile_);
   }
 
   bool Open() {
@@ -134,15 +128,12 @@ class Connection {
     return false;
   }
 
-  // Every line of the trace is in its file.
+  // Every line of the trace and every packet of the capture is in its file.
   bool FinishTrace() {
-    if (traceFile_ == nullptr) return true;
     app().engine().SetFrameObserver(nullptr);
-    const bool ok = std::fflush(traceFile_) == 0 && !std::ferror(traceFile_);
-    const int error = errno;
-    const bool closed = std::fclose(std::exchange(traceFile_, nullptr)) == 0;
-    if (ok && closed) return true;
-    Fail("Не могу записать трассу " + QuoteName(tracePath_) + ": " + ErrnoText(ok ? errno : error));
+    std::string error;
+    if (recording_.Finish(error)) return true;
+    Fail(error);
     return false;
   }
 
@@ -171,10 +162,8 @@ class Connection {
  private:
   ConsoleUi ui_;
   std::string device_;
-  std::string tracePath_;
   std::unique_ptr<HeadlessBus> bus_;
-  std::FILE* traceFile_ = nullptr;
-  std::unique_ptr<FrameTrace> trace_;
+  BusRecording recording_;
 };
 
 }  // namespace tvm::cli

@@ -19,6 +19,8 @@ constexpr OptionSpec kOptions[] = {
     {"--yes", "", ValueKind::kNone, "отвечать «Да» на вопросы (без него ответ «Нет»)"},
     {"--json", "", ValueKind::kNone, "результат в формате JSON"},
     {"--trace", "ФАЙЛ", ValueKind::kFile, "записать в ФАЙЛ каждый обмен по шине"},
+    {"--capture", "ФАЙЛ.pcapng", ValueKind::kFile,
+     "записать обмен по шине в ФАЙЛ.pcapng для Wireshark (tools/wireshark/)"},
     {"--scene", "СЦЕНА.json", ValueKind::kFile, "для simulate: сцена вместо демонстрационной"},
     {"--pty", "", ValueKind::kNone, "для simulate: устройства на псевдотерминале"},
     {"--screenshot", "ФАЙЛ", ValueKind::kFile,
@@ -64,6 +66,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (!value(o.device) || !SetBus(o, BusKind::kPort, error)) return std::nullopt;
     } else if (arg == "--trace") {
       if (!value(o.tracePath)) return std::nullopt;
+    } else if (arg == "--capture") {
+      if (!value(o.capturePath)) return std::nullopt;
     } else if (arg == "--yes") {
       o.yes = true;
     } else if (arg == "--pty") {

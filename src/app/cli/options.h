@@ -15,6 +15,7 @@ struct Options {
   std::string scenePath;  // --sim or --scene
   std::string device;     // --port
   std::string tracePath;  // --trace
+  std::string capturePath;  // --capture
   bool yes = false;       // --yes
   bool pty = false;       // --pty
   bool json = false;      // --json

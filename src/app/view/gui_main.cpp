@@ -10,6 +10,7 @@
 #include "app/view/dialog_tour.h"
 #include "app/view/main_window.h"
 #include "base/messages.h"
+#include "link/bus_recording.h"
 #include "tree/view/tree_images.h"
 #include "ui/dialog_host.h"
 
@@ -21,6 +22,8 @@ struct GuiOptions {
   MainWindowOptions window;
   std::string screenshot;  // saved once the search and every first reading are done
   std::string tourDir;     // the dialog tour's pictures, taken after the first readings
+  std::string trace;       // --trace FILE
+  std::string capture;     // --capture FILE.pcapng
   bool ok = true;
 };
 
@@ -36,8 +39,13 @@ GuiOptions ParseGuiOptions(int argc, char** argv) {
       o.screenshot = argv[++i];
     } else if (arg == "--tour" && i + 1 < argc) {
       o.tourDir = argv[++i];
+    } else if (arg == "--trace" && i + 1 < argc) {
+      o.trace = argv[++i];
+    } else if (arg == "--capture" && i + 1 < argc) {
+      o.capture = argv[++i];
     } else {
-      const bool needsValue = arg == "--port" || arg == "--screenshot" || arg == "--tour";
+      const bool needsValue = arg == "--port" || arg == "--screenshot" || arg == "--tour" ||
+                              arg == "--trace" || arg == "--capture";
       const std::string message =
           needsValue ? "Ключу " + arg + " нужно значение" : "Неизвестный ключ " + QuoteName(arg);
       std::fprintf(stderr, "%s\n%s", message.c_str(),
@@ -66,12 +74,19 @@ void ScreenshotWhenReady(MainWindow& window, const QString& path) {
 int RunGui(int argc, char** argv) {
   GuiOptions options = ParseGuiOptions(argc, argv);
   if (!options.ok) return 2;
+  BusRecording recording;
+  std::string error;
+  if (!recording.Open(options.trace, options.capture, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Tuvik Mirtan"));
   QApplication::setWindowIcon(ApplicationIcon());
   ui::QtDialogHost host;
   ui::UiContext context(host);
   MainWindow window(context, options.window);
+  window.connection().engine().SetFrameObserver(recording.observer());
   window.show();
   if (!options.screenshot.empty() && options.tourDir.empty())
     ScreenshotWhenReady(window, QString::fromStdString(options.screenshot));
@@ -81,6 +96,11 @@ int RunGui(int argc, char** argv) {
     tour->Start();
   }
   const int result = window.exec();
+  window.connection().engine().SetFrameObserver(nullptr);
+  if (!recording.Finish(error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    if (result == 0) return 1;
+  }
   if (tour == nullptr) return result;
   for (const QString& failure : tour->failures())
     std::fprintf(stderr, "окно не открылось: %s\n", qPrintable(failure));
