@@ -8,6 +8,7 @@ packages=(
   clang libclang-rt-dev
   xvfb xauth xdotool srecord
   dpkg-dev file lintian desktop-file-utils appstream man-db binutils
+  tshark
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -17,6 +18,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}"
+  # tshark's package asks whether users other than root may capture; the program only reads
+  # capture files, so the answer is no, given beforehand so that nothing asks.
+  echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo debconf-set-selections
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
