@@ -17,7 +17,8 @@
 
 namespace {
 
-const std::string kDissector = std::string(TM_RESOURCE_DIR) + "/../tools/wireshark/tuvik_mirtan.lua";
+const std::string kDissector =
+    std::string(TM_RESOURCE_DIR) + "/../tools/wireshark/tuvik_mirtan.lua";
 const std::string kVocabulary = std::string(TM_RESOURCE_DIR) + "/../src/link/bus_vocabulary.h";
 
 struct ShellRun {
@@ -64,8 +65,8 @@ std::string Capture(const std::string& name, const std::string& args) {
 // tshark with the dissector; its standard error is kept apart (it names Lua errors there).
 ShellRun Tshark(const std::string& capture, const std::string& args) {
   const std::string errors = Temp("tshark_errors.txt");
-  ShellRun run = Shell("tshark -X lua_script:" + kDissector + " -r " + capture + " " + args + " 2>" +
-                  errors);
+  ShellRun run =
+      Shell("tshark -X lua_script:" + kDissector + " -r " + capture + " " + args + " 2>" + errors);
   const std::string stderrText = ReadText(errors);
   if (stderrText.find("Lua") != std::string::npos) run.out += "\nSTDERR: " + stderrText;
   return run;
@@ -114,8 +115,8 @@ TEST_F(Dissector, DemoScanFramesAndRepliesDecodeFieldByField) {
   const std::string trace = Temp("demo_capture_trace.txt");
   const std::string capture = Capture("demo.pcapng", "scan --demo --trace " + trace);
   const std::vector<Row> rows =
-      Fields(capture, {"frame.number", "frame.len", "frame.p2p_dir", "tm.addr", "tm.cmd",
-                       "tm.op", "tm.mem.space", "tm.mem.addr", "tm.count", "tm.checksum.status",
+      Fields(capture, {"frame.number", "frame.len", "frame.p2p_dir", "tm.addr", "tm.cmd", "tm.op",
+                       "tm.mem.space", "tm.mem.addr", "tm.count", "tm.checksum.status",
                        "tm.reply.to", "tm.reply.time", "tm.reply.status", "tm.reply.data",
                        "tm.reply.missing", "tm.request", "tm.reply.type"});
   // One packet per trace line, with as many bytes.
@@ -177,7 +178,8 @@ TEST_F(Dissector, DemoScanFramesAndRepliesDecodeFieldByField) {
   EXPECT_EQ((write + 1)->at("tm.checksum.status"), "1");
 
   // A filter on the fields.
-  const ShellRun filtered = Tshark(capture, "-Y 'tm.addr == 5 && tm.op == \"write\"' -T fields -e tm.cmd");
+  const ShellRun filtered =
+      Tshark(capture, "-Y 'tm.addr == 5 && tm.op == \"write\"' -T fields -e tm.cmd");
   EXPECT_NE(filtered.out.find("WriteParam"), std::string::npos) << filtered.out;
   EXPECT_EQ(filtered.out.find("Poll"), std::string::npos) << filtered.out;
 }
@@ -187,9 +189,9 @@ TEST_F(Dissector, ADamagedReplyIsMarkedAsABadChecksumAndItsFrameAsSentAgain) {
       "damage.json",
       R"({"bus": {"damage": 0.03, "seed": 4}, "devices": [{"type": "Z7100", "address": 2}]})");
   const std::string capture = Capture("damage.pcapng", "scan --sim " + scene);
-  const std::vector<Row> rows = Fields(
-      capture, {"frame.number", "tm.cmd", "tm.reply.to", "tm.reply.missing", "tm.checksum.status",
-                "tm.resend"});
+  const std::vector<Row> rows =
+      Fields(capture, {"frame.number", "tm.cmd", "tm.reply.to", "tm.reply.missing",
+                       "tm.checksum.status", "tm.resend"});
   int bad = 0, sentAgain = 0;
   for (size_t i = 0; i + 1 < rows.size(); ++i) {
     const Row& r = rows[i];
@@ -205,8 +207,8 @@ TEST_F(Dissector, ADamagedReplyIsMarkedAsABadChecksumAndItsFrameAsSentAgain) {
 }
 
 TEST_F(Dissector, ANoisyBusWithEchoLossAndDamageDecodesWithoutLuaErrors) {
-  const std::string scene = WriteScene(
-      "noisy.json", R"({"bus": {"echo": true, "loss": 0.01, "damage": 0.01, "seed": 1},
+  const std::string scene =
+      WriteScene("noisy.json", R"({"bus": {"echo": true, "loss": 0.01, "damage": 0.01, "seed": 1},
         "devices": [{"type": "Z90", "address": 5}, {"type": "Z7100", "address": 20},
                     {"type": "GSM", "address": 12}]})");
   const std::string capture = Capture("noisy.pcapng", "scan --sim " + scene);
@@ -233,29 +235,28 @@ TEST_F(Dissector, ANoisyBusWithEchoLossAndDamageDecodesWithoutLuaErrors) {
 TEST_F(Dissector, HostPollAndMalformedPacketsAreShownWithoutLuaErrors) {
   const std::string path = Temp("hostile.pcapng");
   {
-    std::string error;
-    auto capture = tvm::PcapngCapture::Create(path, error, [] { return int64_t{1'800'000'000'000'000}; });
-    ASSERT_NE(capture, nullptr) << error;
+    auto capture = tvm::PcapngCapture::Create(path, [] { return int64_t{1'800'000'000'000'000}; });
+    ASSERT_TRUE(capture->ok()) << capture->error();
     auto in = [&](int64_t ms, std::vector<uint8_t> b) {
       capture->OnReplyBytes(ms, b.data(), static_cast<int>(b.size()));
     };
     auto out = [&](int64_t ms, std::vector<uint8_t> b) {
       capture->OnFrameSent(ms, b.data(), static_cast<int>(b.size()));
     };
-    in(0, {0x42});                                             // 1: before any frame
-    out(10, {0x05, 0x02, 0x01, 0x06});                         // 2: poll to 5
+    in(0, {0x42});                                                          // 1: before any frame
+    out(10, {0x05, 0x02, 0x01, 0x06});                                      // 2: poll to 5
     in(114, {0x05, 0x02, 0x01, 0x06, 0x00, 0x02, 0x01, 0x03, 0x40, 0x40});  // 3: echo, host poll
     const uint8_t answer[] = {0xFF, 0xFF};
-    capture->OnHostPollAnswer(60, answer, 2);                 // 4: the PC's answer
-    out(120, {0x05});                                          // 5: one byte
-    out(130, {0x05, 0x09, 0x04, 0x06});                        // 6: length byte too big
-    out(140, {0x05, 0x02, 0x01, 0x07});                        // 7: bad checksum
-    out(150, {0x05, 0x02, 0x0B, 0x0C});                        // 8: a code with no check
-    in(260, {0x0B, 0x0B});                                     // 9
-    out(270, {0x05, 0x05, 0x04, 0x20, 0x00, 0x00, 0x24});      // 10: read 32 bytes
-    in(420, {0x01, 0x02, 0x03});                               // 11: far too short
-    out(430, {});                                              // 12: empty
-    in(440, {});                                               // 13
+    capture->OnHostPollAnswer(60, answer, 2);              // 4: the PC's answer
+    out(120, {0x05});                                      // 5: one byte
+    out(130, {0x05, 0x09, 0x04, 0x06});                    // 6: length byte too big
+    out(140, {0x05, 0x02, 0x01, 0x07});                    // 7: bad checksum
+    out(150, {0x05, 0x02, 0x0B, 0x0C});                    // 8: a code with no check
+    in(260, {0x0B, 0x0B});                                 // 9
+    out(270, {0x05, 0x05, 0x04, 0x20, 0x00, 0x00, 0x24});  // 10: read 32 bytes
+    in(420, {0x01, 0x02, 0x03});                           // 11: far too short
+    out(430, {});                                          // 12: empty
+    in(440, {});                                           // 13
   }
   const ShellRun verbose = Tshark(path, "-V");
   ASSERT_EQ(verbose.status, 0) << verbose.out;
@@ -278,6 +279,15 @@ TEST_F(Dissector, HostPollAndMalformedPacketsAreShownWithoutLuaErrors) {
   EXPECT_EQ(rows[10].at("tm.checksum.status"), "0");
 }
 
+TEST(CaptureOption, AFileThatCannotBeWrittenEndsTheCommandWithItsName) {
+  const ShellRun run =
+      Shell(std::string(TM_CLI_PATH) + " scan --demo --capture /nonexistent-dir/bus.pcapng 2>&1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Не могу записать захват обмена «/nonexistent-dir/bus.pcapng»"),
+            std::string::npos)
+      << run.out;
+}
+
 // The dissector's command table names each command as the bus vocabulary does and judges its
 // replies with the same check.
 TEST(DissectorTable, NamesAndReplyChecksAreTheVocabularys) {
@@ -296,7 +306,8 @@ TEST(DissectorTable, NamesAndReplyChecksAreTheVocabularys) {
 
   std::map<int, std::string> luaNames;
   std::map<int, int> luaChecks;
-  const std::regex commandRow(R"re(\[(\d+)\] = \{"(\w+)", "([\w-]+)", (nil|"\w+"), (\d), (\d)\})re");
+  const std::regex commandRow(
+      R"re(\[(\d+)\] = \{"(\w+)", "([\w-]+)", (nil|"\w+"), (\d), (\d)\})re");
   for (std::sregex_iterator it(lua.begin(), lua.end(), commandRow), end; it != end; ++it) {
     luaNames[std::stoi((*it)[1])] = (*it)[2];
     luaChecks[std::stoi((*it)[1])] = std::stoi((*it)[6]);
