@@ -97,6 +97,8 @@ local f = {
   reply_time = ProtoField.relative_time("tm.reply.time", "Reply time"),
   reply_check = ProtoField.uint8("tm.reply.check", "Reply check", base.DEC, check_names),
   reply_missing = ProtoField.bool("tm.reply.missing", "No reply"),
+  reply_accepted = ProtoField.bool("tm.reply.accepted", "Taken by the program"),
+  reply_length_ok = ProtoField.bool("tm.reply.length_ok", "As many bytes as the reply's form"),
   reply_ack = ProtoField.uint8("tm.reply.ack", "Acknowledgement", base.HEX),
   reply_status = ProtoField.uint8("tm.reply.status", "Status", base.HEX),
   reply_value = ProtoField.uint8("tm.reply.value", "Value", base.DEC_HEX),
@@ -118,6 +120,8 @@ local e = {
                              expert.severity.WARN),
   short_frame = ProtoExpert.new("tm.malformed", "Frame shorter or longer than its length byte",
                                 expert.group.MALFORMED, expert.severity.ERROR),
+  wrong_length = ProtoExpert.new("tm.reply.wrong_length", "Not as many bytes as the reply's form",
+                                 expert.group.PROTOCOL, expert.severity.ERROR),
   no_request = ProtoExpert.new("tm.reply.unmatched", "No frame before this reply",
                                expert.group.SEQUENCE, expert.severity.NOTE),
   resend = ProtoExpert.new("tm.resend.expert", "Frame sent again", expert.group.SEQUENCE,
@@ -264,6 +268,32 @@ local function dissect_request(tvb, pinfo, root, info)
   pinfo.cols.info = text
 end
 
+-- Judges a reply window as the program does: on a two-wire bus the window starts with the echo
+-- of the frame; after it must come exactly as many bytes as the reply's form has, and they must
+-- pass the command's check.
+local function judge(tvb, req)
+  local n = tvb:len()
+  local j = {echo = 0, check = check_of(req.code), check_ok = false}
+  local rl = string.len(req.hex) / 2
+  if n >= rl and hex_of(tvb(0, rl)) == req.hex then j.echo = rl end
+  j.need = ({[1] = 1, [2] = 2, [3] = 3, [4] = (req.count or 0) + 1})[j.check] or 0
+  j.form_from = n - j.need
+  j.length_ok = j.check ~= 0 and n - j.echo == j.need
+  if j.check == 0 or j.form_from < 0 or n == 0 then return j end
+  local last_byte = tvb(n - 1, 1):uint()
+  if j.check == 1 then
+    j.check_ok = last_byte == req.checksum
+  elseif j.check == 2 then
+    j.check_ok = tvb(n - 2, 1):uint() == last_byte
+  elseif j.check == 3 then
+    j.check_ok = bit.bxor(tvb(n - 3, 1):uint(), tvb(n - 2, 1):uint()) == last_byte
+  else
+    j.check_ok = xor_range(tvb, j.form_from, j.need) == 0
+  end
+  j.accepted = j.check_ok and j.length_ok
+  return j
+end
+
 -- What the program heard in one reply window, judged against the frame it answers.
 local function dissect_reply(tvb, pinfo, root, info)
   local n = tvb:len()
@@ -294,13 +324,9 @@ local function dissect_reply(tvb, pinfo, root, info)
     pinfo.cols.info = text .. ": none"
     return
   end
-  -- On a two-wire bus the PC hears its own frame first.
-  local from = 0
-  local rl = string.len(req.hex) / 2
-  if n >= rl and hex_of(tvb(0, rl)) == req.hex then
-    t:add(f.echo, tvb(0, rl))
-    from = rl
-  end
+  local j = judge(tvb, req)
+  local from = j.echo
+  if from > 0 then t:add(f.echo, tvb(0, from)) end
   if from == n then
     -- Only the echo came back: the device did not answer.
     local m = t:add(f.reply_missing, tvb(0, 0), true)
@@ -309,42 +335,34 @@ local function dissect_reply(tvb, pinfo, root, info)
     pinfo.cols.info = text .. ": echo only"
     return
   end
-  -- The form the check looks for, at the tail.
-  local need = ({[1] = 1, [2] = 2, [3] = 3, [4] = (req.count or 0) + 1})[check] or 0
-  local good = false
-  local form_from = n - need
-  if check == 0 then
+  -- The reply's form, at the tail of the window.
+  local need, form_from = j.need, j.form_from
+  if j.check == 0 then
     text = text .. ": never accepted"
   elseif form_from < 0 then
     text = text .. ": too short"
   else
     local tail = tvb(form_from, need)
     local last_byte = tvb(n - 1, 1):uint()
-    if check == 1 then
+    if j.check == 1 then
       t:add(f.reply_ack, tail)
-      good = last_byte == req.checksum
       text = text .. string.format(": ack %02X", last_byte)
-    elseif check == 2 then
+    elseif j.check == 2 then
       local v = tvb(n - 2, 1):uint()
       t:add(req.code == 1 and f.reply_status or f.reply_value, tvb(n - 2, 1))
       t:add(f.checksum, tvb(n - 1, 1))
-      good = v == last_byte
       text = text .. string.format(req.code == 1 and ": status %02X" or ": %02X", v)
-    elseif check == 3 then
-      local v = tvb(n - 3, 1):uint()
-      local x = tvb(n - 2, 1):uint()
+    elseif j.check == 3 then
       t:add(f.reply_value, tvb(n - 3, 1))
       t:add(f.reply_byte, tvb(n - 2, 1))
       t:add(f.reply_xor, tvb(n - 1, 1))
-      good = bit.bxor(v, x) == last_byte
-      text = text .. string.format(": value %d", v)
+      text = text .. string.format(": value %d", tvb(n - 3, 1):uint())
     else
       local count = need - 1
       if count > 0 then t:add(f.reply_data, tvb(form_from, count)) end
       t:add(f.reply_xor, tvb(n - 1, 1))
-      good = xor_range(tvb, form_from, need) == 0
       text = text .. string.format(count == 1 and ": %d byte" or ": %d bytes", count)
-      if good and info.device_type then
+      if j.accepted and info.device_type then
         t:add(f.reply_type, tvb(form_from, 1))
         local dt = device_types[info.device_type]
         text = text .. string.format(", type %d%s", info.device_type,
@@ -352,12 +370,22 @@ local function dissect_reply(tvb, pinfo, root, info)
       end
     end
     if form_from > from then t:add(f.reply_other, tvb(from, form_from - from)) end
+    local status = t:add(f.checksum_status, tvb(n - 1, 1), j.check_ok and 1 or 0)
+    if not j.check_ok then
+      status:add_proto_expert_info(e.bad_checksum)
+      text = text .. " [bad checksum]"
+    end
   end
-  local status = t:add(f.checksum_status, tvb(math.max(n - 1, 0), n > 0 and 1 or 0),
-                       good and 1 or 0)
-  if not good then
+  if j.check ~= 0 and form_from >= 0 and not j.length_ok then
+    local l = t:add(f.reply_length_ok, tvb(from, n - from), false)
+    l:add_proto_expert_info(e.wrong_length)
+    text = text .. string.format(" [%d bytes after the echo, the reply has %d]", n - from, need)
+  end
+  local accepted = t:add(f.reply_accepted, tvb(0, 0), j.accepted and true or false)
+  accepted:set_generated()
+  if j.check == 0 or form_from < 0 then
+    local status = t:add(f.checksum_status, tvb(0, 0), 0)
     status:add_proto_expert_info(e.bad_checksum)
-    text = text .. " [bad checksum]"
   end
   t:append_text(": " .. text)
   pinfo.cols.info = text
@@ -399,28 +427,14 @@ local function learn(tvb, pinfo, outbound)
     local us = math.floor((pinfo.abs_ts - last.ts) * 1e6 + 0.5)
     info.delta = NSTime.new(math.floor(us / 1e6), (us % 1000000) * 1000)
     if not last.info.reply then last.info.reply = pinfo.number end
-    -- The type byte a good type read returns (the tail's first data byte).
-    if last.type_read and n >= 2 and bit.bxor(tvb(n - 2, 1):uint(), tvb(n - 1, 1):uint()) == 0 then
+    -- Judged as the program judges it, so that a frame sent again is recognised.
+    local j = judge(tvb, last)
+    last.answered = j.accepted
+    -- The type byte an accepted type read returns.
+    if last.type_read and j.accepted then
       types[last.addr] = tvb(n - 2, 1):uint()
       info.device_type = types[last.addr]
     end
-    -- Judged as the program judges it, so that a frame sent again is recognised.
-    local check = check_of(last.code)
-    local ok = false
-    if n > 0 then
-      local lb = tvb(n - 1, 1):uint()
-      if check == 1 then
-        ok = lb == last.checksum
-      elseif check == 2 then
-        ok = n >= 2 and tvb(n - 2, 1):uint() == lb
-      elseif check == 3 then
-        ok = n >= 3 and bit.bxor(tvb(n - 3, 1):uint(), tvb(n - 2, 1):uint()) == lb
-      elseif check == 4 then
-        local need = (last.count or 0) + 1
-        ok = n >= need and xor_range(tvb, n - need, need) == 0
-      end
-    end
-    last.answered = ok
   end
   return info
 end

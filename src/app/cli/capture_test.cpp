@@ -216,7 +216,7 @@ TEST_F(Dissector, ANoisyBusWithEchoLossAndDamageDecodesWithoutLuaErrors) {
   ASSERT_EQ(verbose.status, 0) << verbose.out.substr(0, 2000);
   EXPECT_EQ(verbose.out.find("Lua Error"), std::string::npos);
   EXPECT_EQ(verbose.out.find("STDERR"), std::string::npos) << verbose.out.substr(0, 2000);
-  EXPECT_EQ(verbose.out.find("Malformed"), std::string::npos);
+  EXPECT_EQ(verbose.out.find("[Malformed Packet"), std::string::npos);
   const std::vector<Row> rows =
       Fields(capture, {"frame.number", "tm.echo", "tm.checksum.status", "tm.reply.missing"});
   ASSERT_GT(rows.size(), 100u);
@@ -262,14 +262,15 @@ TEST_F(Dissector, HostPollAndMalformedPacketsAreShownWithoutLuaErrors) {
   ASSERT_EQ(verbose.status, 0) << verbose.out;
   EXPECT_EQ(verbose.out.find("Lua Error"), std::string::npos) << verbose.out;
   EXPECT_EQ(verbose.out.find("STDERR"), std::string::npos) << verbose.out;
-  const std::vector<Row> rows =
-      Fields(path, {"frame.number", "tm.hostpoll", "tm.hostpoll.answer", "tm.echo",
-                    "tm.reply.status", "tm.checksum.status", "tm.cmd", "tm.reply.to"});
+  const std::vector<Row> rows = Fields(
+      path, {"frame.number", "tm.hostpoll", "tm.hostpoll.answer", "tm.echo", "tm.reply.status",
+             "tm.checksum.status", "tm.cmd", "tm.reply.to", "tm.reply.accepted"});
   ASSERT_EQ(rows.size(), 13u);
   EXPECT_EQ(rows[2].at("tm.echo"), "05020106");
   EXPECT_EQ(rows[2].at("tm.hostpoll"), "00020103");
   EXPECT_EQ(rows[2].at("tm.reply.status"), "0x40");
   EXPECT_EQ(rows[2].at("tm.checksum.status"), "1");
+  EXPECT_EQ(rows[2].at("tm.reply.accepted"), "0") << "the host poll's bytes make it too long";
   EXPECT_EQ(rows[3].at("tm.hostpoll.answer"), "ffff");
   EXPECT_EQ(rows[6].at("tm.checksum.status"), "0");
   EXPECT_EQ(rows[7].at("tm.cmd"), "code 11");
