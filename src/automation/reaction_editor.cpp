@@ -59,6 +59,7 @@ bool ReactionEditor::Open(uint8_t address) {
 void ReactionEditor::OnDecoded(const std::vector<std::string>& labels) {
   labels_.insert(labels_.end(), labels.begin(), labels.end());
   if (!labels_.empty()) ShowReaction(0);
+  if (decodedHook_) decodedHook_();
 }
 
 ReactionRecord* ReactionEditor::Current() {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,8 +85,10 @@ class ReactionEditor {
   // Opening for the Z90 at `address`: the reading of the program is queued; the list fills when
   // it has been decoded (OnDecoded).
   bool Open(uint8_t address);
-  // The reading has been decoded: the labels are added and reaction 0 is shown.
+  // The reading has been decoded: the labels are added and reaction 0 is shown; then the hook
+  // tells the window.
   void OnDecoded(const std::vector<std::string>& labels);
+  void SetDecodedHook(std::function<void()> hook) { decodedHook_ = std::move(hook); }
 
   // Buttons and selections.
   // "Добавить": false with kTooManyReactions at 64; true when dialog 1007 is to open.
@@ -177,6 +180,7 @@ class ReactionEditor {
   EditorNotice notice_ = EditorNotice::kNone;
   int noActionReaction_ = -1;
   bool added_ = false;  // dialog 1007 added a reaction
+  std::function<void()> decodedHook_;
 };
 
 }  // namespace tvm

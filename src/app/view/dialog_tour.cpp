@@ -26,11 +26,41 @@ namespace tvm {
 namespace {
 
 constexpr int kButtonEvents = 4132;  // "Просмотр событий"
+// The controller dialog's buttons of the automation editors, and "Добавить" of the reactions.
+constexpr int kButtonReactions = 4092;
+constexpr int kButtonTimers = 4093;
+constexpr int kButtonIntervalTimers = 4094;
+constexpr int kButtonAddReaction = 4084;
 
 const std::vector<TourRow>& Table() {
   static const std::vector<TourRow> rows = {
       {1002, "датчик дыма 5 контроллера Z90", {Select(SensorItem(5, 5)), Press(kButtonConfigure)}},
       {1003, "контроллер Z90", {Select(DeviceItem(5)), Press(kButtonConfigure)}},
+      {1004,
+       "таймеры контроллера Z90",
+       {Select(DeviceItem(5)), Press(kButtonConfigure), Await(1003), Press(kButtonTimers)},
+       true,
+       300,
+       ui::kIdCancel},
+      {1005,
+       "интервальные таймеры контроллера Z90",
+       {Select(DeviceItem(5)), Press(kButtonConfigure), Await(1003), Press(kButtonIntervalTimers)},
+       true,
+       300,
+       ui::kIdCancel},
+      {1006,
+       "реакции контроллера Z90",
+       {Select(DeviceItem(5)), Press(kButtonConfigure), Await(1003), Press(kButtonReactions)},
+       true,
+       300,
+       ui::kIdCancel},
+      {1007,
+       "событие и источник новой реакции",
+       {Select(DeviceItem(5)), Press(kButtonConfigure), Await(1003), Press(kButtonReactions),
+        Await(1006), Press(kButtonAddReaction)},
+       true,
+       300,
+       ui::kIdCancel},
       {1017, "просмотр событий", {Press(kButtonEvents)}},
       {1019,
        "пульт PU70, группы Z7100",

@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "tree/view/tree_images.h"
 #include "config/view/controller_dialog.h"
 #include "config/view/sensor_dialog.h"
 #include "console/view/console_dialog.h"
 #include "engine/view/event_viewer.h"
 #include "engine/view/search_dialog.h"
 #include "engine/view/write_indicator.h"
+#include "tree/view/tree_images.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
 #include "ui_dialog_1001.h"
@@ -241,7 +241,8 @@ void MainWindow::OnItemChanged(TreeItemId id) {
   // address.
   if (treeView_->currentItem() == view || id == selection_.item) {
     ui::Control<QLineEdit>(this, kEditSelection)->setText(QString::fromStdString(item->text));
-    if (ItemAddress(item->data) != selection_.address) selection_ = connection_->tree().SelectionOf(id);
+    if (ItemAddress(item->data) != selection_.address)
+      selection_ = connection_->tree().SelectionOf(id);
   }
 }
 
@@ -299,6 +300,8 @@ void MainWindow::OnSettings() {
     case kTypeZ90: {
       ControllerDialog dialog(ui_, connection_->controllerParams(), connection_->z90Images(),
                               selection_.address, this);
+      dialog.SetAutomationEditors(
+          {&connection_->engine(), &connection_->reactions(), &connection_->tree()});
       ui_.host.RunModal(dialog);
       if (const auto& result = dialog.lastResult()) {
         if (result->tamperButtonsEnabled)

@@ -106,6 +106,12 @@ void ControllerDialog::ConnectControls() {
       model_.SetTime(id, TimeOfDay{t.hour(), t.minute()});
     });
   }
+  ui::OnUserClick(ui::Control<QPushButton>(this, kTimersButton),
+                  [this] { RunTimerDialog(ui_, automation_, model_.address(), this); });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kIntervalTimersButton),
+                  [this] { RunIntervalTimerDialog(ui_, automation_, model_.address(), this); });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kReactionsButton),
+                  [this] { RunReactionDialog(ui_, automation_, model_.address(), this); });
   ui::OnUserClick(ui::Control<QPushButton>(this, kLoadMemoryButton),
                   [this] { images_.Load(*this, model_.address()); });
   ui::OnUserClick(ui::Control<QPushButton>(this, kSaveMemoryButton),

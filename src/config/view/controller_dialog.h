@@ -5,8 +5,9 @@
 // messages and chooses the files. A save goes on after the dialog has closed; it then no longer
 // talks to the dialog.
 //
-// The buttons of the reactions, timers, interval timers and SMS task binding editors (4092,
-// 4093, 4094, 4150) open nothing yet.
+// The buttons of the reactions, timers and interval timers editors (4092, 4093, 4094) open
+// dialogs 1006, 1004 and 1005 once the caller has given the editors' access (without it they
+// open nothing); the SMS task binding button (4150) opens nothing yet.
 #pragma once
 
 #include <QDialog>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "automation/view/automation_editors.h"
 #include "config/controller_params.h"
 #include "config/memory_image_flow.h"
 #include "ui/context.h"
@@ -37,6 +39,9 @@ class ControllerDialog final : public QDialog, private FlowUi {
   // too, so the result code does not tell). The caller enables the main window's tamper buttons
   // 4122 and 4123 when tamperButtonsEnabled holds, else disables them.
   const std::optional<ControllerOkResult>& lastResult() const { return lastResult_; }
+
+  // What the buttons of the automation editors open them with.
+  void SetAutomationEditors(const AutomationEditors& editors) { automation_ = editors; }
 
   // Stops watching the flow and lets a running save go on without this window, then closes.
   void done(int result) override;
@@ -72,6 +77,7 @@ class ControllerDialog final : public QDialog, private FlowUi {
   bool doorOpenLimitTyped_ = false;
   int doorOpenLimitShown_ = 0;
   std::optional<ControllerOkResult> lastResult_;
+  AutomationEditors automation_;
 };
 
 }  // namespace tvm

@@ -1,0 +1,379 @@
+// Dialogs 1004 to 1007 against the demo Z90 on the virtual bus, headless: what opening shows,
+// edits reaching the models, the writes of OK, and the reaction editor's in-place editors (a
+// click opens the editor of the cell, Enter commits, Escape cancels, leaving the editor
+// commits).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+#include "automation/view/automation_editors.h"
+#include "automation/view/reaction_dialogs.h"
+#include "automation/view/timer_dialogs.h"
+#include "config/view/controller_dialog.h"
+#include "sim/scene.h"
+#include "testing/sim_rig.h"
+#include "testing/view/scripted_dialog_host.h"
+#include "ui/controls.h"
+
+namespace tvm {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using sim::Space;
+constexpr uint8_t kA = 5;
+
+template <typename T>
+T* C(const QWidget* dialog, int id) {
+  return ui::Control<T>(dialog, id);
+}
+void UserPick(QComboBox* combo, int index) {
+  combo->setCurrentIndex(index);
+  Q_EMIT combo->activated(index);
+}
+void Key(QWidget* widget, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+}
+QString Cell(QTreeWidget* list, int row, int column) {
+  return list->topLevelItem(row)->text(column);
+}
+
+// The demo bus, searched, with the connection's tree model of its devices.
+class AutomationDialogs : public ::testing::Test {
+ protected:
+  AutomationDialogs() {
+    const sim::SceneResult scene = sim::ParseScene(sim::DemoSceneText());
+    EXPECT_TRUE(scene.scene.has_value());
+    sim::PopulateBus(*scene.scene, rig.bus);
+    EXPECT_TRUE(rig.Open().ok);
+    EXPECT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 120000));
+    for (size_t i = 0; i < rig.bus.device_count(); ++i)
+      if (rig.bus.device(i).address() == kA) z90 = &rig.bus.device(i);
+  }
+  void RunJobs() {
+    ASSERT_TRUE(rig.RunUntil(
+        [&] {
+          return !rig.session.jobs.AnyPending(
+              [](const Job& j) { return j.kind == Cmd::kWriteParam || j.kind == Cmd::kReadParam; });
+        },
+        20000));
+  }
+  Bytes Param(int at, int n) const { return z90->Read(Space::kParam, at, n); }
+
+  // Dialog 1006, shown and filled from the controller.
+  std::unique_ptr<ReactionDialog> OpenReactions() {
+    const int before = reactions.decodedReadings();
+    auto dialog = std::make_unique<ReactionDialog>(
+        ui, reactions, std::vector<std::string>{" 02(0x02) Геркон двери", " 07(0x07) Реле"}, kA,
+        nullptr);
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    EXPECT_TRUE(rig.RunUntil([&] { return reactions.decodedReadings() > before; }, 20000));
+    return dialog;
+  }
+  // A left click in `list` on the cell (row, column); a row past the last is below the rows.
+  void Click(QTreeWidget* list, int row, int column) {
+    const int x = list->header()->sectionViewportPosition(column) + 5;
+    int y = 0;
+    if (row < list->topLevelItemCount()) {
+      y = list->visualItemRect(list->topLevelItem(row)).center().y();
+    } else {
+      y = list->viewport()->height() - 3;
+    }
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y),
+                      list->viewport()->mapToGlobal(QPointF(x, y)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+  }
+
+  sim::SimRig rig;
+  sim::SimDevice* z90 = nullptr;
+  Reactions reactions{rig.engine};
+  ui::ScriptedDialogHost host;
+  ui::UiContext ui{host};
+};
+
+// ---- 1004 and 1005 ------------------------------------------------------------------------
+
+TEST_F(AutomationDialogs, TimersShowTheTableAndOkWritesTheEdits) {
+  TimerDialog dialog(ui, rig.engine, kA, nullptr);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Таймеры"));
+  EXPECT_TRUE(ui::DuplicateControlIds(&dialog).empty());
+  auto* combo = C<QComboBox>(&dialog, timer_ui::kTimerCombo);
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->currentText(), QStringLiteral("Таймер2 (31.12.2026 23:30)"));
+  EXPECT_TRUE(C<QRadioButton>(&dialog, timer_ui::kDateRadio)->isChecked());
+  EXPECT_FALSE(C<QCheckBox>(&dialog, 4098)->isEnabled());
+
+  UserPick(combo, 0);
+  EXPECT_TRUE(C<QRadioButton>(&dialog, timer_ui::kWeekdayRadio)->isChecked());
+  EXPECT_TRUE(C<QCheckBox>(&dialog, 4101)->isChecked());  // Friday
+  EXPECT_FALSE(C<QWidget>(&dialog, timer_ui::kDatePicker)->isEnabled());
+  C<QCheckBox>(&dialog, 4103)->click();  // Sunday too
+  EXPECT_EQ(combo->itemText(0), QStringLiteral("Таймер1 (маска дней, время 08:00)"));
+  auto* time = C<QTimeEdit>(&dialog, timer_ui::kTimePicker);
+  time->setTime(QTime(7, 5));  // as the user steps it
+  C<QPushButton>(&dialog, timer_ui::kAdd)->click();
+  EXPECT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->currentText(), QStringLiteral("Таймер3"));
+
+  C<QPushButton>(&dialog, timer_ui::kOk)->click();
+  EXPECT_TRUE(dialog.written());
+  RunJobs();
+  Bytes expected = {0xC5, 0x01, 0x5F, 0xDE, 0xFD, 0x6C, 0x00, 0x00, 0x00};
+  expected.resize(24, 0xFF);
+  EXPECT_EQ(Param(200, 24), expected);
+}
+
+TEST_F(AutomationDialogs, IntervalTimersGroupTheDigitsAndLimitTheIntervalByItsForm) {
+  IntervalTimerDialog dialog(ui, rig.engine, kA, nullptr);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Интервальные таймеры"));
+  auto* combo = C<QComboBox>(&dialog, interval_ui::kTimerCombo);
+  ASSERT_EQ(combo->count(), 2);
+  auto* interval = C<QSpinBox>(&dialog, interval_ui::kInterval);
+  EXPECT_EQ(C<QLineEdit>(&dialog, interval_ui::kIntervalEdit)->text(),
+            QStringLiteral("3\u00A0600"));
+  EXPECT_EQ(interval->maximum(), kMaxExtraInterval);
+  EXPECT_TRUE(C<QCheckBox>(&dialog, interval_ui::kExtraCheck)->isChecked());
+
+  UserPick(combo, 0);  // the simple timer of 300 s
+  EXPECT_EQ(interval->maximum(), kMaxSimpleInterval);
+  EXPECT_FALSE(C<QWidget>(&dialog, interval_ui::kCount)->isEnabled());
+  interval->setValue(20000);
+  EXPECT_EQ(combo->itemText(0), QStringLiteral("Таймер1 (каждые 20\u00A0000 сек.)"));
+  // Extra parameters on: the interval is limited where it shows.
+  C<QCheckBox>(&dialog, interval_ui::kExtraCheck)->click();
+  EXPECT_EQ(interval->maximum(), kMaxExtraInterval);
+  EXPECT_EQ(interval->value(), kMaxExtraInterval);
+  EXPECT_TRUE(C<QWidget>(&dialog, interval_ui::kCount)->isEnabled());
+  C<QSpinBox>(&dialog, interval_ui::kCount)->setValue(3);
+  C<QPushButton>(&dialog, interval_ui::kOk)->click();
+  EXPECT_TRUE(dialog.written());
+  RunJobs();
+  const Bytes slot0 = Param(224, 5);
+  EXPECT_EQ(slot0[2], 0xFF);  // 255 whole minutes, never 333 modulo 256
+  EXPECT_EQ(slot0[3], 3);
+}
+
+// ---- 1006 and 1007 ------------------------------------------------------------------------
+
+TEST_F(AutomationDialogs, ReactionsFillFromTheControllerWithTheSpecifiedColumns) {
+  auto dialog = OpenReactions();
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Реакции"));
+  EXPECT_TRUE(ui::DuplicateControlIds(dialog.get()).empty());
+  auto* combo = C<QComboBox>(dialog.get(), reaction_ui::kReactionCombo);
+  ASSERT_EQ(combo->count(), 4);
+  EXPECT_EQ(combo->currentIndex(), 0);
+  auto* actions = C<QTreeWidget>(dialog.get(), reaction_ui::kActionList);
+  auto* conditions = C<QTreeWidget>(dialog.get(), reaction_ui::kConditionList);
+  EXPECT_TRUE(actions->isEnabled());
+  ASSERT_EQ(actions->columnCount(), 4);
+  EXPECT_EQ(actions->headerItem()->text(0), QStringLiteral("Исполнитель"));
+  EXPECT_EQ(actions->headerItem()->text(3), QStringLiteral("Задержка"));
+  const int width = actions->maximumViewportSize().width();
+  EXPECT_EQ(actions->columnWidth(0), width * 40 / 100);
+  EXPECT_EQ(actions->columnWidth(2), width * 10 / 100);
+  EXPECT_EQ(conditions->columnWidth(1), conditions->maximumViewportSize().width() / 2);
+
+  UserPick(combo, 2);  // ВЗЛОМ ДВЕРИ: OR, two conditions
+  EXPECT_TRUE(C<QRadioButton>(dialog.get(), reaction_ui::kOrRadio)->isChecked());
+  EXPECT_FALSE(C<QRadioButton>(dialog.get(), reaction_ui::kAndRadio)->isChecked());
+  ASSERT_EQ(conditions->topLevelItemCount(), 2);
+  EXPECT_EQ(Cell(conditions, 0, 1), QStringLiteral("ТРЕВОГА"));
+  EXPECT_EQ(Cell(actions, 0, 1), QStringLiteral("Переключить"));
+  EXPECT_EQ(Cell(actions, 0, 2), QStringLiteral("0.5"));
+  C<QRadioButton>(dialog.get(), reaction_ui::kAndRadio)->click();
+  EXPECT_EQ(reactions.table().records[2].combine, kCombineAnd);
+  EXPECT_FALSE(C<QRadioButton>(dialog.get(), reaction_ui::kOrRadio)->isChecked());
+}
+
+TEST_F(AutomationDialogs, ACellClickOpensItsEditorEnterCommitsEscapeCancelsLeavingCommits) {
+  auto dialog = OpenReactions();
+  auto* actions = C<QTreeWidget>(dialog.get(), reaction_ui::kActionList);
+  UserPick(C<QComboBox>(dialog.get(), reaction_ui::kReactionCombo), 1);
+  ReactionAction& a = reactions.table().records[1].actions[1];  // sensor 7, off for 5 after 3
+
+  // The time cell: an edit exactly over the cell; Enter applies "0,5" as 0.5.
+  Click(actions, 1, kColTime);
+  QLineEdit* edit = dialog->actionEdit();
+  ASSERT_TRUE(edit->isVisible());
+  EXPECT_FALSE(dialog->actionCombo()->isVisible());
+  const QRect cell = actions->visualItemRect(actions->topLevelItem(1));
+  EXPECT_EQ(edit->geometry().top(), cell.top());
+  EXPECT_EQ(edit->geometry().left(), actions->header()->sectionViewportPosition(kColTime));
+  EXPECT_EQ(edit->width(), actions->columnWidth(kColTime));
+  EXPECT_EQ(edit->text(), QStringLiteral("5"));
+  edit->setText(QStringLiteral("0,5"));
+  Key(edit, Qt::Key_Return);
+  EXPECT_EQ(a.time, 245);
+  EXPECT_FALSE(edit->isVisible());
+  EXPECT_EQ(Cell(actions, 1, kColTime), QStringLiteral("0.5"));
+  EXPECT_TRUE(dialog->isVisible());  // Enter did not press OK
+
+  // Escape: nothing changes.
+  Click(actions, 1, kColTime);
+  edit->setText(QStringLiteral("7"));
+  Key(edit, Qt::Key_Escape);
+  EXPECT_EQ(a.time, 245);
+  EXPECT_FALSE(edit->isVisible());
+  EXPECT_TRUE(dialog->isVisible());  // Escape did not close the dialog
+
+  // Leaving the edit commits: a click on another cell takes the typed delay first.
+  Click(actions, 1, kColDelay);
+  ASSERT_TRUE(edit->isVisible());
+  EXPECT_EQ(edit->text(), QStringLiteral("3"));
+  edit->setText(QStringLiteral("300"));
+  Click(actions, 1, kColCommand);
+  EXPECT_EQ(a.delay, 255);
+  EXPECT_EQ(Cell(actions, 1, kColDelay), QStringLiteral("255"));
+  // The command cell: a drop-down list as wide as the first column, with the command selected.
+  QComboBox* combo = dialog->actionCombo();
+  ASSERT_TRUE(combo->isVisible());
+  EXPECT_EQ(combo->width(), actions->columnWidth(0));
+  EXPECT_EQ(combo->count(), 6);
+  EXPECT_EQ(combo->currentIndex(), kCmdOffForTime);
+  Key(combo, Qt::Key_Escape);
+  EXPECT_FALSE(combo->isVisible());
+  EXPECT_EQ(a.command, kCmdOffForTime);
+  Click(actions, 1, kColCommand);
+  UserPick(combo, kCmdOff);
+  EXPECT_EQ(a.command, kCmdOff);
+  EXPECT_EQ(Cell(actions, 1, kColCommand), QStringLiteral("Выключить"));
+  EXPECT_EQ(Cell(actions, 1, kColTime), QString());
+  // A focus leaving the edit for another control commits too.
+  Click(actions, 1, kColDelay);
+  edit->setText(QStringLiteral("12"));
+  QApplication::sendEvent(edit, new QFocusEvent(QEvent::FocusOut, Qt::TabFocusReason));
+  EXPECT_EQ(a.delay, 12);
+  // The relay module has no time and no delay: no editor opens there.
+  Click(actions, 0, kColTime);
+  EXPECT_FALSE(edit->isVisible());
+  EXPECT_FALSE(combo->isVisible());
+  Click(actions, 0, kColCommand);
+  EXPECT_EQ(combo->itemText(0), QStringLiteral("ВЫКЛЮЧИТЬ РЕЛЕ_2"));
+
+  // A minus sign in the time cell is refused.
+  Click(actions, 1, kColCommand);
+  UserPick(combo, kCmdOnForTime);
+  Click(actions, 1, kColTime);
+  edit->setText(QStringLiteral("-5"));
+  Key(edit, Qt::Key_Enter);
+  EXPECT_EQ(a.time, 255);
+}
+
+TEST_F(AutomationDialogs, NewRowsTheLimitsAndOk) {
+  auto dialog = OpenReactions();
+  auto* actions = C<QTreeWidget>(dialog.get(), reaction_ui::kActionList);
+  auto* conditions = C<QTreeWidget>(dialog.get(), reaction_ui::kConditionList);
+  // Below the rows of reaction 0: a new condition with its sensor list.
+  Click(conditions, 5, kColState);
+  QComboBox* conditionCombo = dialog->conditionCombo();
+  ASSERT_TRUE(conditionCombo->isVisible());
+  EXPECT_EQ(conditionCombo->currentIndex(), -1);
+  EXPECT_EQ(conditionCombo->width(), conditions->maximumViewportSize().width() / 2);
+  UserPick(conditionCombo, 3);
+  ASSERT_EQ(conditions->topLevelItemCount(), 1);
+  EXPECT_EQ(Cell(conditions, 0, 0), QStringLiteral(" 03(0x03) Охранный датчик"));
+  EXPECT_EQ(Cell(conditions, 0, 1), QStringLiteral("РЕЛЕ ВКЛЮЧЕНО"));
+
+  // With 254 bytes in use a new action is refused with the 256 message.
+  reactions.table().dataLength = 254;
+  Click(actions, 9, kColExecutor);
+  ASSERT_TRUE(dialog->actionCombo()->isVisible());
+  UserPick(dialog->actionCombo(), 7);
+  ASSERT_EQ(host.boxes().size(), 1u);
+  EXPECT_EQ(host.boxes()[0].text,
+            QStringLiteral("Число условий и параметров реакций\r\nпревышает максимальное (256)"));
+  EXPECT_EQ(host.boxes()[0].icon, ui::BoxIcon::kWarning);
+  EXPECT_EQ(actions->topLevelItemCount(), 1);
+  EXPECT_TRUE(dialog->actionCombo()->isVisible());  // the editor stays open
+  reactions.table().dataLength = reactions.table().CountedLength();
+
+  // "Добавить": dialog 1007 offers the events and the sources; OK needs an event.
+  host.InModal([](QDialog& d) {
+    auto* ok = C<QPushButton>(&d, reaction_ui::kOk);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Событие и источник"));
+    EXPECT_FALSE(ok->isEnabled());
+    auto* events = C<QListWidget>(&d, reaction_ui::kEventList);
+    EXPECT_EQ(events->item(0)->text(), QStringLiteral("ЧУЖОЙ(СЧИТЫВАТЕЛЬ ВХОД)"));
+    auto* sources = C<QListWidget>(&d, reaction_ui::kSourceList);
+    ASSERT_EQ(sources->count(), 3);
+    EXPECT_EQ(sources->item(0)->text(), QStringLiteral("Все датчики"));
+    events->item(1)->setSelected(true);  // ВХОД
+    EXPECT_TRUE(ok->isEnabled());
+    sources->setCurrentRow(2);
+    ok->click();
+  });
+  C<QPushButton>(dialog.get(), reaction_ui::kAdd)->click();
+  auto* combo = C<QComboBox>(dialog.get(), reaction_ui::kReactionCombo);
+  ASSERT_EQ(combo->count(), 5);
+  EXPECT_EQ(combo->currentText(), QStringLiteral("ВХОД ( 07(0x07) Реле)"));
+  EXPECT_EQ(actions->topLevelItemCount(), 0);
+  EXPECT_TRUE(actions->isEnabled());
+
+  // OK with the new reaction still without an action: named, selected, the dialog stays.
+  UserPick(combo, 0);
+  C<QPushButton>(dialog.get(), reaction_ui::kOk)->click();
+  ASSERT_EQ(host.boxes().size(), 2u);
+  EXPECT_TRUE(host.boxes()[1].text.contains(QStringLiteral("ВХОД ( 07(0x07) Реле)")));
+  EXPECT_EQ(combo->currentIndex(), 4);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->lastWrite().has_value());
+
+  // An action for it, then OK writes and closes; a fresh read shows the program written.
+  Click(actions, 0, kColExecutor);
+  UserPick(dialog->actionCombo(), 7);
+  EXPECT_EQ(Cell(actions, 0, 1), QStringLiteral("Включить"));
+  C<QPushButton>(dialog.get(), reaction_ui::kOk)->click();
+  ASSERT_EQ(dialog->lastWrite(), ReactionWrite::kQueued);
+  EXPECT_FALSE(dialog->isVisible());
+  RunJobs();
+  EXPECT_EQ(Param(574, 2), (Bytes{24 + 1 + 3, 5}));
+  EXPECT_EQ(Param(576 + 12, 3), (Bytes{24, 0x27, 25}));
+  EXPECT_EQ(Param(768, 1), (Bytes{0x03}));                   // reaction 0's new condition, sensor 3
+  EXPECT_EQ(Param(768 + 25, 3), (Bytes{0x27, 0xFF, 0x00}));  // sensor 7 "Включить"
+}
+
+TEST_F(AutomationDialogs, SixtyFiveReactionsAreRefusedWithTheMessage) {
+  auto dialog = OpenReactions();
+  reactions.table().count = kMaxReactions;
+  C<QPushButton>(dialog.get(), reaction_ui::kAdd)->click();
+  ASSERT_EQ(host.boxes().size(), 1u);
+  EXPECT_EQ(host.boxes()[0].text, QStringLiteral("Число реакций превышает\r\nмаксимальное (64)"));
+  EXPECT_EQ(host.boxes()[0].buttons, ui::BoxButtons::kOk);
+  EXPECT_TRUE(host.unexpected().empty());
+}
+
+TEST_F(AutomationDialogs, TheControllerDialogsButtonsOpenTheEditors) {
+  ControllerParams params{rig.engine};
+  MemoryImageFlow images{rig.engine, ImageDevice::kZ90};
+  DeviceTreeModel tree{rig.session};
+  ControllerDialog controller(ui, params, images, kA, nullptr);
+  controller.SetAutomationEditors({&rig.engine, &reactions, &tree});
+  QStringList opened;
+  for (int i = 0; i < 3; ++i)
+    host.InModal([&opened](QDialog& d) {
+      opened << d.objectName();
+      d.done(reaction_ui::kCancel);
+    });
+  C<QPushButton>(&controller, 4093)->click();
+  C<QPushButton>(&controller, 4094)->click();
+  C<QPushButton>(&controller, 4092)->click();
+  EXPECT_EQ(opened, (QStringList{"Dialog1004", "Dialog1005", "Dialog1006"}));
+  EXPECT_TRUE(host.unexpected().empty());
+}
+
+}  // namespace
+}  // namespace tvm
