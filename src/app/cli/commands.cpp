@@ -159,14 +159,12 @@ int Load(const Options& o) { return MemoryImage(o, false); }
 // One row per command: the texts of --help, of the manual page and of the completion, and the
 // function that runs it. The row without a name is the window.
 constexpr CommandSpec kCommands[] = {
-    {"", "[--demo] [--port УСТРОЙСТВО] [--screenshot ФАЙЛ] [--tour ПАПКА] [--trace ФАЙЛ] "
-     "[--capture ФАЙЛ.pcapng]", "окно программы",
+    {"", "[--demo] [--port УСТРОЙСТВО] [--screenshot ФАЙЛ] [--tour ПАПКА] [--trace ФАЙЛ]", "окно программы",
      "Открывает окно программы. Номер порта выбирается рядом с кнопкой «COM»: последовательные "
      "адаптеры этой машины, пути из --port и, с --demo, демонстрационная шина. Без дисплея "
      "вместо окна выполняется scan --demo.",
      "--demo --port --screenshot --tour --trace --capture", nullptr},
-    {"scan",
-     "[--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ] [--capture ФАЙЛ.pcapng]",
+    {"scan", "[--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "найти устройства на шине и вывести дерево",
      "Открывает порт, опрашивает адреса шины с 1 по 255, ждёт конца первого чтения каждого "
      "найденного устройства и выводит дерево устройств: по элементу в строке, отступ в два "
