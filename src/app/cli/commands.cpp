@@ -13,6 +13,7 @@
 
 #include "app/cli/connection.h"
 #include "app/cli/gsm_command.h"
+#include "app/cli/keys_command.h"
 #include "app/cli/headless_bus.h"
 #include "app/cli/options.h"
 #include "app/cli/show.h"
@@ -152,6 +153,7 @@ std::string ShowWords() {
   return words;
 }
 std::string GsmWords() { return "dial"; }
+std::string KeysWords() { return "export import"; }
 
 int Save(const Options& o) { return MemoryImage(o, true); }
 int Load(const Options& o) { return MemoryImage(o, false); }
@@ -194,9 +196,10 @@ constexpr CommandSpec kCommands[] = {
      "--scene --pty", Simulate},
     {"show",
      "ВИД --address АДРЕС [--json] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
-     "вывести, что хранит устройство (таймеры, реакции, GSM модуль)",
+     "вывести, что хранит устройство (таймеры, реакции, ключи, GSM модуль)",
      "Читает с устройства по адресу АДРЕС то, что называет ВИД, и выводит это текстом или, с "
-     "--json, в формате JSON: timers и reactions — таймеры и реакции контроллера Z90, gsm — "
+     "--json, в формате JSON: timers и reactions — таймеры и реакции контроллера Z90, keys — "
+     "его таблицу ключей (ключ в строке, тексты столбцов окна «Ключи»), gsm — "
      "задачи, телефонную книгу и белый список GSM модуля.",
      "--address --json --demo --sim --port --trace --capture", Show, ShowWords},
     {"gsm",
@@ -205,6 +208,17 @@ constexpr CommandSpec kCommands[] = {
      "Велит GSM модулю по адресу АДРЕС позвонить на НОМЕР и выводит состояние модема, пока "
      "звонок не закончится.",
      "--address --demo --sim --port --trace --capture", Gsm, GsmWords},
+    {"keys",
+     "export|import --address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] "
+     "[--trace ФАЙЛ]",
+     "перенести ключи контроллера Z90 в файл ключей и из него",
+     "export записывает таблицу ключей контроллера Z90 по адресу АДРЕС в ФАЙЛ ключей, как кнопка "
+     "«Сохранить ключи» окна «Ключи»; существующий ФАЙЛ заменяется только с --yes. import "
+     "добавляет ключи из ФАЙЛА к ключам контроллера, как «Загрузить ключи», и записывает таблицу, "
+     "как «OK»: ключ, который уже есть, заменяется только с --yes (без него он остаётся и "
+     "называется в сообщении). Файл с ошибкой не записывается вовсе. Код 0 — только когда "
+     "контроллер подтвердил каждую запись.",
+     "--address --yes --demo --sim --port --trace --capture", Keys, KeysWords},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "automation/automation_report.h"
 #include "gsm/gsm_report.h"
 #include "console/console_report.h"
+#include "keys/keys_report.h"
 
 namespace tvm::cli {
 
@@ -26,6 +27,8 @@ constexpr ShowKind kKinds[] = {
      [](AppConnection& app, const ReportContext& c) {
        return ConsoleReport(c, app.consoleParams(), app.tree());
      }},
+    {"keys", kTypeZ90, "контроллер Z90",
+     [](AppConnection& app, const ReportContext& c) { return KeysReport(c, app.keys()); }},
 };
 
 const ShowKind* FindKind(std::string_view name) {

@@ -167,7 +167,7 @@ TEST(HeadlessShow, MistakesGetAMessageAndTheirExitStatus) {
       {"show", 2, "Команде show нужны ВИД (timers|reactions"},
       {"show reactions --demo", 2, "Использование: tuvik-mirtan show ВИД"},
       {"show reactions --address 5", 2, "Использование: tuvik-mirtan show ВИД"},
-      {"show keys --demo --address 5", 2, "Неизвестный вид «keys»"},
+      {"show doors --demo --address 5", 2, "Неизвестный вид «doors»"},
       {"show timers --demo --address 99", 1, "По адресу 99 ни одно устройство не ответило"},
       {"show timers --demo --address 12", 1, "Устройство по адресу 12 не контроллер Z90"},
   };
