@@ -210,7 +210,7 @@ constexpr CommandSpec kCommands[] = {
      "--address --demo --sim --port --trace --capture", Gsm, GsmWords},
     {"keys",
      "export|import --address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] "
-     "[--trace ФАЙЛ]",
+     "[--trace ФАЙЛ] [--capture ФАЙЛ.pcapng]",
      "перенести ключи контроллера Z90 в файл ключей и из него",
      "export записывает таблицу ключей контроллера Z90 по адресу АДРЕС в ФАЙЛ ключей, как кнопка "
      "«Сохранить ключи» окна «Ключи»; существующий ФАЙЛ заменяется только с --yes. import "
