@@ -109,23 +109,28 @@ EventRingBounds EventRingFromImage(const std::array<uint8_t, kParamImageSize>& p
 
 EventReadPlan PlanEventRead(uint32_t readPointer, uint32_t writePointer, bool isZ90,
                             EventRingBounds ring) {
-  const uint32_t r = readPointer & kDevicePointerMask;
+  uint32_t r = readPointer & kDevicePointerMask;
   const uint32_t w = writePointer & kDevicePointerMask;
   EventReadPlan plan;
   if (r == w) return plan;
   plan.action = EventReadAction::kSkip;
-  if (!isZ90 || r > w) return plan;
-  // From here r < w. A record is read only when it lies wholly inside a ring that can hold
-  // one, and the write pointer is not past the ring's end.
-  if (!ring.Valid() || r < ring.start || r + EventRecord::kSize > ring.end || w > ring.end)
-    return plan;
+  if (!isZ90 || !ring.Valid()) return plan;
+  // A write pointer outside the ring (the end itself counts as inside: the last record was
+  // written there) says nothing about where the records are: they are given up.
+  if (w < ring.start || w > ring.end) return plan;
+  // A read pointer at which no whole record lies inside the ring is read as the ring start,
+  // as the controller's own wrap does, so the records from there to the write pointer are
+  // still read and nothing outside the ring is taken for a record.
+  if (r < ring.start || r + EventRecord::kSize > ring.end) r = ring.start;
+  if (r == w) return plan;  // nothing from the start on: the read pointer just goes to w
+  if (r > w) return plan;   // the ring wrapped since the last read
   plan.action = EventReadAction::kReadRecord;
   plan.record = r;
   uint32_t next = r + EventRecord::kSize;
-  // Past the end the read pointer goes back to the ring start, except when the write pointer
-  // sits at the end itself: then the read pointer stops there too, or the records between the
-  // start and the end would be read again and again.
-  if (next >= ring.end || next < ring.start) next = w == ring.end ? w : ring.start;
+  // After the ring's last record the read pointer would go back to the ring start; the write
+  // pointer lies between this record and the ring end then, so the read pointer stops at the
+  // write pointer instead, or the records of the ring would be read again and again.
+  if (next + EventRecord::kSize > ring.end) next = w;
   plan.nextRead = next;
   return plan;
 }

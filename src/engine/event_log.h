@@ -84,11 +84,12 @@ struct EventReadPlan {
   uint32_t record = 0;
   uint32_t nextRead = 0;
 };
-// `readPointer` and `writePointer` as read (only their low 18 bits count). Besides a ring that
-// wrapped (write pointer behind the read pointer) and a controller that keeps no ring of its
-// own here (not a Z90), pointers or bounds that make no sense are skipped too, so that a
-// device with bad data never has records read from outside its ring and never keeps the
-// reading going round forever.
+// `readPointer` and `writePointer` as read (only their low 18 bits count). A read pointer
+// outside the ring is taken as the ring start, so the records from there to the write pointer
+// are read. Besides a ring that wrapped (write pointer behind the read pointer) and a
+// controller that keeps no ring of its own here (not a Z90), bounds that make no sense and a
+// write pointer outside the ring are skipped, so that a device with bad data never has records
+// read from outside its ring and never keeps the reading going round forever.
 EventReadPlan PlanEventRead(uint32_t readPointer, uint32_t writePointer, bool isZ90,
                             EventRingBounds ring);
 

@@ -169,9 +169,21 @@ TEST(EventLogRingTest, PlanOfThePointerPair) {
       {"memory size code 0", 4096, 4112, true, {4096, 0}, A::kSkip, 0, 0},
       {"ring start above its end", 4096, 4112, true, {40000, 32768}, A::kSkip, 0, 0},
       {"ring too small for a record", 4096, 4100, true, {4096, 4100}, A::kSkip, 0, 0},
-      {"read pointer below the ring", 1000, 4112, true, kRing, A::kSkip, 0, 0},
       {"write pointer past the ring", 4096, 40000, true, kRing, A::kSkip, 0, 0},
-      {"record would cross the ring end", 32764, 32768, true, kRing, A::kSkip, 0, 0},
+      {"write pointer below the ring", 5000, 1000, true, kRing, A::kSkip, 0, 0},
+      // A read pointer outside the ring is read as the ring start.
+      {"read pointer below the ring", 1000, 4112, true, kRing, A::kReadRecord, 4096, 4104},
+      {"read pointer just below the ring", 4088, 4104, true, kRing, A::kReadRecord, 4096, 4104},
+      {"read pointer at the ring end", 32768, 4104, true, kRing, A::kReadRecord, 4096, 4104},
+      {"read pointer past the ring", 40000, 4200, true, kRing, A::kReadRecord, 4096, 4104},
+      {"no whole record at the read pointer", 32764, 32768, true, kRing, A::kReadRecord, 4096,
+       4104},
+      {"read pointer outside, write pointer at the ring start", 1000, 4096, true, kRing, A::kSkip,
+       0, 0},
+      {"last record, write pointer off the records' spacing", 32752, 32764, true, kRing,
+       A::kReadRecord, 32752, 32760},
+      {"past the last record the read pointer stops at the write pointer", 32760, 32764, true,
+       kRing, A::kReadRecord, 32760, 32764},
   };
   for (const Case& c : cases) {
     const EventReadPlan plan = PlanEventRead(c.r, c.w, c.z90, c.ring);
@@ -360,6 +372,47 @@ TEST_F(EventLogEngineTest, WrappedRingSkipsTheWaitingEvents) {
   EXPECT_TRUE(sink.lines.empty());
 }
 
+TEST_F(EventLogEngineTest, ReadPointerOutsideTheRingReadsFromTheRingStart) {
+  struct Case {
+    const char* what;
+    uint32_t r;
+  };
+  const Case cases[] = {
+      {"just below the ring start", kRingStart - 8},
+      {"at the ring end", kRingEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimRig fresh;
+    EventLog fresh_log;
+    RecordingSink fresh_sink;
+    RegisterEventSteps(fresh.engine, fresh_log);
+    fresh_log.SetSink(&fresh_sink);
+    SimDevice& z90 = fresh.bus.Add(std::make_unique<SimDevice>(kTypeZ90, kZ90));
+    fresh.session.devices[kZ90].type = kTypeZ90;
+    auto& image = fresh.session.images.paramImage;
+    image[247] = static_cast<uint8_t>(kRingStart);
+    image[248] = static_cast<uint8_t>(kRingStart >> 8);
+    image[249] = static_cast<uint8_t>(kRingStart >> 16);
+    image[255] = 0x08;
+    SetPointers(z90, c.r, kRingStart + 8);
+    PutRecord(z90, c.r, MakeRecord({.code = 82}));  // outside the ring: never an event
+    PutRecord(z90, kRingStart, MakeRecord({.day = 6, .code = 83, .source = 3}));
+    z90.memory(Space::kState)[120] = 0x01;  // keeps asking for its events
+    ASSERT_TRUE(fresh.Open().ok);
+    fresh.session.linkFlags.Clear(LF_SEARCH);
+    fresh.RunForMs(5000);
+    std::vector<uint32_t> extReads;
+    for (auto& f : fresh.PcFrames())
+      if (f.size() > 6 && f[0] == kZ90 && f[2] == 6)
+        extReads.push_back(f[4] | f[5] << 8 | f[6] << 16);
+    EXPECT_EQ(extReads, (std::vector<uint32_t>{kRingStart}));
+    EXPECT_EQ(ReadPointer(z90), kRingStart + 8);
+    EXPECT_EQ(fresh_sink.lines,
+              (std::vector<std::string>{"06.01.20 00:00:00 СНЯТИЕ С ОХРАНЫ  03(0x03)"}));
+  }
+}
+
 TEST_F(EventLogEngineTest, Z7100PollWithBit0SetsItsReadPointerToItsWritePointer) {
   SimDevice& z7100 = AddDevice(kTypeZ7100, 7);
   SetPointers(z7100, 100, 0x0C0200);  // the write pointer's upper bits travel unchanged
@@ -386,7 +439,7 @@ TEST_F(EventLogEngineTest, BadRingDataIsSkippedWithoutReadingOrLooping) {
       {"memory size code 0", kRingStart, 0x00, kRingStart, kRingStart + 8},
       {"ring start above the end", 40000, 0x08, kRingStart, kRingStart + 8},
       {"write pointer past the ring", kRingStart, 0x08, kRingStart, kRingEnd + 800},
-      {"read pointer below the ring", kRingStart, 0x08, 8, kRingStart + 8},
+      {"both pointers below the ring", kRingStart, 0x08, 8, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
