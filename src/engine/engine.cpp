@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::string_view kJobOverflow = "Переполнение записи параметров";
 constexpr int kIdleTickMs = 100;
+// Timer 1 while the port is closed, when ticks have nothing to do.
+constexpr int kClosedTickMs = 100;
 constexpr uint8_t kStatusLowAddress = 120;     // StateMemory 120..122: the Z90 StatusWord
 constexpr uint8_t kModemStatusLowAddress = 0;  // StateMemory 0..1 of a GSM module
 constexpr int kMaxChunk = 64;
@@ -131,7 +133,13 @@ void Engine::Tick() {
     CloseDueToLoss();
     return;
   }
-  if (!s_.linkFlags.Test(LF_PORT_OPEN)) return;
+  if (!s_.linkFlags.Test(LF_PORT_OPEN)) {
+    if (!ticksSlowed_) {
+      ticksSlowed_ = true;
+      ticks_.Arm(kClosedTickMs);
+    }
+    return;
+  }
   // The restore write of a close was dropped (the main Z90 stopped answering): the close goes
   // on without it, so that neither the port nor the program is left unable to close.
   if (pendingCloseStep_ != Step::kNone && !QueueHasStep(pendingCloseStep_)) {

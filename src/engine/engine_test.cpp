@@ -482,6 +482,23 @@ TEST_F(EngineTest, FailedOpenLeavesThePortClosedAndCanBeRetried) {
   EXPECT_TRUE(rig.session.linkFlags.Test(LF_PORT_OPEN | LF_SEARCH));
 }
 
+TEST_F(EngineTest, TimerSlowsWhileThePortIsClosedAndOpeningStartsTheSearchAtOnce) {
+  // Twice: at start-up, and after the port was closed again.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    rig.RunForMs(300);
+    EXPECT_FALSE(rig.session.linkFlags.Test(LF_PORT_OPEN));
+    EXPECT_GE(rig.ticks.armedMs(), 100);  // at most 10 ticks a second with nothing to do
+    const size_t framesBefore = rig.PcFrames().size();
+    ASSERT_TRUE(rig.Open().ok);
+    EXPECT_EQ(rig.ticks.armedMs(), 10);
+    rig.RunForMs(10);
+    EXPECT_GT(rig.PcFrames().size(), framesBefore);  // the search's first poll went out
+    rig.RunForMs(500);
+    rig.engine.PressComButton("sim");  // no Z90 known: the port closes at once
+  }
+}
+
 // The first reading it ends is counted by the first readings themselves, once it is queued.
 TEST_F(EngineTest, DeviceClockIsWrittenInBcd) {
   AddDevice(kTypePu70, 16);

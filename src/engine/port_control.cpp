@@ -6,6 +6,11 @@
 
 namespace tvm {
 
+namespace {
+// Timer 1's first interval, as the main window starts it.
+constexpr int kOpenedTickMs = 10;
+}  // namespace
+
 bool Engine::QueueRestoreWrite(Step step) {
   if (s_.gsmRestoreFlags & 0x1) s_.gsmRestoreFlags = 7;
   auto& image = s_.images.paramImage;
@@ -58,6 +63,8 @@ void Engine::OpenPort(const std::string& device, OpenResult& result) {
   ui_.ShowControls({kIconPortOpen});
   s_.linkFlags.Set(LF_SEARCH);
   s_.searchCursor = 0;
+  // The ticks were slowed while the port was closed: the search starts at once all the same.
+  if (std::exchange(ticksSlowed_, false)) ticks_.Arm(kOpenedTickMs);
 }
 
 void Engine::ClosePortNow() {

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
@@ -24,9 +27,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kSendStallLimit = std::chrono::seconds(1);
 // The pause between the address byte and the rest of the frame.
 constexpr auto kAddressPause = std::chrono::milliseconds(2);
-// Slices of the receive wait, so a stop request is honoured within about 5 ms.
-constexpr int kReceiveSliceMs = 5;
-constexpr int kWriteSliceMs = 5;
+// One byte on the line at 9600 baud: start bit, 8 data bits, parity, stop bit.
+constexpr auto kByteTime = std::chrono::microseconds(1146);
 
 // Major numbers of the UNIX98 pseudo-terminal slaves.
 constexpr unsigned kPtySlaveMajorFirst = 136;
@@ -112,6 +114,8 @@ OpenResult PosixSerialPort::Open(const std::string& device, LinkFlags& flags, Po
 
   fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return {false, OpenErrorText(errno, device)};
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd_ < 0) return Fail("не удалось открыть " + QuoteName(device) + ": " + ErrnoText(errno));
   if (!isatty(fd_)) return Fail(QuoteName(device) + " не является последовательным портом");
   // Exclusive use: the advisory lock also stops a second opener running as root, whom the
   // terminal's exclusive mode lets through.
@@ -182,8 +186,9 @@ bool PosixSerialPort::Apply(const termios& settings) {
 void PosixSerialPort::Close() {
   stop_.store(true);
   if (receiver_.joinable()) {
-    // Stop handshake: the receive thread tests LF_STOP every slice and clears it as it ends.
+    // Stop handshake: the receive thread, woken, sees LF_STOP and clears it as it ends.
     flags_->Set(LF_STOP);
+    Wake();
     receiver_.join();
     flags_->Clear(LF_STOP);  // it may have ended earlier, on a loss
   }
@@ -192,7 +197,17 @@ void PosixSerialPort::Close() {
   open_.store(false, std::memory_order_release);
 }
 
+void PosixSerialPort::Wake() {
+  if (wakeFd_ < 0) return;
+  // Only fails when the counter is already set, which wakes just the same.
+  if (eventfd_write(wakeFd_, 1) != 0) return;
+}
+
 void PosixSerialPort::ReleaseDevice() {
+  if (wakeFd_ >= 0) {
+    ::close(wakeFd_);
+    wakeFd_ = -1;
+  }
   if (fd_ < 0) return;
   // Nothing left queued, so closing does not wait for output to drain.
   tcflush(fd_, TCIOFLUSH);
@@ -267,10 +282,15 @@ bool PosixSerialPort::WriteAll(const uint8_t* data, size_t n, bool markParity) {
         ReportLoss("передача в " + QuoteName(device_) + " не завершается");
         return false;
       }
-      pollfd p{fd_, POLLOUT, 0};
-      if (poll(&p, 1, kWriteSliceMs) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-        ReportLoss(UnpluggedText(device_));
-        return false;
+      // Until the driver takes bytes again, the port is closed or the receive side lost it.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      pollfd p[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+      if (poll(p, 2, static_cast<int>(left.count())) > 0) {
+        if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+          ReportLoss(UnpluggedText(device_));
+          return false;
+        }
+        if (p[1].revents & POLLIN) return false;
       }
       continue;
     }
@@ -298,7 +318,10 @@ bool PosixSerialPort::Drain() {
       ReportLoss("передача в " + QuoteName(device_) + " не завершается");
       return false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Sleep for as long as the queued bytes take on the line, or until the port is closed.
+    const auto onLine = std::chrono::ceil<std::chrono::milliseconds>(kByteTime * pending);
+    pollfd p{wakeFd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(std::max<int64_t>(1, onLine.count()))) > 0) return false;
   }
   while (tcdrain(fd_) != 0) {
     if (errno == EINTR) continue;
@@ -313,12 +336,14 @@ bool PosixSerialPort::Drain() {
 
 void PosixSerialPort::ReportLoss(std::string reason) {
   lost_.store(true, std::memory_order_release);
+  Wake();  // the receive thread ends, a send waiting on the driver gives up
   if (stop_.load(std::memory_order_acquire)) return;  // closing on purpose: not a loss
   if (lossReported_.exchange(true)) return;
   client_->OnPortLost(reason);
 }
 
 void PosixSerialPort::ReceiveLoop() {
+  pthread_setname_np(pthread_self(), "tm-receive");
   while (ReceiveOnce()) {
   }
   flags_->Clear(LF_STOP);
@@ -330,14 +355,16 @@ bool PosixSerialPort::ReceiveOnce() {
   if (stop_.load(std::memory_order_acquire) || lost_.load(std::memory_order_acquire) ||
       flags_->Test(LF_STOP))
     return false;
-  pollfd p{fd_, POLLIN, 0};
-  const int ready = poll(&p, 1, kReceiveSliceMs);
+  // Blocks until bytes arrive, the device fails, or Close or a loss on the send side wakes it.
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  pollfd& p = fds[0];
+  const int ready = poll(fds, 2, -1);
   if (ready < 0) {
     if (errno == EINTR) return true;
     ReportLoss(LossText(errno, device_));
     return false;
   }
-  if (ready == 0) return true;
+  if (ready == 0 || (fds[1].revents & POLLIN)) return true;  // the checks above decide
   if (p.revents & POLLIN) {
     const ssize_t got = ::read(fd_, readBuffer_.data(), readBuffer_.size());
     if (got > 0) {

@@ -74,9 +74,13 @@ class PosixSerialPort final : public SerialPort {
   bool Usable() const;
   void ReportLoss(std::string reason);
   void ReleaseDevice();
+  // Wakes the receive thread and a send waiting on the driver, for good: set on Close and on a
+  // loss, after which neither waits again until the next Open.
+  void Wake();
 
   std::string device_;
   int fd_ = -1;
+  int wakeFd_ = -1;  // an eventfd, readable once Wake was called
   bool isPty_ = false;
   bool haveOriginal_ = false;
   termios original_{};

@@ -1,5 +1,7 @@
 #include "link/transmit_worker.h"
 
+#include <pthread.h>
+
 namespace tvm {
 
 ThreadTransmitWorker::ThreadTransmitWorker(TransmitTask& task)
@@ -36,6 +38,7 @@ void ThreadTransmitWorker::WaitIdle() {
 }
 
 void ThreadTransmitWorker::Run() {
+  pthread_setname_np(pthread_self(), "tm-transmit");
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || frameRequested_ || answersRequested_ > 0; });

@@ -1,10 +1,8 @@
 #include "sim/realtime_sim_port.h"
 
-namespace tvm::sim {
+#include <pthread.h>
 
-namespace {
-constexpr auto kPumpSlice = std::chrono::milliseconds(1);
-}
+namespace tvm::sim {
 
 RealTimeSimPort::RealTimeSimPort() : bus_(scheduler_) { bus_.SetRecording(false); }
 
@@ -24,11 +22,11 @@ OpenResult RealTimeSimPort::Open(const std::string& /*device*/, LinkFlags& /*fla
     client_ = &client;
     start_ = std::chrono::steady_clock::now();
     baseUs_ = scheduler_.NowUs();
+    stopping_ = false;
     bus_.Connect([this](const uint8_t* data, size_t n) {
       if (client_) client_->OnBytes(data, n);
     });
   }
-  stopping_.store(false);
   open_.store(true, std::memory_order_release);
   pump_ = std::thread([this] { Pump(); });
   return {true, {}};
@@ -36,7 +34,11 @@ OpenResult RealTimeSimPort::Open(const std::string& /*device*/, LinkFlags& /*fla
 
 void RealTimeSimPort::Close() {
   if (!pump_.joinable()) return;
-  stopping_.store(true);
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
   pump_.join();
   std::lock_guard lock(mutex_);
   bus_.Disconnect();
@@ -45,25 +47,35 @@ void RealTimeSimPort::Close() {
 }
 
 void RealTimeSimPort::SendFrame(const uint8_t* frame, size_t n) {
-  std::lock_guard lock(mutex_);
-  if (!IsOpen()) return;
-  scheduler_.RunUntil(baseUs_ + ElapsedUs());
-  bus_.SendFromPc(frame, n);
+  {
+    std::lock_guard lock(mutex_);
+    if (!IsOpen()) return;
+    scheduler_.RunUntil(baseUs_ + ElapsedUs());
+    bus_.SendFromPc(frame, n);
+  }
+  wake_.notify_all();  // the frame's bytes and the answers to it are the pump's next events
 }
 
 void RealTimeSimPort::SendRaw(const uint8_t* bytes, size_t n) {
-  std::lock_guard lock(mutex_);
-  if (!IsOpen()) return;
-  bus_.SendRawFromPc(bytes, n);
+  {
+    std::lock_guard lock(mutex_);
+    if (!IsOpen()) return;
+    bus_.SendRawFromPc(bytes, n);
+  }
+  wake_.notify_all();
 }
 
 void RealTimeSimPort::Pump() {
-  while (!stopping_.load()) {
-    {
-      std::lock_guard lock(mutex_);
-      scheduler_.RunUntil(baseUs_ + ElapsedUs());
-    }
-    std::this_thread::sleep_for(kPumpSlice);
+  pthread_setname_np(pthread_self(), "tm-sim-bus");
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    scheduler_.RunUntil(baseUs_ + ElapsedUs());
+    // Sleep until the bus's next event is due in real time; with none waiting, until a send
+    // puts one there or the port closes.
+    if (const std::optional<int64_t> next = scheduler_.NextEventUs())
+      wake_.wait_until(lock, start_ + std::chrono::microseconds(*next - baseUs_));
+    else
+      wake_.wait(lock);
   }
 }
 

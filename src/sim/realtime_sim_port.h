@@ -1,11 +1,12 @@
 // The simulated bus in real time, behind the same port interface as a real device: for the
 // program's demo bus. A pump thread moves the bus's virtual clock along with the real one and
-// delivers the devices' replies, as a receive thread would; sends from the transmit worker are
-// put on the bus under the same lock.
+// delivers the devices' replies, as a receive thread would, sleeping until the bus's next event
+// is due; sends from the transmit worker are put on the bus under the same lock and wake it.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -38,10 +39,11 @@ class RealTimeSimPort final : public SerialPort {
 
   VirtualScheduler scheduler_;
   VirtualBus bus_;
-  std::mutex mutex_;  // guards the scheduler and the bus
+  std::mutex mutex_;  // guards the scheduler, the bus and stopping_
+  std::condition_variable wake_;
   std::thread pump_;
   std::atomic<bool> open_{false};
-  std::atomic<bool> stopping_{false};
+  bool stopping_ = false;
   std::chrono::steady_clock::time_point start_;
   int64_t baseUs_ = 0;
   PortClient* client_ = nullptr;

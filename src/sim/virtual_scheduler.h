@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <queue>
 #include <vector>
 
@@ -25,6 +26,11 @@ class VirtualScheduler {
   void RunFor(int64_t us) { RunUntil(nowUs_ + us); }
   // Runs events until `done` holds or `limitUs` of virtual time have passed; returns `done()`.
   bool RunUntil(const std::function<bool()>& done, int64_t limitUs);
+  // The time of the earliest event waiting to run; empty when none waits.
+  std::optional<int64_t> NextEventUs() const {
+    if (events_.empty()) return std::nullopt;
+    return events_.top().us;
+  }
 
  private:
   struct Event {
