@@ -82,6 +82,8 @@ int RunGui(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Tuvik Mirtan"));
+  // The menu entry tuvik-mirtan.desktop: desktops match the window to it (and to its icon).
+  QGuiApplication::setDesktopFileName(QStringLiteral("tuvik-mirtan"));
   QApplication::setWindowIcon(ApplicationIcon());
   ui::QtDialogHost host;
   ui::UiContext context(host);
