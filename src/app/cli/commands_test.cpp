@@ -319,13 +319,14 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 TEST(HeadlessHelp, HelpVersionAndUsageErrorsHaveTheirExitCodesAndFirstLines) {
   const std::string overall = "Использование: tuvik-mirtan [КОМАНДА] [КЛЮЧИ]";
+  // Usage lines are checked up to their options, which grow as options are added.
   const std::string scanUsage =
-      "Использование: tuvik-mirtan scan [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] "
-      "[--trace ФАЙЛ]";
+      "Использование: tuvik-mirtan scan [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО]";
   struct Case {
     std::string args;
     int status;
-    std::string firstOut, firstErr;  // the first line on standard output and on standard error
+    // How the first line on standard output and on standard error begins ("": it is empty).
+    std::string firstOut, firstErr;
   } cases[] = {
       {"--help", 0, overall, ""},
       {"-h", 0, overall, ""},
@@ -334,7 +335,7 @@ TEST(HeadlessHelp, HelpVersionAndUsageErrorsHaveTheirExitCodesAndFirstLines) {
       {"scan -h --demo", 0, scanUsage, ""},
       {"save-hex --help", 0,
        "Использование: tuvik-mirtan save-hex --address АДРЕС ФАЙЛ [--yes] [--demo | --sim "
-       "СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+       "СЦЕНА.json | --port УСТРОЙСТВО]",
        ""},
       {"--version", 0, std::string("tuvik-mirtan ") + TM_VERSION, ""},
       {"scan --bogus", 2, "", "Неизвестный ключ «--bogus»"},
@@ -350,15 +351,22 @@ TEST(HeadlessHelp, HelpVersionAndUsageErrorsHaveTheirExitCodesAndFirstLines) {
   for (const Case& c : cases) {
     const Streams run = RunApart(c.args);
     EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
-    EXPECT_EQ(FirstLine(run.out), c.firstOut) << c.args;
-    EXPECT_EQ(FirstLine(run.err), c.firstErr) << c.args;
+    for (const auto& [text, begins] :
+         {std::pair{FirstLine(run.out), c.firstOut}, std::pair{FirstLine(run.err), c.firstErr}}) {
+      if (begins.empty()) {
+        EXPECT_EQ(text, "") << c.args;
+      } else {
+        EXPECT_EQ(text.rfind(begins, 0), 0u) << c.args << ": " << text;
+      }
+    }
     // A mistake is followed by the usage on standard error.
     if (c.status == 2) {
       EXPECT_NE(run.err.find("\nИспользование:"), std::string::npos) << c.args;
     }
   }
+  EXPECT_EQ(RunApart("--version").out, std::string("tuvik-mirtan ") + TM_VERSION + "\n");
   // The usage of a mistake made for a command is that command's.
-  EXPECT_NE(RunApart("scan --bogus").err.find("\n" + scanUsage + "\n"), std::string::npos);
+  EXPECT_NE(RunApart("scan --bogus").err.find("\n" + scanUsage), std::string::npos);
   // The window's options are checked before a window opens.
   const CliRun window = RunCli("--frobnicate", "2>&1 </dev/null", "QT_QPA_PLATFORM=offscreen ");
   EXPECT_EQ(window.status, 2) << window.out;
