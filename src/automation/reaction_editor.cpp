@@ -45,7 +45,9 @@ class ReactionEditor::Listener final : public ReactionListener {
 ReactionEditor::ReactionEditor(Reactions& reactions)
     : reactions_(reactions), listener_(std::make_unique<Listener>(*this)) {}
 
-ReactionEditor::~ReactionEditor() { reactions_.SetListener(nullptr); }
+ReactionEditor::~ReactionEditor() {
+  if (reactions_.listener() == listener_.get()) reactions_.SetListener(nullptr);
+}
 
 bool ReactionEditor::Open(uint8_t address) {
   address_ = address;

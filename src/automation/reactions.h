@@ -52,6 +52,7 @@ class Reactions {
   int decodedReadings() const { return decodedReadings_; }
 
   void SetListener(ReactionListener* listener) { listener_ = listener; }
+  ReactionListener* listener() const { return listener_; }
   std::vector<std::string> Labels() const;
 
   StepResult IndexRead(Engine& engine, const Job& job, uint8_t address);    // step 31
