@@ -13,8 +13,17 @@ constexpr uint8_t kStatusWordAddress = 120;
 constexpr int32_t kTypeByteAddress = 254;  // ParamMemory: every device's TypeByte
 }  // namespace
 
+uint8_t Engine::NextSearchAddress(uint8_t address) const {
+  for (int a = address + 1; a <= 255; ++a)
+    if (search_.only.none() || search_.only.test(static_cast<size_t>(a)))
+      return static_cast<uint8_t>(a);
+  return 0;
+}
+
 void Engine::StartSearch() {
-  s_.searchCursor = 1;
+  // A search limited to some addresses starts at the first of them; the progress bar moves
+  // over the addresses passed by as if they had been polled.
+  s_.searchCursor = NextSearchAddress(0);
   s_.devices.Reset();
   s_.mainControllerAddress = 0;
   s_.gsmModuleAddress = 0;
@@ -27,7 +36,12 @@ void Engine::StartSearch() {
   tree_.DeleteAllItems();
   s_.txRing.read = s_.txRing.commit = 0;
   statusRequestAt_ = -1;
-  PushPoll(s_.txRing, 1, [this](std::string_view text) { ShowError(text); });
+  if (s_.searchCursor == 0) {  // no address to search
+    s_.linkFlags.Clear(LF_SEARCH);
+    return;
+  }
+  for (int a = 1; a < s_.searchCursor; ++a) ui_.StepSearchProgress();
+  PushPoll(s_.txRing, s_.searchCursor, [this](std::string_view text) { ShowError(text); });
 }
 
 void Engine::AdvanceSearch() {
@@ -38,8 +52,9 @@ void Engine::AdvanceSearch() {
     return;
   }
   searchRepeats_ = 0;
-  s_.searchCursor = static_cast<uint8_t>(s_.searchCursor + 1);
-  ui_.StepSearchProgress();
+  const uint8_t next = NextSearchAddress(s_.searchCursor);
+  for (int a = s_.searchCursor; a < (next == 0 ? 256 : next); ++a) ui_.StepSearchProgress();
+  s_.searchCursor = next;
   ui_.ShowReadingLabel(s_.pendingDeviceLoads != 0);
   if (s_.searchCursor == 0) {
     s_.linkFlags.Clear(LF_SEARCH);

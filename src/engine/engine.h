@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,12 @@ enum class StepResult { kContinue, kEndTick };
 using StepHandler = std::function<StepResult(Engine&, const Job& job, uint8_t address)>;
 
 enum class TransmitMode { kInline, kThread };
+
+// How the engine searches the bus; set before the port is opened.
+struct SearchOptions {
+  // The addresses the search polls; none set: every address from 1 to 255.
+  std::bitset<256> only;
+};
 
 struct EngineDeps {
   SerialPort& port;
@@ -91,6 +98,9 @@ class Engine final : public PortClient, public TransmitTask {
   // when the queue refused it.
   bool QueueRestoreWrite(Step step);
 
+  void SetSearchOptions(const SearchOptions& options) { search_ = options; }
+  const SearchOptions& searchOptions() const { return search_; }
+
   void RegisterStep(Step step, StepHandler handler);
   // Whether the reply judged by the last tick passed its check.
   bool LastReplyGood() const { return lastReplyGood_; }
@@ -138,6 +148,8 @@ class Engine final : public PortClient, public TransmitTask {
   void AdvanceSearch();
   void PollNextDevice();
   void EvaluatePollAnswer(uint8_t address);
+  // The first address after `address` that the search polls; 0 when none is left.
+  uint8_t NextSearchAddress(uint8_t address) const;
 
   Session& s_;
   SerialPort& port_;
@@ -148,6 +160,7 @@ class Engine final : public PortClient, public TransmitTask {
   std::unique_ptr<TransmitWorker> worker_;
   std::array<StepHandler, kStepCount> steps_{};
   std::unique_ptr<FirstReadings> firstReadings_;
+  SearchOptions search_;
 
   std::mutex observerMutex_;
   FrameObserver* observer_ = nullptr;

@@ -124,6 +124,35 @@ TEST_F(FirstReadingTest, TwoZ90sBothSwitchedOffOnlyTheFirstRemembered) {
   EXPECT_EQ(second.memory(Space::kParam)[59], 255);
 }
 
+TEST_F(FirstReadingTest, SearchLimitedToSomeAddressesPollsOnlyThemAndSwitchesTheMainOneOff) {
+  SimDevice& skipped = AddZ90(3);
+  SimDevice& main = AddZ90(9);
+  rig.bus.Add(std::make_unique<SimDevice>(kTypeZ7100, 20)).memory(Space::kParam)[254] = kTypeZ7100;
+  SearchOptions search;
+  search.only.set(9);
+  search.only.set(20);
+  rig.engine.SetSearchOptions(search);
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(SearchDone());
+  std::vector<uint8_t> searched;
+  for (const Bytes& f : rig.PcFrames()) {
+    EXPECT_NE(f[0], 3);
+    if (f[2] == CommandCode(Cmd::kPoll) && (searched.empty() || searched.back() < f[0]))
+      searched.push_back(f[0]);
+  }
+  EXPECT_EQ(searched, (std::vector<uint8_t>{9, 20}));
+  EXPECT_EQ(rig.recordingUi.searchProgress, 255);
+  EXPECT_EQ(rig.session.devices[3].type, kTypeNone);
+  EXPECT_EQ(rig.session.devices[20].type, kTypeZ7100);
+  // The first Z90 the limited search finds is the main controller, as in a full search.
+  EXPECT_EQ(rig.session.mainControllerAddress, 9);
+  EXPECT_EQ(main.memory(Space::kParam)[59], 255);
+  EXPECT_EQ(skipped.memory(Space::kParam)[59], 1);
+  rig.engine.PressComButton("sim");
+  ASSERT_TRUE(rig.RunUntil([&] { return !rig.port.IsOpen(); }, 5000));
+  EXPECT_EQ(main.memory(Space::kParam)[59], 1);
+}
+
 TEST_F(FirstReadingTest, DeviceAt255IsFoundAndZoneControllersGetTheirSubtrees) {
   SimDevice& z7100 = rig.bus.Add(std::make_unique<SimDevice>(kTypeZ7100, 255));
   z7100.memory(Space::kParam)[254] = kTypeZ7100;

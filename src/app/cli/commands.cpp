@@ -161,11 +161,12 @@ int Load(const Options& o) { return MemoryImage(o, false); }
 // One row per command: the texts of --help, of the manual page and of the completion, and the
 // function that runs it. The row without a name is the window.
 constexpr CommandSpec kCommands[] = {
-    {"", "[--demo] [--port УСТРОЙСТВО] [--screenshot ФАЙЛ] [--tour ПАПКА] [--trace ФАЙЛ]", "окно программы",
+    {"", "[--demo] [--port УСТРОЙСТВО] [--only А[,Б...]] [--screenshot ФАЙЛ] [--tour ПАПКА] "
+     "[--trace ФАЙЛ]", "окно программы",
      "Открывает окно программы. Номер порта выбирается рядом с кнопкой «COM»: последовательные "
      "адаптеры этой машины, пути из --port и, с --demo, демонстрационная шина. Без дисплея "
      "вместо окна выполняется scan --demo.",
-     "--demo --port --screenshot --tour --trace --capture", nullptr},
+     "--demo --port --only --screenshot --tour --trace --capture", nullptr},
     {"scan", "[--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "найти устройства на шине и вывести дерево",
      "Открывает порт, опрашивает адреса шины с 1 по 255, ждёт конца первого чтения каждого "
@@ -173,7 +174,7 @@ constexpr CommandSpec kCommands[] = {
      "пробела на уровень, текст элемента и номер значка в квадратных скобках. Закрывает порт, "
      "как кнопка «COM»: если найден контроллер Z90, сначала записывает обратно параметры GSM, "
      "выключенные на время связи.",
-     "--demo --sim --port --trace --capture", Scan},
+     "--demo --sim --port --trace --capture --only", Scan},
     {"save-hex",
      "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "сохранить память контроллера Z90 или GSM модуля в файл HEX",
@@ -181,14 +182,14 @@ constexpr CommandSpec kCommands[] = {
      "формате Intel HEX. Файл пишется во временный файл рядом и заменяет ФАЙЛ, только когда "
      "прочитано всё: если устройство перестало отвечать, прежний ФАЙЛ остаётся как был. "
      "Существующий ФАЙЛ заменяется только с --yes.",
-     "--address --yes --demo --sim --port --trace --capture", Save},
+     "--address --yes --demo --sim --port --trace --capture --only", Save},
     {"load-hex",
      "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "записать файл HEX в память контроллера Z90 или GSM модуля",
      "Записывает ФАЙЛ Intel HEX в память контроллера Z90 или GSM модуля с адресом АДРЕС. "
      "Без --yes на вопрос «Будут заменены все настройки. Заменять?» отвечается «Нет». Файл "
      "для устройства другого вида или с неверными записями отвергается до записи.",
-     "--address --yes --demo --sim --port --trace --capture", Load},
+     "--address --yes --demo --sim --port --trace --capture --only", Load},
     {"simulate", "[--scene СЦЕНА.json] --pty", "имитировать устройства шины на псевдотерминале",
      "Имитирует устройства сцены (без --scene — демонстрационной шины) на псевдотерминале и "
      "выводит путь к другому его концу первой строкой; работает до остановки (Ctrl+C). Этот "
@@ -201,13 +202,13 @@ constexpr CommandSpec kCommands[] = {
      "--json, в формате JSON: timers и reactions — таймеры и реакции контроллера Z90, keys — "
      "его таблицу ключей (ключ в строке, тексты столбцов окна «Ключи»), gsm — "
      "задачи, телефонную книгу и белый список GSM модуля.",
-     "--address --json --demo --sim --port --trace --capture", Show, ShowWords},
+     "--address --json --demo --sim --port --trace --capture --only", Show, ShowWords},
     {"gsm",
      "dial --address АДРЕС НОМЕР [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "проверка связи: GSM модуль звонит на НОМЕР",
      "Велит GSM модулю по адресу АДРЕС позвонить на НОМЕР и выводит состояние модема, пока "
      "звонок не закончится.",
-     "--address --demo --sim --port --trace --capture", Gsm, GsmWords},
+     "--address --demo --sim --port --trace --capture --only", Gsm, GsmWords},
     {"keys",
      "export|import --address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] "
      "[--trace ФАЙЛ] [--capture ФАЙЛ.pcapng]",
@@ -218,7 +219,7 @@ constexpr CommandSpec kCommands[] = {
      "как «OK»: ключ, который уже есть, заменяется только с --yes (без него он остаётся и "
      "называется в сообщении). Файл с ошибкой не записывается вовсе. Код 0 — только когда "
      "контроллер подтвердил каждую запись.",
-     "--address --yes --demo --sim --port --trace --capture", Keys, KeysWords},
+     "--address --yes --demo --sim --port --trace --capture --only", Keys, KeysWords},
 };
 
 }  // namespace

@@ -57,6 +57,15 @@ TEST(HeadlessScan, DemoPrintsTheWholeTree) {
     EXPECT_NE(run.out.find(line), std::string::npos) << line;
 }
 
+TEST(HeadlessScan, OnlyTheAddressesAskedForAreSearched) {
+  const CliRun run = RunCli("scan --demo --only 40,5", "2>/dev/null");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out.rfind(" 05(0x05) Контроллер Z90 [", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\n 40(0x28) Пульт PU70 [197]\n"), std::string::npos) << run.out;
+  for (const char* absent : {"GSM модуль", "Z7100", "Z7200"})
+    EXPECT_EQ(run.out.find(absent), std::string::npos) << absent;
+}
+
 TEST(HeadlessScan, TraceHasOneLinePerFrameAndOneForItsReply) {
   const std::string trace = testing::TempDir() + "scan_trace.txt";
   const std::string scene =
@@ -93,6 +102,9 @@ TEST(HeadlessScan, FailuresNameTheirCauseAndExitNonZero) {
       {"scan --port /dev/nonexistent-tty", "«/dev/nonexistent-tty»"},
       {"scan", "scan"},
       {"frobnicate", "frobnicate"},
+      {"scan --demo --only 0", "--only"},
+      {"scan --demo --only 5,,12", "--only"},
+      {"scan --demo --only 5,256", "--only"},
   };
   for (const Case& c : cases) {
     const CliRun run = RunCli(c.args);
@@ -430,6 +442,7 @@ TEST(HeadlessMessages, FailureMessagesDoNotMixLanguages) {
       "scan",
       "scan --bogus",
       "scan --address x",
+      "scan --demo --only 5,x",
       "scan --trace",
       "scan --demo --sim " + empty,
       "frobnicate",

@@ -55,6 +55,9 @@ class Connection {
       Fail(error);
       return false;
     }
+    SearchOptions search;
+    for (uint8_t a : o.only) search.only.set(a);
+    app().engine().SetSearchOptions(search);
     if (!recording_.Open(o.tracePath, o.capturePath, error)) {
       Fail(error);
       return false;

@@ -1,6 +1,7 @@
 #include "app/cli/options.h"
 
 #include <charconv>
+#include <utility>
 
 #include "app/cli/usage.h"
 #include "base/messages.h"
@@ -21,6 +22,8 @@ constexpr OptionSpec kOptions[] = {
     {"--trace", "ФАЙЛ", ValueKind::kFile, "записать в ФАЙЛ каждый обмен по шине"},
     {"--capture", "ФАЙЛ.pcapng", ValueKind::kFile,
      "записать обмен по шине в ФАЙЛ.pcapng для Wireshark (tools/wireshark/)"},
+    {"--only", "А[,Б...]", ValueKind::kWord,
+     "искать на шине только эти адреса (через запятую, от 1 до 255)"},
     {"--scene", "СЦЕНА.json", ValueKind::kFile, "для simulate: сцена вместо демонстрационной"},
     {"--pty", "", ValueKind::kNone, "для simulate: устройства на псевдотерминале"},
     {"--screenshot", "ФАЙЛ", ValueKind::kFile,
@@ -28,6 +31,14 @@ constexpr OptionSpec kOptions[] = {
     {"--tour", "ПАПКА", ValueKind::kFolder,
      "окно: открыть каждое окно настройки по очереди и сохранить его снимок в ПАПКУ"},
 };
+
+bool ParseBusAddress(const std::string& text, int& address) {
+  int a = -1;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), a);
+  if (ec != std::errc() || end != text.data() + text.size() || a < 1 || a > 255) return false;
+  address = a;
+  return true;
+}
 
 bool SetBus(Options& o, BusKind kind, std::string& error) {
   if (o.bus != BusKind::kNone && o.bus != kind) {
@@ -41,6 +52,21 @@ bool SetBus(Options& o, BusKind kind, std::string& error) {
 }  // namespace
 
 std::span<const OptionSpec> OptionTable() { return kOptions; }
+
+bool ParseAddressList(const std::string& text, std::vector<uint8_t>& addresses) {
+  std::vector<uint8_t> list;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = text.find(',', from);
+    int a = -1;
+    if (!ParseBusAddress(text.substr(from, comma - from), a)) return false;
+    list.push_back(static_cast<uint8_t>(a));
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  addresses = std::move(list);
+  return true;
+}
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   Options o;
@@ -77,13 +103,18 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else if (arg == "--address") {
       std::string text;
       if (!value(text)) return std::nullopt;
-      int a = -1;
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), a);
-      if (ec != std::errc() || end != text.data() + text.size() || a < 1 || a > 255) {
+      if (!ParseBusAddress(text, o.address)) {
         error = "Ключу --address нужен адрес на шине от 1 до 255, а не " + QuoteName(text);
         return std::nullopt;
       }
-      o.address = a;
+    } else if (arg == "--only") {
+      std::string text;
+      if (!value(text)) return std::nullopt;
+      if (!ParseAddressList(text, o.only)) {
+        error =
+            "Ключу --only нужны адреса на шине от 1 до 255 через запятую, а не " + QuoteName(text);
+        return std::nullopt;
+      }
     } else if (arg.rfind("--", 0) == 0) {
       error = "Неизвестный ключ " + QuoteName(arg);
       return std::nullopt;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/cli/options.h"
 #include "app/cli/usage.h"
 #include "app/view/dialog_tour.h"
 #include "app/view/main_window.h"
@@ -35,6 +36,16 @@ GuiOptions ParseGuiOptions(int argc, char** argv) {
       o.window.ports.withDemo = true;
     } else if (arg == "--port" && i + 1 < argc) {
       o.window.ports.extras.emplace_back(argv[++i]);
+    } else if (arg == "--only" && i + 1 < argc) {
+      std::vector<uint8_t> only;
+      const std::string text = argv[++i];
+      if (!cli::ParseAddressList(text, only)) {
+        std::fprintf(stderr,
+                     "Ключу --only нужны адреса на шине от 1 до 255 через запятую, а не %s\n%s",
+                     QuoteName(text).c_str(), cli::ShortUsage(cli::FindCommand("")).c_str());
+        o.ok = false;
+      }
+      for (uint8_t a : only) o.window.search.only.set(a);
     } else if (arg == "--screenshot" && i + 1 < argc) {
       o.screenshot = argv[++i];
     } else if (arg == "--tour" && i + 1 < argc) {
@@ -44,8 +55,8 @@ GuiOptions ParseGuiOptions(int argc, char** argv) {
     } else if (arg == "--capture" && i + 1 < argc) {
       o.capture = argv[++i];
     } else {
-      const bool needsValue = arg == "--port" || arg == "--screenshot" || arg == "--tour" ||
-                              arg == "--trace" || arg == "--capture";
+      const bool needsValue = arg == "--port" || arg == "--only" || arg == "--screenshot" ||
+                              arg == "--tour" || arg == "--trace" || arg == "--capture";
       const std::string message =
           needsValue ? "Ключу " + arg + " нужно значение" : "Неизвестный ключ " + QuoteName(arg);
       std::fprintf(stderr, "%s\n%s", message.c_str(),

@@ -50,6 +50,7 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n) combo->addItem(QString::number(n));
   // 2, 3. The connection: session, device table, engine, tree model, ports.
   connection_ = std::make_unique<AppConnection>(*ticks_, *this, options.ports, options.fixedBus);
+  connection_->engine().SetSearchOptions(options.search);
   searchDialog_ = std::make_unique<SearchDialogSlot>(ui_, connection_->session(), this);
   connection_->tree().SetListener(this);
   for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n)
