@@ -211,7 +211,7 @@ constexpr CommandSpec kCommands[] = {
      "--address --demo --sim --port --trace --capture --only", Gsm, GsmWords},
     {"keys",
      "export|import --address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] "
-     "[--trace ФАЙЛ] [--capture ФАЙЛ.pcapng]",
+     "[--trace ФАЙЛ]",
      "перенести ключи контроллера Z90 в файл ключей и из него",
      "export записывает таблицу ключей контроллера Z90 по адресу АДРЕС в ФАЙЛ ключей, как кнопка "
      "«Сохранить ключи» окна «Ключи»; существующий ФАЙЛ заменяется только с --yes. import "
