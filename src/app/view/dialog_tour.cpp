@@ -61,6 +61,14 @@ const std::vector<TourRow>& Table() {
        true,
        300,
        ui::kIdCancel},
+      // The demo Z90 presents an unknown key at its entry reader once the key dialog waits: the
+      // picture shows it as a new key, selected.
+      {1016,
+       "ключи контроллера Z90",
+       {Select(DeviceItem(5)), Press(kButtonKeys)},
+       true,
+       2500,
+       ui::kIdCancel},
       {1017, "просмотр событий", {Press(kButtonEvents)}},
       {1019,
        "пульт PU70, группы Z7100",

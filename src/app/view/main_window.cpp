@@ -14,6 +14,7 @@
 #include "engine/view/event_viewer.h"
 #include "engine/view/search_dialog.h"
 #include "engine/view/write_indicator.h"
+#include "keys/view/key_dialog_view.h"
 #include "tree/view/tree_images.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
@@ -325,7 +326,10 @@ void MainWindow::OnSettings() {
 }
 
 void MainWindow::OnKeys() {
-  // The access keys dialog opens here once it exists.
+  // For a Z90 (its item or one of its sensors), and only while it answers.
+  const DeviceEntry& device = connection_->session().devices[selection_.address];
+  if (device.presence == 0 || device.type != kTypeZ90) return;
+  RunKeyDialog(ui_, connection_->keys(), selection_.address, this);
 }
 
 void MainWindow::OnEvents() { eventViewer_->Open(); }

@@ -1,0 +1,199 @@
+#include "keys/view/key_dialog_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QShowEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+#include "ui/controls.h"
+#include "ui/file_name.h"
+#include "ui/notify.h"
+#include "ui_dialog_1016.h"
+
+namespace tvm {
+
+namespace {
+
+using namespace keys_ui;
+
+// The editors disabled while no key is selected, and the controls that follow the model.
+constexpr int kEnabledControls[] = {kKeyList,  kSaveFile,   kLoadFile,  kDeleteKey, kDeleteAll,
+                                    kLevel,    kLongCheck,  kRangeCheck, kPassCheck, kStartDate,
+                                    kStartTime, kEndDate,   kEndTime,   kPassUpDown};
+// The widths of the first four columns in hundredths of the list's width; the fifth, the
+// long-opening mark, has none.
+constexpr int kColumnPercent[] = {30, 27, 33, 10};
+
+QDate DateOf(const CalendarDate& d) { return QDate(d.year, d.month, d.day); }
+CalendarDate CalendarOf(QDate d) { return {d.year(), d.month(), d.day()}; }
+
+ui::BoxIcon BoxIconOf(KeyMessageIcon icon) {
+  switch (icon) {
+    case KeyMessageIcon::kQuestion:
+      return ui::BoxIcon::kQuestion;
+    case KeyMessageIcon::kWarning:
+      return ui::BoxIcon::kWarning;
+    case KeyMessageIcon::kError:
+      break;
+  }
+  return ui::BoxIcon::kError;
+}
+
+}  // namespace
+
+KeyDialog::KeyDialog(ui::UiContext& ui, AccessKeys& keys, uint8_t address, QWidget* owner)
+    : QDialog(owner), ui_(ui), model_(keys, *this) {
+  ui::LoadTemplate<Ui::Dialog1016>(this);
+  ui::AttachUpDownEdits(this);
+  list_ = ui::Control<QTreeWidget>(this, kKeyList);
+  auto* combo = ui::Control<QComboBox>(this, kLevel);
+  for (const AccessLevel& level : AccessLevelTexts()) combo->addItem(ui::Utf8(level.text));
+  combo->setCurrentIndex(-1);
+  list_->header()->setSectionsClickable(false);
+  list_->header()->setStretchLastSection(false);
+  SetColumnWidths();
+  ConnectControls();
+  model_.Open(address);
+}
+
+KeyDialog::~KeyDialog() = default;
+
+void KeyDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  SetColumnWidths();  // the list's client width is known once it is shown
+}
+
+void KeyDialog::SetColumnWidths() {
+  const int width = list_->width() - 2 * list_->frameWidth();
+  for (int c = 0; c < 4; ++c) list_->setColumnWidth(c, width * kColumnPercent[c] / 100);
+  list_->setColumnWidth(kColumnLong, 0);
+  list_->header()->setMinimumSectionSize(0);
+  list_->header()->resizeSection(kColumnLong, 0);
+}
+
+void KeyDialog::ConnectControls() {
+  connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
+    if (filling_) return;
+    const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+    model_.Select(selected.isEmpty() ? -1 : list_->indexOfTopLevelItem(selected.front()));
+  });
+  ui::OnUserSelect(ui::Control<QComboBox>(this, kLevel),
+                   [this](int index) { model_.ChooseLevel(index); });
+  auto* longCheck = ui::Control<QCheckBox>(this, kLongCheck);
+  ui::OnUserClick(longCheck, [this, longCheck] { model_.SetLongOpening(longCheck->isChecked()); });
+  auto* range = ui::Control<QCheckBox>(this, kRangeCheck);
+  ui::OnUserClick(range, [this, range] { model_.SetRangeChecked(range->isChecked()); });
+  auto* passes = ui::Control<QCheckBox>(this, kPassCheck);
+  ui::OnUserClick(passes, [this, passes] { model_.SetPassChecked(passes->isChecked()); });
+  auto* spin = ui::Control<QSpinBox>(this, kPassUpDown);
+  ui::OnTextChange(spin, [this, spin] {
+    if (!filling_) model_.SetPassLimit(spin->value());
+  });
+  auto* startDate = ui::Control<QDateEdit>(this, kStartDate);
+  ui::OnUserPick(startDate, [this, startDate] { model_.SetStartDate(CalendarOf(startDate->date())); });
+  auto* startTime = ui::Control<QTimeEdit>(this, kStartTime);
+  ui::OnUserPick(startTime, [this, startTime] { model_.SetStartHour(startTime->time().hour()); });
+  auto* endDate = ui::Control<QDateEdit>(this, kEndDate);
+  ui::OnUserPick(endDate, [this, endDate] { model_.SetEndDate(CalendarOf(endDate->date())); });
+  auto* endTime = ui::Control<QTimeEdit>(this, kEndTime);
+  ui::OnUserPick(endTime, [this, endTime] { model_.SetEndHour(endTime->time().hour()); });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kDeleteKey), [this] { model_.DeleteKey(); });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kDeleteAll), [this] { model_.DeleteAll(); });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kSaveFile), [this] { model_.SaveFile(); });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kLoadFile), [this] { model_.LoadFile(); });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kOk), [this] { model_.Ok(); });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kCancel), [this] { model_.Cancel(); });
+}
+
+void KeyDialog::reject() { model_.Cancel(); }
+
+// ---------------------------------------------------------------------------------------------
+// Showing the model
+
+void KeyDialog::RefreshList() {
+  const std::vector<KeyRow>& rows = model_.rows();
+  while (list_->topLevelItemCount() > static_cast<int>(rows.size()))
+    delete list_->takeTopLevelItem(list_->topLevelItemCount() - 1);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(i));
+    if (item == nullptr) item = new QTreeWidgetItem(list_);
+    for (int c = 0; c < kKeyColumnCount; ++c) {
+      const QString text = ui::Utf8(rows[i].columns[static_cast<size_t>(c)]);
+      if (item->text(c) != text) item->setText(c, text);
+    }
+    item->setData(0, Qt::UserRole, QVariant::fromValue<quint32>(rows[i].sortValue));
+  }
+  const int selected = model_.selected();
+  QTreeWidgetItem* current = selected >= 0 ? list_->topLevelItem(selected) : nullptr;
+  if (current == nullptr) {
+    list_->clearSelection();
+  } else if (!current->isSelected() || list_->currentItem() != current) {
+    list_->setCurrentItem(current);
+  }
+}
+
+void KeyDialog::Refresh() {
+  filling_ = true;
+  RefreshList();
+  for (int id : kEnabledControls) ui::Control<QWidget>(this, id)->setEnabled(model_.IsEnabled(id));
+  for (int id : {kLongCheck, kRangeCheck, kPassCheck})
+    ui::Control<QCheckBox>(this, id)->setChecked(model_.IsChecked(id));
+  ui::Control<QComboBox>(this, kLevel)->setCurrentIndex(model_.levelIndex());
+  const DateRangePickers& p = model_.pickers();
+  ui::SetPickerDate(ui::Control<QDateEdit>(this, kStartDate), DateOf(p.startDate));
+  ui::SetPickerTime(ui::Control<QTimeEdit>(this, kStartTime), QTime(p.startHour, 0, 0));
+  ui::SetPickerDate(ui::Control<QDateEdit>(this, kEndDate), DateOf(p.endDate));
+  ui::SetPickerTime(ui::Control<QTimeEdit>(this, kEndTime), QTime(p.endHour, 59, 59));
+  auto* spin = ui::Control<QSpinBox>(this, kPassUpDown);
+  if (spin->value() != model_.passLimit()) spin->setValue(model_.passLimit());
+  ui::Control<QLineEdit>(this, kTotal)->setText(ui::Utf8(model_.totalText()));
+  filling_ = false;
+}
+
+void KeyDialog::ShowRow(int row) {
+  list_->setFocus();
+  if (QTreeWidgetItem* item = row >= 0 ? list_->topLevelItem(row) : nullptr)
+    list_->scrollToItem(item);
+}
+
+void KeyDialog::Hide() {
+  // Out of sight but still modal, so that nothing else is started while the keys are written;
+  // hiding it would end its modal run.
+  setEnabled(false);
+  setWindowOpacity(0.0);
+  move(-10000 - width(), -10000 - height());
+}
+
+void KeyDialog::Close() {
+  if (closing_) return;
+  closing_ = true;
+  done(kOk);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boxes and files
+
+bool KeyDialog::AskYesNo(std::string_view text, std::string_view caption, KeyMessageIcon icon) {
+  return ui_.host.AskYesNo(ui::Utf8(text), ui::Utf8(caption), BoxIconOf(icon));
+}
+
+void KeyDialog::ShowError(std::string_view text) { ui_.host.ShowError(ui::Utf8(text)); }
+
+std::optional<std::string> KeyDialog::AskFileName(bool save) {
+  if (!ui::AskFileName(ui_, save ? ui::kAskSave : ui::kAskOpen)) return std::nullopt;
+  return ui_.fileName.path;
+}
+
+void RunKeyDialog(ui::UiContext& ui, AccessKeys& keys, uint8_t address, QWidget* owner) {
+  if (keys.state() == AccessKeys::State::kSaving) return;  // a save still runs
+  KeyDialog dialog(ui, keys, address, owner);
+  if (!dialog.model().closed()) ui.host.RunModal(dialog);
+}
+
+}  // namespace tvm

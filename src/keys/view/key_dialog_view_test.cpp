@@ -1,0 +1,204 @@
+// Dialog 1016 over its model, against a Z90 on the virtual bus: the template, the list filled by
+// the steps, the editors reaching the rows, a presented key, the key files through a scripted
+// host, and OK keeping the dialog out of sight until the save has written the table.
+#include "keys/view/key_dialog_view.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "base/windows1251.h"
+#include "sim/models/z90_model.h"
+#include "testing/sim_rig.h"
+#include "testing/view/scripted_dialog_host.h"
+#include "ui/controls.h"
+
+namespace tvm {
+namespace {
+
+using namespace keys_ui;
+using sim::Space;
+namespace fs = std::filesystem;
+
+constexpr uint8_t kA = 5;
+
+template <typename T>
+T* C(const QWidget* dialog, int id) {
+  return ui::Control<T>(dialog, id);
+}
+
+KeyRecordBytes Key(uint32_t sortValue, uint8_t byte4) {
+  return {static_cast<uint8_t>(sortValue >> 24), static_cast<uint8_t>(sortValue >> 16),
+          static_cast<uint8_t>(sortValue >> 8), static_cast<uint8_t>(sortValue), byte4, 0x10,
+          0, 0, 0, 0, 0, 0};
+}
+
+class KeyDialogView : public ::testing::Test {
+ protected:
+  KeyDialogView() {
+    auto model = std::make_unique<sim::Z90Model>(kA);
+    z90 = model.get();
+    rig.bus.Add(std::move(model));
+    rig.bus.SetRecording(false);
+    std::vector<uint8_t> group(49, 0);
+    std::fill(group.begin(), group.begin() + 7, uint8_t{3});
+    z90->Load(Space::kExt, 32, group);  // group record 0: pass
+    z90->StoreKeys({Key(0x10000000, 0xC1), Key(0x20000000, 0x02)});
+    EXPECT_TRUE(rig.Open().ok);
+    EXPECT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 600000));
+    file = (fs::temp_directory_path() / ("tm_keyview_" + std::to_string(getpid()) + ".txt")).string();
+    fs::remove(file);
+  }
+  ~KeyDialogView() override { fs::remove(file); }
+
+  bool Run(const std::function<bool()>& done) {
+    return rig.RunUntil(
+        [&] {
+          keys.Poll();
+          return done();
+        },
+        600000);
+  }
+  std::unique_ptr<KeyDialog> Open() {
+    auto dialog = std::make_unique<KeyDialog>(ui, keys, kA, nullptr);
+    EXPECT_TRUE(Run([&] { return dialog->model().loaded(); }));
+    return dialog;
+  }
+  QTreeWidget* List(const KeyDialog& d) { return C<QTreeWidget>(&d, kKeyList); }
+
+  sim::SimRig rig;
+  sim::Z90Model* z90 = nullptr;
+  AccessKeys keys{rig.engine, rig.eventLog};
+  ui::ScriptedDialogHost host;
+  ui::UiContext ui{host};
+  std::string file;
+};
+
+TEST_F(KeyDialogView, TemplateAndTheStateBeforeTheTableArrives) {
+  KeyDialog dialog(ui, keys, kA, nullptr);
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Ключи"));
+  EXPECT_TRUE(ui::DuplicateControlIds(&dialog).empty());
+  for (int id : {kKeyList, kLevel, kLongCheck, kRangeCheck, kStartDate, kStartTime, kEndDate,
+                 kEndTime, kPassCheck, kPassUpDown, kLoadFile, kSaveFile})
+    EXPECT_FALSE(C<QWidget>(&dialog, id)->isEnabled()) << id;
+  EXPECT_EQ(C<QComboBox>(&dialog, kLevel)->count(), 12);
+  EXPECT_EQ(C<QComboBox>(&dialog, kLevel)->itemText(11), QStringLiteral("Вход и снятие с охраны"));
+  EXPECT_EQ(List(dialog)->columnCount(), 5);
+  EXPECT_EQ(List(dialog)->headerItem()->text(2), QStringLiteral("Время действия"));
+  EXPECT_EQ(List(dialog)->columnWidth(4), 0);
+  EXPECT_EQ(C<QSpinBox>(&dialog, kPassUpDown)->maximum(), 255);
+  EXPECT_NE(ui::FindControl(&dialog, kPassEdit), nullptr);
+  EXPECT_TRUE(C<QLineEdit>(&dialog, kTotal)->text().isEmpty());
+}
+
+TEST_F(KeyDialogView, ListFillsAndTheEditorsWriteIntoTheSelectedRow) {
+  auto dialog = Open();
+  QTreeWidget* list = List(*dialog);
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Генеральный"));
+  EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Проход через дверь"));
+  EXPECT_EQ(C<QLineEdit>(dialog.get(), kTotal)->text(), QStringLiteral("2"));
+  EXPECT_TRUE(list->isEnabled());
+  EXPECT_TRUE(C<QPushButton>(dialog.get(), kSaveFile)->isEnabled());
+
+  list->setCurrentItem(list->topLevelItem(1));  // the user clicks the second key
+  EXPECT_EQ(dialog->model().selected(), 1);
+  auto* combo = C<QComboBox>(dialog.get(), kLevel);
+  EXPECT_TRUE(combo->isEnabled());
+  EXPECT_EQ(combo->currentIndex(), 0);
+  combo->setCurrentIndex(3);
+  Q_EMIT combo->activated(3);
+  EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Выход"));
+
+  auto* range = C<QCheckBox>(dialog.get(), kRangeCheck);
+  EXPECT_FALSE(C<QDateEdit>(dialog.get(), kStartDate)->isEnabled());
+  range->click();
+  EXPECT_TRUE(C<QDateEdit>(dialog.get(), kStartDate)->isEnabled());
+  // Today at the rig's clock (31.12.26 10h): the range is switched on around the present hour.
+  EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("с 31.12.26 00:00:00 по 31.12.26 23:59:59"));
+
+  C<QCheckBox>(dialog.get(), kPassCheck)->click();
+  EXPECT_TRUE(C<QSpinBox>(dialog.get(), kPassUpDown)->isEnabled());
+  EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("1"));
+  C<QSpinBox>(dialog.get(), kPassUpDown)->setValue(42);
+  EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("42"));
+  C<QCheckBox>(dialog.get(), kLongCheck)->click();
+  EXPECT_EQ(list->topLevelItem(1)->text(4), QStringLiteral("1"));
+
+  // OK: out of sight but not closed until the save has written the table.
+  C<QPushButton>(dialog.get(), kOk)->click();
+  EXPECT_TRUE(dialog->waitingForSave());
+  EXPECT_FALSE(dialog->isEnabled());
+  ASSERT_TRUE(Run([&] { return dialog->model().closed(); }));
+  EXPECT_EQ(dialog->model().outcome(), KeySaveOutcome::kWritten);
+  const auto stored = z90->Keys();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1][4], 0x03);  // group record 1 (number 3) created for the exit
+  EXPECT_EQ(stored[1][5], 0x10 | 0x20 | 0x40 | 0x80 | (26 >> 4));
+  EXPECT_EQ(stored[1][11], 42);
+  EXPECT_EQ(z90->memory(Space::kExt)[81], 2);
+}
+
+TEST_F(KeyDialogView, PresentedKeyAppearsSelected) {
+  auto dialog = Open();
+  z90->PushEvent(sim::MakeKeyEvent(98, 0x0A0B0C0D, {}));
+  ASSERT_TRUE(Run([&] { return List(*dialog)->topLevelItemCount() == 3; }));
+  QTreeWidgetItem* item = List(*dialog)->topLevelItem(2);
+  EXPECT_EQ(item->text(0), QStringLiteral("218893066(0xd0c0b0a)"));
+  EXPECT_EQ(item->text(1), QStringLiteral("НОВЫЙ КЛЮЧ"));
+  EXPECT_TRUE(item->isSelected());
+  EXPECT_EQ(C<QComboBox>(dialog.get(), kLevel)->currentIndex(), -1);
+  EXPECT_TRUE(C<QComboBox>(dialog.get(), kLevel)->isEnabled());
+  EXPECT_TRUE(C<QCheckBox>(dialog.get(), kRangeCheck)->isEnabled());
+  EXPECT_EQ(C<QLineEdit>(dialog.get(), kTotal)->text(), QStringLiteral("3"));
+  // "Отмена": nothing is written, capture is off.
+  C<QPushButton>(dialog.get(), kCancel)->click();
+  EXPECT_TRUE(dialog->model().closed());
+  EXPECT_FALSE(rig.session.linkFlags.Test(LF_KEY_CAPTURE));
+  EXPECT_EQ(z90->KeyCount(), 2);
+}
+
+TEST_F(KeyDialogView, KeyFilesThroughTheHost) {
+  auto dialog = Open();
+  host.ChooseFile(QString::fromStdString(file));
+  C<QPushButton>(dialog.get(), kSaveFile)->click();
+  ASSERT_TRUE(fs::exists(file));
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes, "16(0x10);" + *Utf8ToWindows1251("Генеральный") + ";;;;\r\n32(0x20);" +
+                       *Utf8ToWindows1251("Проход через дверь") + ";;;;\r\n");
+  // Saving again asks before replacing; loading the file back asks for each key.
+  host.ChooseFile(QString::fromStdString(file)).AnswerNo();
+  C<QPushButton>(dialog.get(), kSaveFile)->click();
+  host.ChooseFile(QString::fromStdString(file)).AnswerNo().AnswerYes();
+  C<QPushButton>(dialog.get(), kLoadFile)->click();
+  std::vector<QString> questions;
+  for (const auto& box : host.boxes()) questions.push_back(box.text + "|" + box.caption);
+  ASSERT_EQ(questions.size(), 3u);
+  EXPECT_EQ(questions[0], QStringLiteral("Такой файл уже имеется. Перезаписать ?|"));
+  EXPECT_EQ(questions[1],
+            QStringLiteral("Ключ 16(0x10) уже имеется. Перезаписать ?|Внимание !"));
+  EXPECT_EQ(host.boxes()[1].icon, ui::BoxIcon::kWarning);
+  EXPECT_TRUE(host.unexpected().empty());
+  // A file that is not a key file: its message, the rows stay.
+  std::ofstream(file, std::ios::binary) << "\x01\x02;;\r\n";
+  host.ChooseFile(QString::fromStdString(file));
+  C<QPushButton>(dialog.get(), kLoadFile)->click();
+  EXPECT_EQ(host.boxes().back().text, QStringLiteral("Не файл ключей"));
+  EXPECT_EQ(List(*dialog)->topLevelItemCount(), 2);
+  host.ChooseFile(QString::fromStdString(file + ".missing"));
+  C<QPushButton>(dialog.get(), kLoadFile)->click();
+  EXPECT_EQ(host.boxes().back().text, QStringLiteral("Нет файла"));
+}
+
+}  // namespace
+}  // namespace tvm
