@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -250,11 +252,34 @@ std::unique_ptr<SimModel> BuildModel(const SceneDevice& d) {
   return model;
 }
 
+SceneActivity ParseActivity(const json& value, const std::string& place) {
+  Object(value, place);
+  CheckKeys(value, place, {"code", "source", "number", "key", "period", "start"});
+  for (const char* key : {"code", "period"})
+    if (!value.contains(key)) Fail(place, "нет ключа " + Quoted(key));
+  SceneActivity a;
+  a.code = static_cast<uint8_t>(Integer(value["code"], place + ".code", 0, 255));
+  if (value.contains("key")) {
+    if (value.contains("source") || value.contains("number"))
+      Fail(place, "у события ключа есть «key» и нет «source» и «number»");
+    a.key = ParseKeyCode(value["key"], place + ".key");
+  }
+  if (value.contains("source"))
+    a.source = static_cast<uint8_t>(Integer(value["source"], place + ".source", 0, 255));
+  if (value.contains("number"))
+    a.number = static_cast<uint16_t>(Integer(value["number"], place + ".number", 0, 65535));
+  a.periodUs = std::llround(Number(value["period"], place + ".period", 0.1, 86400) * 1e6);
+  a.startUs = value.contains("start")
+                  ? std::llround(Number(value["start"], place + ".start", 0, 86400) * 1e6)
+                  : a.periodUs;
+  return a;
+}
+
 SceneDevice ParseDevice(const json& value, const std::string& place) {
   Object(value, place);
   CheckKeys(value, place,
             {"type", "address", "status", "silent_after", "log_commands", "memory", "events",
-             "description"});
+             "activity", "description"});
   for (const char* key : {"type", "address"})
     if (!value.contains(key)) Fail(place, "нет ключа " + Quoted(key));
   SceneDevice d;
@@ -299,9 +324,17 @@ SceneDevice ParseDevice(const json& value, const std::string& place) {
         continue;
       }
       d.events.push_back(record);
-      if (!model->PushEvent(d.events.back()))
-        Fail(ep, "кольцо событий не вмещает ни одной записи");
+      if (!model->PushEvent(d.events.back())) Fail(ep, "кольцо событий не вмещает ни одной записи");
     }
+  }
+  if (value.contains("activity")) {
+    const json& activity = value["activity"];
+    const std::string at = place + ".activity";
+    if (!activity.is_array()) Fail(at, "нужен список событий");
+    if (!model->HasEventRing() && !activity.empty())
+      Fail(at, "у " + std::string(ModelTypeName(d.type)) + " нет кольца событий");
+    for (size_t i = 0; i < activity.size(); ++i)
+      d.activity.push_back(ParseActivity(activity[i], at + "[" + std::to_string(i) + "]"));
   }
   return d;
 }
@@ -400,9 +433,85 @@ SceneResult LoadScene(const std::string& path) {
   return result;
 }
 
+namespace {
+
+// An action that runs every `periodUs` from `atUs` on, for as long as the scheduler runs.
+struct Repeater {
+  VirtualScheduler& scheduler;
+  int64_t periodUs;
+  std::function<void()> action;
+};
+
+void RepeatFrom(const std::shared_ptr<Repeater>& r, int64_t atUs) {
+  r->scheduler.At(atUs, [r, atUs] {
+    r->action();
+    RepeatFrom(r, atUs + r->periodUs);
+  });
+}
+
+bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// The device clock one second later (two-digit years are 2000 + year).
+DeviceTime NextSecond(DeviceTime t) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (++t.second < 60) return t;
+  t.second = 0;
+  if (++t.minute < 60) return t;
+  t.minute = 0;
+  if (++t.hour < 24) return t;
+  t.hour = 0;
+  t.weekday = (t.weekday + 1) % 7;
+  const int month = std::clamp(t.month, 1, 12);
+  const int days = kDays[month - 1] + (month == 2 && LeapYear(2000 + t.year) ? 1 : 0);
+  if (++t.day <= days) return t;
+  t.day = 1;
+  if (++t.month <= 12) return t;
+  t.month = 1;
+  t.year = (t.year + 1) % 100;
+  return t;
+}
+
+// The running clock of a device with activity: a second more every second of bus time, from
+// whatever the clock holds (the PC sets it when it connects).
+struct RunningClock {
+  SimModel& model;
+  int64_t nextTickUs;
+  void CatchUp(int64_t nowUs) {
+    for (; nextTickUs <= nowUs; nextTickUs += 1'000'000) model.SetClock(NextSecond(model.Clock()));
+  }
+};
+
+// The scene's activity of one device: its clock runs, and each event of the list is recorded
+// every period, stamped with that clock.
+void StartActivity(VirtualScheduler& scheduler, SimModel& model,
+                   const std::vector<SceneActivity>& activity) {
+  constexpr int64_t kSecondUs = 1'000'000;
+  const int64_t now = scheduler.NowUs();
+  auto clock = std::make_shared<RunningClock>(RunningClock{model, now + kSecondUs});
+  RepeatFrom(std::make_shared<Repeater>(Repeater{
+                 scheduler, kSecondUs, [clock, &scheduler] { clock->CatchUp(scheduler.NowUs()); }}),
+             now + kSecondUs);
+  for (const SceneActivity& a : activity) {
+    auto record = [clock, &scheduler, &model, a] {
+      clock->CatchUp(scheduler.NowUs());
+      model.PushEvent(a.key ? MakeKeyEvent(a.code, *a.key, model.Clock())
+                            : MakeEvent(a.code, a.source, a.number, model.Clock()));
+    };
+    RepeatFrom(std::make_shared<Repeater>(Repeater{scheduler, a.periodUs, record}),
+               now + a.startUs);
+  }
+}
+
+}  // namespace
+
 void PopulateBus(const Scene& scene, VirtualBus& bus) {
   bus.SetConditions(scene.bus);
-  for (const auto& d : scene.devices) bus.Add(BuildModel(d), d.silentAfter);
+  for (const auto& d : scene.devices) {
+    std::unique_ptr<SimModel> model = BuildModel(d);
+    SimModel& added = *model;
+    bus.Add(std::move(model), d.silentAfter);
+    if (!d.activity.empty()) StartActivity(bus.scheduler(), added, d.activity);
+  }
 }
 
 std::string DemoSceneText() {

@@ -22,6 +22,16 @@ struct SceneMemory {
   std::vector<uint8_t> bytes;
 };
 
+// An event a controller records again and again, every `periodUs` from `startUs` on.
+struct SceneActivity {
+  uint8_t code = 0;
+  uint8_t source = 0;
+  uint16_t number = 0;
+  std::optional<uint32_t> key;  // a key event: the key code, most significant byte first
+  int64_t periodUs = 0;
+  int64_t startUs = 0;
+};
+
 struct SceneDevice {
   uint8_t type = 0;
   uint8_t address = 0;
@@ -32,6 +42,8 @@ struct SceneDevice {
   std::vector<EventBytes> events;   // pushed into the event ring after the memory
   // Z90 only: pushed when the PC reads the key groups (a key dialog opens).
   std::vector<EventBytes> keyDialogEvents;
+  // Controllers: events that keep happening; a device with activity keeps its clock running.
+  std::vector<SceneActivity> activity;
 };
 
 struct Scene {
@@ -51,7 +63,8 @@ SceneResult ParseScene(std::string_view text);
 // Reads and parses a scene file; a file that cannot be read is an error naming the path.
 SceneResult LoadScene(const std::string& path);
 
-// Creates the scene's device models on `bus` and sets its conditions.
+// Creates the scene's device models on `bus` and sets its conditions; the activity of the
+// scene's devices runs on the bus's scheduler from now on.
 void PopulateBus(const Scene& scene, VirtualBus& bus);
 
 // The built-in demo scene: one device of each type with contents for every dialog.

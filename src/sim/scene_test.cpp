@@ -95,6 +95,50 @@ TEST(Scene, DeviceFallsSilentAfterItsFrames) {
   EXPECT_EQ(replies, 4);  // two polls answered with two bytes each
 }
 
+// Activity: each event again every period from its start on, stamped with the device clock,
+// which keeps running from wherever it was set.
+// The records between a controller's read and write pointers (no wrap).
+std::vector<EventBytes> WaitingEvents(const SimModel& model) {
+  std::vector<EventBytes> events;
+  for (uint32_t at = model.EventReadPointer(); at < model.EventWritePointer(); at += 8) {
+    const std::vector<uint8_t> b = model.Read(Space::kExt, at, 8);
+    EventBytes e;
+    std::copy(b.begin(), b.end(), e.begin());
+    events.push_back(e);
+  }
+  return events;
+}
+
+TEST(Scene, ActivityRecordsItsEventsEveryPeriodWithTheRunningClock) {
+  VirtualScheduler scheduler;
+  VirtualBus bus(scheduler);
+  PopulateBus(MustParse(R"({"devices": [{"type": "Z90", "address": 5,
+      "memory": {"reg": {"0": "50 59 23 04 31 12 26"}},
+      "activity": [{"code": 130, "source": 2, "period": 40, "start": 15},
+                   {"code": 1, "key": "0x0A0B0C0D", "period": 100}]}]})"),
+              bus);
+  auto& z90 = dynamic_cast<SimModel&>(bus.device(0));
+  scheduler.RunFor(14'900'000);
+  EXPECT_EQ(WaitingEvents(z90).size(), 0u);
+  scheduler.RunFor(200'000);  // 15.1 s
+  ASSERT_EQ(WaitingEvents(z90).size(), 1u);
+  scheduler.RunUntil(205'000'000);  // 15, 55, 95, 135, 175 s; the key at 100 and 200 s
+  const std::vector<EventBytes> events = WaitingEvents(z90);
+  ASSERT_EQ(events.size(), 7u);
+  std::vector<int> codes;
+  for (const EventBytes& e : events) codes.push_back(e[7]);
+  EXPECT_EQ(codes, (std::vector<int>{130, 130, 130, 1, 130, 130, 1}));
+  // The first door event at 23:59:50 + 15 s: the next day, 01.01.27 00:00:05.
+  const EventBytes& first = events[0];
+  EXPECT_EQ(first[2], 2);
+  EXPECT_EQ(first[3], 0x71);  // year digit 7, January
+  EXPECT_EQ(first[4] >> 3, 1);
+  EXPECT_EQ(first[6], 5);
+  const EventBytes& key = events[3];
+  EXPECT_EQ((std::array<uint8_t, 4>{key[0], key[1], key[2], key[6]}),
+            (std::array<uint8_t, 4>{0x0A, 0x0B, 0x0C, 0x0D}));
+}
+
 struct BadScene {
   const char* text;
   const char* error;
@@ -164,6 +208,16 @@ const BadScene kBadScenes[] = {
     {R"({"devices": [{"type": "Z90", "address": 5, "memory": {"param": {"255": "00"}},
                       "events": [{"code": 1}]}]})",
      "«devices[0].events[0]»: кольцо событий не вмещает ни одной записи"},
+    {R"({"devices": [{"type": "PU70", "address": 5, "activity": [{"code": 1, "period": 9}]}]})",
+     "«devices[0].activity»: у PU70 нет кольца событий"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "activity": [{"code": 130}]}]})",
+     "«devices[0].activity[0]»: нет ключа «period»"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "activity": [{"code": 130, "period": 0}]}]})",
+     "«devices[0].activity[0].period»: 0 вне диапазона 0.1..86400"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "activity": [{"code": 1, "period": 5, "key": 1, "number": 2}]}]})",
+     "«devices[0].activity[0]»: у события ключа есть «key» и нет «source» и «number»"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "activity": [{"code": 1, "period": 5, "every": 2}]}]})",
+     "«devices[0].activity[0]»: неизвестный ключ «every»"},
     {R"({"bus": {"echo": "yes"}, "devices": []})", "«bus.echo»: нужно «true» или «false»"},
     {R"({"bus": {"loss": 1.5}, "devices": []})", "«bus.loss»: 1.5 вне диапазона 0..1"},
     {R"({"bus": {"latency": 2}, "devices": []})", "«bus»: неизвестный ключ «latency»"},
