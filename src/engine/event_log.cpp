@@ -198,7 +198,7 @@ StepResult EventLog::RecordRead(Engine& engine, const Job& job, uint8_t address)
     return StepResult::kContinue;
   }
   const EventRecord record = EventRecord::FromBytes(job.buffer);
-  ShowRecord(engine, record);
+  ShowRecord(engine, address, record);
   if (s.linkFlags.Test(LF_KEY_CAPTURE)) {
     if (record.IsKeyEvent()) {
       PresentKey(record.KeyCode());
@@ -243,10 +243,11 @@ void EventLog::PresentKey(uint32_t sortValue) {
   if (keyPresented_) keyPresented_(sortValue);
 }
 
-void EventLog::ShowRecord(Engine& engine, const EventRecord& record) {
+void EventLog::ShowRecord(Engine& engine, uint8_t address, const EventRecord& record) {
   if (sink_ == nullptr) return;
-  if (const auto line = FormatEventLine(record, engine.clock().LocalNow()))
-    sink_->AddEventLine(*line);
+  const auto line = FormatEventLine(record, engine.clock().LocalNow());
+  sink_->AddEventRecord(address, record, line);
+  if (line) sink_->AddEventLine(*line);
 }
 
 void RegisterEventSteps(Engine& engine, EventLog& log) {

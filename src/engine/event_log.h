@@ -98,6 +98,10 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   virtual void AddEventLine(std::string_view line) = 0;
+  // Every record read, before its line (`line` is empty for a code without a text, which
+  // adds no line): for sinks that keep the record itself and the controller it came from.
+  virtual void AddEventRecord(uint8_t /*address*/, const EventRecord& /*record*/,
+                              const std::optional<std::string>& /*line*/) {}
 };
 
 // The viewer's list of lines: at most 501, the oldest going first, the newest kept on the last
@@ -139,7 +143,7 @@ class EventLog {
  private:
   void QueueReadPointerWrite(Engine& engine, uint8_t address);
   void PresentKey(uint32_t sortValue);
-  void ShowRecord(Engine& engine, const EventRecord& record);
+  void ShowRecord(Engine& engine, uint8_t address, const EventRecord& record);
 
   EventSink* sink_ = nullptr;
   KeyPresentedHook keyPresented_;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/cli/connection.h"
+#include "app/cli/events_command.h"
 #include "app/cli/gsm_command.h"
 #include "app/cli/keys_command.h"
 #include "app/cli/headless_bus.h"
@@ -220,6 +221,16 @@ constexpr CommandSpec kCommands[] = {
      "называется в сообщении). Файл с ошибкой не записывается вовсе. Код 0 — только когда "
      "контроллер подтвердил каждую запись.",
      "--address --yes --demo --sim --port --trace --capture --only", Keys, KeysWords},
+    {"events",
+     "[--follow [--fast]] [--json] [--address АДРЕС] [--demo | --sim СЦЕНА.json | --port "
+     "УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "выводить события контроллеров",
+     "Открывает порт, ищет устройства и выводит каждое событие контроллеров строкой, как в окне "
+     "«Просмотр событий» (с --json: объектом JSON в строке; с --address: только событий "
+     "контроллера АДРЕС). Без --follow заканчивает, когда событий больше нет; с --follow "
+     "работает до SIGINT или SIGTERM и тогда закрывает порт, как кнопка «COM», с записью "
+     "параметров GSM. Каждая строка выводится сразу.",
+     "--follow --fast --json --address --demo --sim --port --trace --capture --only", Events},
 };
 
 }  // namespace

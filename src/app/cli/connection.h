@@ -154,6 +154,14 @@ class Connection {
     return ok && closed && traced ? kExitOk : kExitFailure;
   }
 
+  // The end of a command that runs until it is stopped (events --follow): a stop signal is its
+  // normal end, so after the same close it exits 0 without a message.
+  int EndWhenStopped(bool ok) {
+    const bool closed = Close();
+    const bool traced = FinishTrace();
+    return ok && closed && traced ? kExitOk : kExitFailure;
+  }
+
   bool AnyDevice() {
     for (const DeviceEntry& d : app().session().devices.entries)
       if (d.type != kTypeNone) return true;

@@ -39,6 +39,7 @@ class SimulatedHeadlessBus final : public HeadlessBus {
     return scheduler_.RunUntil(done, limitMs * 1000);
   }
   int64_t SearchLimitMs() const override { return kSimulatedSearchLimitMs; }
+  bool Simulated() const override { return true; }
 
  private:
   sim::VirtualScheduler scheduler_;

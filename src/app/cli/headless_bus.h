@@ -27,6 +27,8 @@ class HeadlessBus {
   virtual bool RunUntil(const std::function<bool()>& done, int64_t limitMs) = 0;
   // How long to wait for a whole search with first readings.
   virtual int64_t SearchLimitMs() const = 0;
+  // Whether the bus is simulated in virtual time (--demo, --sim).
+  virtual bool Simulated() const { return false; }
 
  protected:
   std::unique_ptr<AppConnection> connection_;

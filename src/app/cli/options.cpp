@@ -19,6 +19,9 @@ constexpr OptionSpec kOptions[] = {
     {"--address", "АДРЕС", ValueKind::kWord, "адрес устройства на шине, от 1 до 255"},
     {"--yes", "", ValueKind::kNone, "отвечать «Да» на вопросы (без него ответ «Нет»)"},
     {"--json", "", ValueKind::kNone, "результат в формате JSON"},
+    {"--follow", "", ValueKind::kNone, "для events: работать до остановки (SIGINT, SIGTERM)"},
+    {"--fast", "", ValueKind::kNone,
+     "для events --follow с --demo или --sim: имитируемое время без ожидания"},
     {"--trace", "ФАЙЛ", ValueKind::kFile, "записать в ФАЙЛ каждый обмен по шине"},
     {"--capture", "ФАЙЛ.pcapng", ValueKind::kFile,
      "записать обмен по шине в ФАЙЛ.pcapng для Wireshark (tools/wireshark/)"},
@@ -100,6 +103,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.pty = true;
     } else if (arg == "--json") {
       o.json = true;
+    } else if (arg == "--follow") {
+      o.follow = true;
+    } else if (arg == "--fast") {
+      o.fast = true;
     } else if (arg == "--address") {
       std::string text;
       if (!value(text)) return std::nullopt;

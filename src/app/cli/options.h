@@ -20,6 +20,8 @@ struct Options {
   bool yes = false;           // --yes
   bool pty = false;           // --pty
   bool json = false;          // --json
+  bool follow = false;        // --follow
+  bool fast = false;          // --fast
   int address = -1;           // --address
   std::vector<uint8_t> only;  // --only A[,B...]: the addresses the search polls (empty: all)
   bool help = false;          // --help or -h

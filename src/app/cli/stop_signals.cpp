@@ -28,6 +28,9 @@ void InstallStopSignals() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // Output to a pipe whose reader has gone (`events --follow | head`) fails with EPIPE, and the
+  // command ends as after a stop signal, with the restore write, instead of dying silently.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 int StopSignal() { return firstSignal.load(); }
