@@ -379,10 +379,13 @@ TEST(HeadlessHelp, HelpVersionAndUsageErrorsHaveTheirExitCodesAndFirstLines) {
   EXPECT_EQ(RunApart("--version").out, std::string("tuvik-mirtan ") + TM_VERSION + "\n");
   // The usage of a mistake made for a command is that command's.
   EXPECT_NE(RunApart("scan --bogus").err.find("\n" + scanUsage), std::string::npos);
-  // The window's options are checked before a window opens.
+#if TM_CLI_HAS_WINDOWS
+  // The window's options are checked before a window opens (a program built without windows
+  // shows scan --demo instead).
   const CliRun window = RunCli("--frobnicate", "2>&1 </dev/null", "QT_QPA_PLATFORM=offscreen ");
   EXPECT_EQ(window.status, 2) << window.out;
   EXPECT_EQ(FirstLine(window.out), "Неизвестный ключ «--frobnicate»");
+#endif
 }
 
 // Every command and option the program knows is in --help and in the completion.
