@@ -222,7 +222,7 @@ constexpr CommandSpec kCommands[] = {
      "контроллер подтвердил каждую запись.",
      "--address --yes --demo --sim --port --trace --capture --only", Keys, KeysWords},
     {"events",
-     "[--follow [--fast]] [--json] [--address АДРЕС] [--demo | --sim СЦЕНА.json | --port "
+     "[--follow [--no-pace]] [--json] [--address АДРЕС] [--demo | --sim СЦЕНА.json | --port "
      "УСТРОЙСТВО] [--trace ФАЙЛ]",
      "выводить события контроллеров",
      "Открывает порт, ищет устройства и выводит каждое событие контроллеров строкой, как в окне "
@@ -230,7 +230,7 @@ constexpr CommandSpec kCommands[] = {
      "контроллера АДРЕС). Без --follow заканчивает, когда событий больше нет; с --follow "
      "работает до SIGINT или SIGTERM и тогда закрывает порт, как кнопка «COM», с записью "
      "параметров GSM. Каждая строка выводится сразу.",
-     "--follow --fast --json --address --demo --sim --port --trace --capture --only", Events},
+     "--follow --no-pace --json --address --demo --sim --port --trace --capture --only", Events},
 };
 
 }  // namespace

@@ -122,7 +122,7 @@ int Events(const Options& o) {
 
   if (!c.Open() || !c.AwaitSearch()) return c.End(false);
   const Clock& clock = c.app().engine().clock();
-  const bool paced = o.follow && c.bus().Simulated() && !o.fast;
+  const bool paced = o.follow && c.bus().Simulated() && !o.noPace;
   const auto wallStart = std::chrono::steady_clock::now();
   const int64_t busStart = clock.MonotonicMs();
   int64_t quietSince = busStart;

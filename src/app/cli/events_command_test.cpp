@@ -108,7 +108,7 @@ TEST(HeadlessEvents, FollowShowsTheActivityUntilStoppedThenWritesTheRestore) {
       dup2(out[1], 1);
       close(out[0]);
       close(out[1]);
-      execl(TM_CLI_PATH, TM_CLI_PATH, "events", "--follow", "--fast", "--demo", "--json", "--trace",
+      execl(TM_CLI_PATH, TM_CLI_PATH, "events", "--follow", "--no-pace", "--demo", "--json", "--trace",
             trace.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -145,7 +145,7 @@ TEST(HeadlessEvents, OutputThatCannotBeWrittenEndsWithTheRestoreWrite) {
   const std::string trace = testing::TempDir() + "events_pipe_trace.txt";
   const std::string errors = testing::TempDir() + "events_pipe_errors.txt";
   const CliRun run =
-      RunCli("events --follow --fast --demo --trace " + trace + " 2>" + errors + " | head -1");
+      RunCli("events --follow --no-pace --demo --trace " + trace + " 2>" + errors + " | head -1");
   EXPECT_EQ(Lines(run.out).size(), 1u) << run.out;
   EXPECT_NE(ReadText(errors).find("Не могу вывести результат"), std::string::npos)
       << ReadText(errors);

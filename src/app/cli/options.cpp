@@ -20,7 +20,7 @@ constexpr OptionSpec kOptions[] = {
     {"--yes", "", ValueKind::kNone, "отвечать «Да» на вопросы (без него ответ «Нет»)"},
     {"--json", "", ValueKind::kNone, "результат в формате JSON"},
     {"--follow", "", ValueKind::kNone, "для events: работать до остановки (SIGINT, SIGTERM)"},
-    {"--fast", "", ValueKind::kNone,
+    {"--no-pace", "", ValueKind::kNone,
      "для events --follow с --demo или --sim: имитируемое время без ожидания"},
     {"--trace", "ФАЙЛ", ValueKind::kFile, "записать в ФАЙЛ каждый обмен по шине"},
     {"--capture", "ФАЙЛ.pcapng", ValueKind::kFile,
@@ -105,8 +105,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.json = true;
     } else if (arg == "--follow") {
       o.follow = true;
-    } else if (arg == "--fast") {
-      o.fast = true;
+    } else if (arg == "--no-pace") {
+      o.noPace = true;
     } else if (arg == "--address") {
       std::string text;
       if (!value(text)) return std::nullopt;

@@ -21,7 +21,7 @@ struct Options {
   bool pty = false;           // --pty
   bool json = false;          // --json
   bool follow = false;        // --follow
-  bool fast = false;          // --fast
+  bool noPace = false;        // --no-pace
   int address = -1;           // --address
   std::vector<uint8_t> only;  // --only A[,B...]: the addresses the search polls (empty: all)
   bool help = false;          // --help or -h
