@@ -2,6 +2,11 @@
 # scripts/package.sh, a release build with the distribution's hardening flags). Everything the
 # program needs at run time is inside the executable; the rest is for the desktop and the shell.
 
+# Instrumented builds (sanitizers, fuzzing) are never packaged.
+if(TM_BUILD_FUZZ OR TM_SANITIZE)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 set(TM_PACKAGE_FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/package)

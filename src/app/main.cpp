@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/cli/commands.h"
+#include "app/cli/usage.h"
 
 #ifdef TM_HAVE_GUI
 #include "app/view/gui_main.h"
@@ -36,6 +37,8 @@ bool AsksAboutTheProgram(int argc, char** argv) {
 int main(int argc, char** argv) {
   const bool command = argc > 1 && std::strncmp(argv[1], "--", 2) != 0;
   if (command || AsksAboutTheProgram(argc, argv)) return tvm::cli::Main(argc, argv);
+  // A mistake in the window's options is one with or without a display.
+  if (!tvm::cli::WindowOptionsValid(argc, argv)) return 2;
 #ifdef TM_HAVE_GUI
   if (HasDisplay()) return tvm::RunGui(argc, argv);
   std::fprintf(stderr, "Нет дисплея для окна программы: показываю scan --demo.\n");

@@ -1,5 +1,6 @@
 #include "app/cli/usage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <vector>
@@ -159,6 +160,24 @@ std::string ShortUsage(const CommandSpec* command) {
          (command != nullptr && !command->name.empty() ? " " + std::string(command->name) : "") +
          " --help\n";
   return out;
+}
+
+bool WindowOptionsValid(int argc, char** argv) {
+  const CommandSpec* window = FindCommand("");
+  const std::vector<std::string_view> allowed = Words(window->options);
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const OptionSpec* option = FindOption(arg);
+    if (option == nullptr || std::find(allowed.begin(), allowed.end(), arg) == allowed.end()) {
+      UsageError("", "Неизвестный ключ «" + std::string(arg) + "»");
+      return false;
+    }
+    if (!option->value.empty() && ++i >= argc) {
+      UsageError("", "Ключу " + std::string(arg) + " нужно значение");
+      return false;
+    }
+  }
+  return true;
 }
 
 int UsageError(std::string_view command, const std::string& message) {

@@ -55,6 +55,9 @@ std::string OverallHelp();
 std::string CommandHelp(const CommandSpec& command);
 // After a mistake: the usage line(s) and where to read more (for stderr).
 std::string ShortUsage(const CommandSpec* command);
+// Whether argv (no command) holds only the window's options, each with its value; when not,
+// prints the mistake and the window's usage on standard error.
+bool WindowOptionsValid(int argc, char** argv);
 // A mistake on the command line of `command`: prints `message` and the command's usage on
 // standard error; returns the exit status 2.
 int UsageError(std::string_view command, const std::string& message);
