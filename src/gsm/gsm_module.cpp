@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/event_log.h"
 #include "engine/steps.h"
+#include "gsm/task_binding.h"
 
 namespace tvm::gsm {
 
@@ -589,10 +590,12 @@ namespace {
 constexpr Step kGsmSteps[] = {Step::kGsmImageRead,    Step::kGsmLabelsRead,
                               Step::kGsmFirstTextRead, Step::kWhiteListRead,
                               Step::kGsmPairTextRead,  Step::kGsmTextSlotRead,
-                              Step::kModemStatusRead};
+                              Step::kModemStatusRead,  Step::kBindingTasksRead,
+                              Step::kBindingTextRead};
 }  // namespace
 
-GsmModule::GsmModule(Engine& engine) : engine_(engine) {
+GsmModule::GsmModule(Engine& engine)
+    : engine_(engine), bindings_(std::make_unique<BindingEditor>(engine, state_)) {
   auto on = [&](Step step, auto action) {
     engine_.RegisterStep(step, [action](Engine&, const Job&, uint8_t address) {
       action(address);
@@ -606,6 +609,8 @@ GsmModule::GsmModule(Engine& engine) : engine_(engine) {
   on(Step::kGsmPairTextRead, [this](uint8_t) { pairs_.PairTextRead(); });
   on(Step::kGsmTextSlotRead, [this](uint8_t) { picker_.TextSlotRead(); });
   on(Step::kModemStatusRead, [this](uint8_t address) { callTest_.StatusRead(address); });
+  on(Step::kBindingTasksRead, [this](uint8_t) { bindings_->TasksRead(); });
+  on(Step::kBindingTextRead, [this](uint8_t) { bindings_->TextRead(); });
 }
 
 GsmModule::~GsmModule() {

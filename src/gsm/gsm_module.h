@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -403,6 +404,8 @@ class CallTest {
 
 // ---------------------------------------------------------------------------------------------
 
+class BindingEditor;
+
 class GsmModule {
  public:
   // Registers the steps; the destructor removes them (before the engine goes).
@@ -417,6 +420,7 @@ class GsmModule {
   PhoneTextPicker& picker() { return picker_; }
   WhiteListEditor& whiteList() { return whiteList_; }
   CallTest& callTest() { return callTest_; }
+  BindingEditor& bindings() { return *bindings_; }
 
  private:
   Engine& engine_;
@@ -426,6 +430,7 @@ class GsmModule {
   PhoneTextPicker picker_{engine_, state_};
   WhiteListEditor whiteList_{engine_, state_};
   CallTest callTest_{engine_, state_};
+  std::unique_ptr<BindingEditor> bindings_;
 };
 
 }  // namespace tvm::gsm

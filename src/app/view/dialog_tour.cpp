@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
+#include <QListWidget>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -82,6 +83,30 @@ const std::vector<TourRow>& Table() {
        /*settleMs=*/0,
        /*closeButton=*/0,
        /*closesItself=*/true},
+      // The GSM module at 12: its task list, a task's pairs, the choice of phone and text, the
+      // number editor, the white list and the call test. The module's status is polled only
+      // once the list's reads are done (a row can be selected then), one read per poll cycle.
+      {1008, "задачи GSM модуля", {Select(DeviceItem(12)), Press(kButtonConfigure)}},
+      {1012,
+       "задача 1 GSM модуля",
+       {Select(DeviceItem(12)), Press(kButtonConfigure), Await(1008), SelectRow(4133, 1),
+        Press(4135)}},
+      {1010,
+       "выбор телефона и текста (Добавить в задаче 1)",
+       {Select(DeviceItem(12)), Press(kButtonConfigure), Await(1008), SelectRow(4133, 1),
+        Press(4135), Await(1012), Press(4084)}},
+      {1011,
+       "номер телефона (Добавить в выборе телефона)",
+       {Select(DeviceItem(12)), Press(kButtonConfigure), Await(1008), SelectRow(4133, 1),
+        Press(4135), Await(1012), Press(4084), Await(1010), Press(4136)}},
+      {1009, "\"белый\" список GSM модуля",
+       {Select(DeviceItem(12)), Press(kButtonConfigure), Await(1008), Press(4130)}},
+      {1018,
+       "тест GSM",
+       {Select(DeviceItem(12)), Press(kButtonConfigure), Await(1008), SelectRow(4133, 0),
+        Press(4127)},
+       /*waitForReads=*/false,
+       /*settleMs=*/3000},
       // COM closes the port (after the restore write) and opens it again: a new search, whose
       // dialog the engine closes when the search is over.
       {1013,
@@ -315,6 +340,23 @@ void DialogTour::StepRoute() {
       }
       combo->setCurrentIndex(index);
       Q_EMIT combo->activated(index);  // as the user's choice
+      ++action_;
+      Enter(Phase::kRoute);
+      return;
+    }
+    case TourAction::kSelectRow: {
+      // A row of a list: enabled once the dialog's reads have filled it.
+      QWidget* list = ui::FindControl(window, a.number);
+      auto* tree = qobject_cast<QTreeWidget*>(list);
+      auto* box = qobject_cast<QListWidget*>(list);
+      const int rows = tree ? tree->topLevelItemCount() : box ? box->count() : 0;
+      if (list == nullptr || !list->isEnabled() || a.item.number >= rows) {
+        if (Elapsed() > kStepLimitMs)
+          Fail(QStringLiteral("в списке %1 нет строки %2").arg(a.number).arg(a.item.number));
+        return;
+      }
+      if (tree) tree->setCurrentItem(tree->topLevelItem(a.item.number));
+      if (box) box->setCurrentRow(a.item.number);
       ++action_;
       Enter(Phase::kRoute);
       return;

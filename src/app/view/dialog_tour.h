@@ -47,6 +47,7 @@ struct TourAction {
     kAwaitPortClosed,  // wait until the port is closed
     kPick,             // choose the entry of combo box `number` of the current window that
                        // begins with `text` (once the combo is enabled)
+    kSelectRow,        // select row item.number of list `number` of the current window
   };
   Kind kind = kPress;
   int number = 0;
@@ -58,6 +59,9 @@ inline TourAction Press(int button) { return {TourAction::kPress, button, {}}; }
 inline TourAction Await(int dialog) { return {TourAction::kAwait, dialog, {}}; }
 inline TourAction AwaitPortClosed() { return {TourAction::kAwaitPortClosed, 0, {}}; }
 inline TourAction Pick(int combo, const char* text) { return {TourAction::kPick, combo, {}, text}; }
+inline TourAction SelectRow(int list, int row) {
+  return {TourAction::kSelectRow, list, {0, kLevelDevice, row}};
+}
 
 struct TourRow {
   int dialog = 0;                 // the number; its window is the shown one named "Dialog<number>"

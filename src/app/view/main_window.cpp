@@ -16,6 +16,7 @@
 #include "engine/view/write_indicator.h"
 #include "keys/view/key_dialog_view.h"
 #include "tree/view/tree_images.h"
+#include "gsm/view/gsm_dialogs.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
 #include "ui_dialog_1001.h"
@@ -313,6 +314,12 @@ void MainWindow::OnSettings() {
       }
       break;
     }
+    case kTypeGsm: {
+      gsm::TaskListDialog dialog(ui_, connection_->gsm(), connection_->gsmImages(),
+                                 selection_.address, this);
+      ui_.host.RunModal(dialog);
+      break;
+    }
     case kTypePu70: {
       ConsoleDialog dialog(ui_, connection_->consoleParams(), connection_->tree(),
                            selection_.address, this);
@@ -320,7 +327,6 @@ void MainWindow::OnSettings() {
       break;
     }
     default:
-      // The GSM module's dialog opens here once it exists.
       break;
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -255,6 +256,41 @@ TEST_F(MainWindowTest, AFailedOpenShowsTheWarningIcon) {
   EXPECT_FALSE(ui::Control<QWidget>(window.get(), kIconPortOpen)->isVisibleTo(window.get()));
   EXPECT_EQ(ui::Control<QWidget>(window.get(), kIconPortFailed)->toolTip(),
             QStringLiteral("порт занят другой программой"));
+}
+
+}  // namespace
+}  // namespace tvm
+
+namespace tvm {
+namespace {
+
+TEST_F(MainWindowTest, TheSettingsButtonOfTheGsmModuleOpensItsTaskListAndTheCallTestPolls) {
+  const sim::SceneResult scene = sim::ParseScene(sim::DemoSceneText());
+  ASSERT_TRUE(scene);
+  sim::PopulateBus(*scene.scene, bus);
+  PressCom();
+  ASSERT_TRUE(RunUntilReady());
+  auto* tree = ui::Control<QTreeWidget>(window.get(), kTree);
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    if (tree->topLevelItem(i)->text(0).startsWith(QStringLiteral(" 12(0x0C)")))
+      tree->setCurrentItem(tree->topLevelItem(i));
+  bool opened = false;
+  host.InModal([&](QDialog& tasks) {
+    opened = tasks.objectName() == "Dialog1008";
+    const size_t before = host.modeless().size();
+    ui::Control<QPushButton>(&tasks, 4127)->click();
+    ASSERT_EQ(host.modeless().size(), before + 1);
+    QWidget* test = host.modeless().back();
+    ASSERT_EQ(test->objectName(), "Dialog1018");
+    EXPECT_TRUE(scheduler.RunUntil(
+        [&] { return !ui::Control<QLabel>(test, 4103)->text().isEmpty(); },
+        int64_t{20} * 1000 * 1000));
+    EXPECT_EQ(ui::Control<QLabel>(test, 4103)->text(), "МОДЕМ СВОБОДЕН");
+    tasks.done(0);
+  });
+  Button(kButtonConfigure)->click();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(window->connection().session().modemStatusWatch, 0);
 }
 
 }  // namespace

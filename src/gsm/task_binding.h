@@ -1,0 +1,114 @@
+// The binding of a Z90's events to GSM tasks without its windows: dialog 1020 "Привязка задач
+// GSM модуля" (the controller's `GsmTaskBinding`, ParamMemory 496..540, as a packed work table,
+// with the first SMS text of each bound task read from the GSM module in steps 47 and 48) and
+// dialog 1021 "Событие и источник" (one binding: its event, its source and the task).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gsm/gsm_module.h"
+
+namespace tvm::gsm {
+
+// "Все датчики": source 254.
+inline constexpr std::string_view kAllSensors = "Все датчики";
+inline constexpr std::string_view kNoGsmModule =
+    "GSM модуль не найден: тексты SMS задач не показываются";
+inline constexpr std::string_view kControllerOffline =
+    "Контроллер не отвечает: привязки не записаны";
+inline constexpr std::string_view kModuleSilentTexts =
+    "GSM модуль не отвечает: тексты SMS задач прочитаны не все";
+
+// The sensors of a Z90 as its tree shows them: number and item text (ItemPrefix, a blank and
+// the type name), from the 32 `SensorTypes` of its ParamImage.
+struct SensorItem {
+  uint8_t number = 0;
+  std::string text;  // UTF-8
+};
+std::vector<SensorItem> ControllerSensors(const uint8_t* sensorTypes);
+
+// Column 1 of a binding: the event text, and for a single sensor " ( ", its label, a blank,
+// its type name and " )".
+std::string BindingEventText(const BindingEntry& entry, const uint8_t* sensorTypes);
+
+struct BindingRowView {
+  std::string task, event, firstText;  // UTF-8, the three columns
+};
+
+class BindingListener {
+ public:
+  virtual ~BindingListener() = default;
+  virtual void BindingsChanged() = 0;
+};
+
+// Dialog 1021 for the current entry.
+struct EntryChoice {
+  std::vector<ListItem> events;   // codes 1..203 that have a text; index = code
+  std::vector<ListItem> sources;  // row 0 "Все датчики" (index 254), then the sensors
+  int eventRow = -1;              // the rows preselected; -1 none
+  int sourceRow = -1;
+  int task = 1;                   // the up-down, 0..15
+};
+
+class BindingEditor {
+ public:
+  BindingEditor(Engine& engine, GsmState& state) : engine_(engine), s_(state) {}
+
+  // Opening dialog 1020 for the Z90 at `controller`: the work table from its ParamImage and,
+  // with a GSM module on the bus, the read of its tasks (step 47).
+  void Open(uint8_t controller);
+  void Close() { listener_ = nullptr; }
+  void SetListener(BindingListener* listener) { listener_ = listener; }
+  // Watches the reads: a GSM module that went silent ends them and the list becomes usable.
+  void Poll();
+  void TasksRead();  // 47
+  void TextRead();   // 48
+
+  const std::vector<BindingRowView>& rows() const { return rows_; }
+  int selectedRow() const { return selected_; }  // the row to select after a refill; -1 none
+  bool ready() const { return ready_; }          // 4113, 4084, 4135 and 4087
+  // A line of text the dialog shows (no GSM module, a silent module, a controller offline).
+  const std::string& note() const { return note_; }
+  const BindingWorkTable& table() const { return s_.bindings; }
+
+  // "Добавить" / "Изменить": true when dialog 1021 is to open for the current entry.
+  bool Add();
+  bool Change(int selectedRow);
+  void Delete(int selectedRow);
+  // Dialog 1021.
+  EntryChoice Choice() const;
+  // OK of 1021: with an event row chosen the entry takes it, the source (-1 or row 0: any
+  // sensor) and the task; without, nothing changes.
+  void ChooseEntry(int eventRow, int sourceRow, int task);
+  // 1021 has closed: the list anew.
+  void EndEntry() { Refresh(); }
+  // OK: true when the table was written (the controller is online); false leaves the dialog
+  // open with a note.
+  bool Ok();
+
+ private:
+  void Refresh();
+  void FillTexts();
+  void WalkFirstTexts();
+  void Finish();
+  const uint8_t* SensorTypes() const;
+
+  Engine& engine_;
+  GsmState& s_;
+  BindingListener* listener_ = nullptr;
+  uint8_t controller_ = 0;
+  uint8_t module_ = 0;
+  int current_ = 0;
+  int selected_ = -1;
+  bool ready_ = false;
+  bool loading_ = false;
+  std::string note_;
+  std::vector<BindingRowView> rows_;
+  PendingReads taskReads_, textReads_;
+};
+
+}  // namespace tvm::gsm

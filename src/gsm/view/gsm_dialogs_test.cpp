@@ -1,0 +1,314 @@
+// The GSM dialogs over their models, against the demo bus in virtual time: what 1008 shows as
+// its chain runs, the nested 1012, 1010 and 1011 through a scripted host, the white list, the
+// call test window with its status polling, the phone key filter, the HEX buttons and a module
+// that stops answering.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "engine/engine.h"
+#include "gsm/view/gsm_dialogs.h"
+#include "sim/scene.h"
+#include "testing/sim_rig.h"
+#include "testing/view/scripted_dialog_host.h"
+#include "ui/controls.h"
+#include "ui/gui_test_support.h"
+
+namespace tvm::gsm {
+namespace {
+
+using sim::Space;
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t kGsm = 12;
+
+template <typename T>
+T* C(const QWidget* dialog, int id) {
+  return ui::Control<T>(dialog, id);
+}
+QString Text(std::string_view text) { return ui::Utf8(text); }
+bool Enabled(const QWidget* dialog, int id) { return C<QWidget>(dialog, id)->isEnabled(); }
+void Click(const QWidget* dialog, int id) { C<QPushButton>(dialog, id)->click(); }
+QString Cell(const QWidget* dialog, int list, int row, int column) {
+  return C<QTreeWidget>(dialog, list)->topLevelItem(row)->text(column);
+}
+void SelectRow(const QWidget* dialog, int list, int row) {
+  auto* tree = C<QTreeWidget>(dialog, list);
+  tree->clearSelection();
+  tree->topLevelItem(row)->setSelected(true);
+}
+void Type(QWidget* edit, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(edit, &press);
+  }
+}
+
+class GsmDialogs : public ::testing::Test {
+ protected:
+  GsmDialogs() {
+    const sim::SceneResult scene = sim::ParseScene(sim::DemoSceneText());
+    EXPECT_TRUE(scene);
+    sim::PopulateBus(*scene.scene, rig.bus);
+    EXPECT_TRUE(rig.Open().ok);
+    EXPECT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 120000));
+    module = rig.bus.Find(kGsm);
+  }
+  std::unique_ptr<TaskListDialog> Open() {
+    auto dialog = std::make_unique<TaskListDialog>(ui, gsm, images, kGsm, nullptr);
+    dialog->show();
+    return dialog;
+  }
+  void Run() { ASSERT_TRUE(rig.RunUntil([&] { return rig.session.jobs.Empty(); }, 60000)); }
+  Bytes Ext(int first, int n) const { return module->Read(Space::kExt, first, n); }
+
+  sim::SimRig rig;
+  GsmModule gsm{rig.engine};
+  MemoryImageFlow images{rig.engine, ImageDevice::kGsm};
+  ui::ScriptedDialogHost host;
+  ui::UiContext ui{host};
+  sim::SimDevice* module = nullptr;
+};
+
+TEST_F(GsmDialogs, TheTaskListFillsAsItsChainRuns) {
+  auto d = Open();
+  EXPECT_EQ(d->objectName(), "Dialog1008");
+  EXPECT_FALSE(Enabled(d.get(), 4133));
+  EXPECT_FALSE(Enabled(d.get(), 4135));
+  EXPECT_FALSE(Enabled(d.get(), 4153));
+  EXPECT_FALSE(Enabled(d.get(), 4154));
+  auto* list = C<QTreeWidget>(d.get(), 4133);
+  EXPECT_EQ(list->headerItem()->text(1), "Назначение (событие)");
+  EXPECT_EQ(list->headerItem()->text(3), "Текст первой SMS");
+  // Column widths: w/15, then a third, an eighth and the rest.
+  const int w = list->contentsRect().width();
+  EXPECT_EQ(list->columnWidth(0), w / 15);
+  EXPECT_EQ(list->columnWidth(1), (w - w / 15) / 3);
+  Run();
+  EXPECT_TRUE(Enabled(d.get(), 4133));
+  EXPECT_TRUE(Enabled(d.get(), 4141));
+  EXPECT_TRUE(Enabled(d.get(), 4153));
+  EXPECT_EQ(C<QLineEdit>(d.get(), 4128)->text(), "+79161234567");
+  EXPECT_EQ(C<QLineEdit>(d.get(), 4109)->text(), "0");
+  ASSERT_EQ(list->topLevelItemCount(), 16);
+  EXPECT_EQ(Cell(d.get(), 4133, 0, 1), "Контроль связи");
+  EXPECT_EQ(Cell(d.get(), 4133, 3, 3), "Вскрыт тампер");
+  EXPECT_EQ(Cell(d.get(), 4133, 3, 2), "4");
+  EXPECT_EQ(Cell(d.get(), 4133, 9, 0), "");
+  // Typing the Z90's address shows the warning icon; 300 in the interval becomes 255.
+  C<QLineEdit>(d.get(), 4142)->setText("5");
+  EXPECT_TRUE(C<QWidget>(d.get(), 4006)->isVisibleTo(d.get()));
+  C<QLineEdit>(d.get(), 4142)->setText("12");
+  EXPECT_FALSE(C<QWidget>(d.get(), 4006)->isVisibleTo(d.get()));
+  C<QLineEdit>(d.get(), 4109)->setText("300");
+  EXPECT_EQ(C<QLineEdit>(d.get(), 4109)->text(), "255");
+  Click(d.get(), ui::kIdCancel);
+  EXPECT_TRUE(host.unexpected().empty());
+}
+
+TEST_F(GsmDialogs, EditingATaskThroughTheNestedDialogsAndOk) {
+  auto d = Open();
+  Run();
+  Click(d.get(), 4135);  // no row selected: nothing opens
+  SelectRow(d.get(), 4133, 1);
+  host.InModal([&](QDialog& pairs) {
+    EXPECT_EQ(pairs.objectName(), "Dialog1012");
+    EXPECT_EQ(C<QLabel>(&pairs, 4097)->text(), "Событие для SMS");
+    EXPECT_EQ(C<QLineEdit>(&pairs, 4109)->text(), "2");
+    ASSERT_EQ(C<QTreeWidget>(&pairs, 4133)->topLevelItemCount(), 2);
+    EXPECT_EQ(Cell(&pairs, 4133, 1, 0), "+79264445566");
+    SelectRow(&pairs, 4133, 0);
+    Click(&pairs, 4087);
+    EXPECT_EQ(C<QTreeWidget>(&pairs, 4133)->topLevelItemCount(), 1);
+    C<QLineEdit>(&pairs, 4109)->setText("9");
+    Click(&pairs, ui::kIdOk);
+  });
+  Click(d.get(), 4135);
+  EXPECT_EQ(Cell(d.get(), 4133, 1, 2), "9");
+  Click(d.get(), ui::kIdOk);
+  Run();
+  EXPECT_EQ(Ext(TaskAt(1), 18), (Bytes{2, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0xFF,
+                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Ext(LabelAt(1), 1), Bytes{9});
+  EXPECT_TRUE(host.unexpected().empty());
+}
+
+TEST_F(GsmDialogs, ANumberWithoutPlusIsRefusedInTheEditorWhichKeepsTheText) {
+  auto d = Open();
+  Run();
+  host.InModal([&](QDialog& white) {
+    EXPECT_EQ(white.objectName(), "Dialog1009");
+    Run();
+    EXPECT_TRUE(C<QCheckBox>(&white, 4129)->isChecked());
+    EXPECT_EQ(C<QListWidget>(&white, 4130)->count(), 2);
+    host.InModal([&](QDialog& editor) {
+      EXPECT_EQ(editor.objectName(), "Dialog1011");
+      auto* edit = C<QPlainTextEdit>(&editor, 4002);
+      EXPECT_EQ(edit->toPlainText(), "+7");
+      Type(edit, "abc-916");  // letters and '-' are swallowed
+      EXPECT_EQ(edit->toPlainText(), "+7916");
+      edit->setPlainText("7916");
+      Click(&editor, ui::kIdOk);
+      EXPECT_TRUE(editor.isVisible());
+      EXPECT_EQ(static_cast<TextEditDialog&>(editor).message(), Text(kBadPhoneNumber));
+      EXPECT_EQ(edit->toPlainText(), "7916");
+      edit->setPlainText("+7916000111222333");
+      EXPECT_EQ(edit->toPlainText(), "+791600011122");  // 13 at most
+      Click(&editor, ui::kIdOk);
+    });
+    Click(&white, 4084);
+    EXPECT_EQ(C<QListWidget>(&white, 4130)->count(), 3);
+    C<QListWidget>(&white, 4130)->setCurrentRow(0);
+    Click(&white, 4087);
+    C<QCheckBox>(&white, 4129)->click();
+    Click(&white, ui::kIdOk);
+  });
+  Click(d.get(), 4130);
+  Run();
+  const Bytes list = Ext(kWhiteList.start, 42);
+  EXPECT_EQ(Bytes(list.begin(), list.begin() + 13),
+            (Bytes{'+', '7', '9', '2', '6', '4', '4', '4', '5', '5', '6', '6', 0}));
+  EXPECT_EQ(Bytes(list.begin() + 14, list.begin() + 28),
+            (Bytes{'+', '7', '9', '1', '6', '0', '0', '0', '1', '1', '1', '2', '2', 0}));
+  EXPECT_EQ(Ext(kWhiteListEnable.start, 1), Bytes{0});
+  EXPECT_TRUE(host.unexpected().empty());
+}
+
+TEST_F(GsmDialogs, AnSmsTextThatCannotBeCarriedIsRefusedAndAGoodOneWritten) {
+  auto d = Open();
+  Run();
+  SelectRow(d.get(), 4133, 5);  // an empty row: this is how a task is created
+  host.InModal([&](QDialog& pairs) {
+    ASSERT_EQ(C<QTreeWidget>(&pairs, 4133)->topLevelItemCount(), 0);
+    host.InModal([&](QDialog& picker) {
+      EXPECT_EQ(picker.objectName(), "Dialog1010");
+      Run();
+      EXPECT_EQ(C<QListWidget>(&picker, 4134)->count(), 4);
+      host.InModal([&](QDialog& editor) {
+        auto* edit = C<QPlainTextEdit>(&editor, 4002);
+        edit->setPlainText("Ёлка\nгорит");
+        Click(&editor, ui::kIdOk);
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_EQ(static_cast<TextEditDialog&>(editor).message(),
+                  "Символ «Ё» нельзя передать в SMS вместе с русскими буквами");
+        edit->setPlainText("Елка\nгорит");
+        Click(&editor, ui::kIdOk);
+      });
+      Click(&picker, 4084);
+      ASSERT_EQ(C<QListWidget>(&picker, 4134)->count(), 5);
+      C<QListWidget>(&picker, 4139)->setCurrentRow(2);
+      C<QListWidget>(&picker, 4134)->setCurrentRow(4);
+      Click(&picker, ui::kIdOk);
+    });
+    Click(&pairs, 4084);
+    ASSERT_EQ(C<QTreeWidget>(&pairs, 4133)->topLevelItemCount(), 1);
+    EXPECT_EQ(Cell(&pairs, 4133, 0, 0), "+74957778899");
+    EXPECT_EQ(Cell(&pairs, 4133, 0, 1), "Елка\r\nгорит");
+    Click(&pairs, ui::kIdOk);
+  });
+  Click(d.get(), 4135);
+  EXPECT_EQ(Cell(d.get(), 4133, 5, 0), "5");
+  Run();
+  // The text went to the first free slot at once: CR LF kept, two-byte form.
+  EXPECT_EQ(Ext(TextAt(4), 16), (Bytes{0, 8, 0x04, 0x15, 0x04, 0x3B, 0x04, 0x3A, 0x04, 0x30, 0,
+                                       0x0D, 0, 0x0A, 0x04, 0x33}));
+  Click(d.get(), ui::kIdOk);
+  Run();
+  EXPECT_EQ(Ext(TaskAt(5), 4), (Bytes{6, 0, 4, 0xFF}));
+  EXPECT_TRUE(host.unexpected().empty());
+}
+
+TEST_F(GsmDialogs, TheCallTestWindowFollowsTheModemAndClosesWithTheTaskList) {
+  auto d = Open();
+  Run();
+  Click(d.get(), 4127);
+  ASSERT_EQ(host.modeless().size(), 1u);
+  QPointer<QWidget> test = host.modeless()[0];
+  ASSERT_TRUE(test);
+  EXPECT_EQ(test->objectName(), "Dialog1018");
+  auto* edit = C<QLineEdit>(test, 4002);
+  EXPECT_EQ(edit->text(), "+7");
+  Type(edit, "9x03 1112233");
+  EXPECT_EQ(edit->text(), "+79031112233");
+  Type(edit, "45");
+  EXPECT_EQ(edit->text(), "+790311122334");  // the fourteenth character is refused
+  edit->setText("+79031112233");
+  EXPECT_TRUE(rig.RunUntil([&] { return !C<QLabel>(test, 4103)->text().isEmpty(); }, 10000));
+  EXPECT_EQ(C<QLabel>(test, 4103)->text(), "МОДЕМ СВОБОДЕН");
+  EXPECT_TRUE(Enabled(test, 4148));
+  Click(test, 4148);
+  EXPECT_FALSE(Enabled(test, 4148));
+  EXPECT_TRUE(rig.RunUntil(
+      [&] { return C<QLabel>(test, 4103)->text() == "УСТАНОВЛЕНО ГОЛОСОВОЕ СОЕДИНЕНИЕ"; }, 20000));
+  EXPECT_FALSE(Enabled(test, 4148));
+  EXPECT_TRUE(rig.RunUntil([&] { return Enabled(test, 4148); }, 20000));
+  EXPECT_EQ(C<QLabel>(test, 4102)->text(), "УСПЕШНОЕ ВЫПОЛНЕНИЕ ДОЗВОНА");
+  EXPECT_EQ(C<QLabel>(test, 4103)->text(), "МОДЕМ СВОБОДЕН");
+  // The status boxes take no clicks of the user.
+  EXPECT_TRUE(C<QWidget>(test, 4098)->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_EQ(rig.session.modemStatusWatch, kGsm);
+  Click(d.get(), ui::kIdCancel);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(test.isNull() || !test->isVisible());
+  EXPECT_EQ(rig.session.modemStatusWatch, 0);
+}
+
+TEST_F(GsmDialogs, HexButtonsLoadAFileOnlyForAGsmModuleAndDeleteAllAsks) {
+  auto d = Open();
+  Run();
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("gsm_dialogs_" + std::to_string(getpid()) + ".hex");
+  // A Z90 file: its type byte is 4.
+  {
+    std::ofstream out(file);
+    out << ":0100FE0004FD\r\n:00000001FF\r\n";
+  }
+  host.AnswerYes().ChooseFile(QString::fromStdString(file.string()));
+  Click(d.get(), 4153);
+  ASSERT_FALSE(host.boxes().empty());
+  EXPECT_EQ(host.boxes().back().text, "НЕХ файл не для GSM модуля");
+  EXPECT_TRUE(rig.session.jobs.Empty());
+  std::filesystem::remove(file);
+
+  host.AnswerNo();
+  Click(d.get(), 4141);
+  EXPECT_EQ(host.boxes().back().text, Text(kDeleteAllQuestion));
+  EXPECT_EQ(host.boxes().back().caption, "Внимание");
+  EXPECT_EQ(Cell(d.get(), 4133, 0, 0), "0");
+  host.AnswerYes();
+  Click(d.get(), 4141);
+  EXPECT_EQ(Cell(d.get(), 4133, 0, 0), "");
+  Run();
+  EXPECT_EQ(Ext(TextAt(0), 2), (Bytes{0xFF, 0xFF}));
+  Click(d.get(), ui::kIdCancel);
+  EXPECT_TRUE(host.unexpected().empty());
+}
+
+TEST_F(GsmDialogs, AModuleThatStopsAnsweringInTheChainIsNamedAndNothingIsWritten) {
+  rig.bus.SetSilentAfter(kGsm, 1);
+  auto d = Open();
+  auto* silent = d->findChild<QLabel*>("textSilent");
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.session.devices[kGsm].presence == 0; }, 60000));
+  // The dialog's timer notices it.
+  ASSERT_TRUE(ui::ProcessEventsUntil([&] { return silent->isVisibleTo(d.get()); }));
+  EXPECT_EQ(silent->text(), "GSM модуль не отвечает");
+  EXPECT_FALSE(Enabled(d.get(), 4133));
+  EXPECT_TRUE(Enabled(d.get(), ui::kIdCancel));
+  Click(d.get(), ui::kIdOk);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_TRUE(d->lastResult().has_value());
+  EXPECT_FALSE(d->lastResult()->written);
+}
+
+}  // namespace
+}  // namespace tvm::gsm
