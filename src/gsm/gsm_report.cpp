@@ -1,7 +1,9 @@
 #include "gsm/gsm_report.h"
 
 #include "engine/engine.h"
+#include "engine/event_log.h"
 #include "gsm/device_text.h"
+#include "gsm/task_binding.h"
 
 namespace tvm::gsm {
 
@@ -131,6 +133,73 @@ ReportOutput GsmReport(const ReportContext& c, GsmModule& gsm) {
   const json doc = GsmJson(c, gsm);
   out.ok = true;
   out.text = c.json ? doc.dump(2) + "\n" : GsmText(doc);
+  return out;
+}
+
+namespace {
+
+// Reads [start, end) of the controller's ParamMemory into the ParamImage; false when the read
+// was dropped or did not end in time.
+bool ReadParam(const ReportContext& c, int32_t start, int32_t end) {
+  auto& image = c.engine.session().images.paramImage;
+  const std::optional<JobId> id = c.engine.EnqueueTransfer(Cmd::kReadParam, Step::kNone, c.address,
+                                                           start, end, image.data() + start);
+  if (!id) return false;
+  const JobQueue& jobs = c.engine.session().jobs;
+  c.runUntil([&] { return jobs.StateOf(*id) != JobState::kPending; }, c.limitMs);
+  return jobs.StateOf(*id) == JobState::kDone;
+}
+
+}  // namespace
+
+ReportOutput BindingsReport(const ReportContext& c, GsmModule& gsm) {
+  ReportOutput out;
+  constexpr int32_t kSensorTypesEnd = 32;
+  if (!ReadParam(c, 0, kSensorTypesEnd) ||
+      !ReadParam(c, kBindingStart, kBindingStart + kBindingCount * kBindingSize)) {
+    out.error = "Контроллер не ответил на чтение";
+    return out;
+  }
+  BindingEditor& editor = gsm.bindings();
+  editor.Open(c.address);
+  c.runUntil(
+      [&] {
+        editor.Poll();
+        return editor.ready();
+      },
+      c.limitMs);
+  editor.Close();
+  const Session& session = c.engine.session();
+  const bool withTexts = session.gsmModuleAddress != 0 && editor.note().empty();
+  json list = json::array();
+  std::string text = "Привязки задач GSM модуля: " + std::to_string(editor.rows().size()) + "\n";
+  if (!editor.note().empty()) text += editor.note() + "\n";
+  const GsmState& s = gsm.state();
+  for (int k = 0; k < static_cast<int>(editor.rows().size()); ++k) {
+    const BindingEntry& e = editor.table()[k];
+    json entry = {{"entry", k},
+                  {"event", e.event},
+                  {"event_text", std::string(EventText(e.event))},
+                  {"source", e.source == kAnySensor ? json(nullptr) : json(e.source)},
+                  {"task", e.task},
+                  {"sms_index", nullptr},
+                  {"first_sms_text", nullptr}};
+    const uint8_t t = e.task < kTaskCount ? s.rows[e.task].text[0] : kNoPair;
+    if (withTexts && t < kTextCount) {
+      entry["sms_index"] = t;
+      entry["first_sms_text"] = editor.rows()[k].firstText;
+    }
+    list.push_back(entry);
+    text += "  " + std::to_string(k) + " Задача " + std::to_string(e.task) + ": " +
+            editor.rows()[k].event;
+    if (e.source == kAnySensor) text += ", " + std::string(kAllSensors);
+    if (!entry["sms_index"].is_null())
+      text += ", SMS " + std::to_string(t) + ": " + OneLine(editor.rows()[k].firstText);
+    text += "\n";
+  }
+  json doc = {{"address", c.address}, {"bindings", list}};
+  out.ok = true;
+  out.text = c.json ? doc.dump(2) + "\n" : text;
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
+#include "gsm/gsm_report.h"
 #include "sim/scene.h"
 #include "testing/sim_rig.h"
 
@@ -169,6 +170,53 @@ TEST_F(BindingRig, AControllerOfflineAtOkWritesNothingAndSaysSo) {
   EXPECT_FALSE(editor().Ok());
   EXPECT_EQ(editor().note(), kControllerOffline);
   EXPECT_TRUE(rig.session.jobs.Empty());
+}
+
+}  // namespace
+}  // namespace tvm::gsm
+
+namespace tvm::gsm {
+namespace {
+
+TEST_F(BindingRig, ARoundTripShowsExactlyTheChangedBinding) {
+  Start(sim::DemoSceneText());
+  const ReportContext context{rig.engine,
+                              [this](const std::function<bool()>& done, int64_t limitMs) {
+                                return rig.RunUntil(done, limitMs);
+                              },
+                              60000, kZ90, true};
+  const auto report = [&] {
+    const ReportOutput out = BindingsReport(context, gsm);
+    EXPECT_TRUE(out.ok) << out.error;
+    return nlohmann::ordered_json::parse(out.text);
+  };
+  const auto before = report();
+  ASSERT_EQ(before["bindings"].size(), 4u);  // the demo's free entry between is not shown
+  EXPECT_EQ(before["bindings"][3]["event_text"], "ВЗЛОМ ДВЕРИ");
+  const Bytes memoryBefore = z90->memory(Space::kParam);
+
+  OpenReady();
+  ASSERT_TRUE(editor().Change(1));
+  const EntryChoice c = editor().Choice();
+  editor().ChooseEntry(c.eventRow, 0, 3);  // any sensor now, task 3
+  editor().EndEntry();
+  ASSERT_TRUE(editor().Ok());
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.session.jobs.Empty(); }, 60000));
+
+  auto want = before;
+  want["bindings"][1]["source"] = nullptr;
+  want["bindings"][1]["task"] = 3;
+  want["bindings"][1]["sms_index"] = 2;
+  want["bindings"][1]["first_sms_text"] = "Вскрыт тампер";
+  EXPECT_EQ(report(), want);
+  // The controller's memory: the table now packed, nothing else changed.
+  Bytes memoryAfter = z90->memory(Space::kParam);
+  const Bytes table(memoryAfter.begin() + kBindingStart, memoryAfter.begin() + kBindingStart + 15);
+  EXPECT_EQ(table, (Bytes{0x5B, 0xFE, 1, 0x5C, 0xFE, 3, 0x5F, 0xFE, 3, 0x54, 2, 1, 0xFF, 0xFF,
+                          0xFF}));
+  std::copy(memoryBefore.begin() + kBindingStart, memoryBefore.begin() + kBindingStart + 45,
+            memoryAfter.begin() + kBindingStart);
+  EXPECT_EQ(memoryAfter, memoryBefore);
 }
 
 }  // namespace

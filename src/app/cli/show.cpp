@@ -29,6 +29,10 @@ constexpr ShowKind kKinds[] = {
      }},
     {"keys", kTypeZ90, "контроллер Z90",
      [](AppConnection& app, const ReportContext& c) { return KeysReport(c, app.keys()); }},
+    {"bindings", kTypeZ90, "контроллер Z90",
+     [](AppConnection& app, const ReportContext& c) {
+       return gsm::BindingsReport(c, app.gsm());
+     }},
 };
 
 const ShowKind* FindKind(std::string_view name) {

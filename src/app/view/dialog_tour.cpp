@@ -83,6 +83,15 @@ const std::vector<TourRow>& Table() {
        /*settleMs=*/0,
        /*closeButton=*/0,
        /*closesItself=*/true},
+      // The Z90's bindings of events to GSM tasks ("SMS" in its controller dialog) and one
+      // binding's event and source.
+      {1020,
+       "привязка задач GSM модуля (SMS в параметрах Z90)",
+       {Select(DeviceItem(5)), Press(kButtonConfigure), Await(1003), Press(4150)}},
+      {1021,
+       "событие и источник первой привязки",
+       {Select(DeviceItem(5)), Press(kButtonConfigure), Await(1003), Press(4150), Await(1020),
+        SelectRow(4113, 0), Press(4135)}},
       // The GSM module at 12: its task list, a task's pairs, the choice of phone and text, the
       // number editor, the white list and the call test. The module's status is polled only
       // once the list's reads are done (a row can be selected then), one read per poll cycle.

@@ -16,6 +16,7 @@
 #include "engine/view/write_indicator.h"
 #include "keys/view/key_dialog_view.h"
 #include "tree/view/tree_images.h"
+#include "gsm/view/binding_dialogs.h"
 #include "gsm/view/gsm_dialogs.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
@@ -305,6 +306,11 @@ void MainWindow::OnSettings() {
                               selection_.address, this);
       dialog.SetAutomationEditors(
           {&connection_->engine(), &connection_->reactions(), &connection_->tree()});
+      const uint8_t controller = selection_.address;
+      dialog.SetTaskBindingOpener([this, controller](QWidget* owner) {
+        gsm::BindingDialog binding(ui_, connection_->gsm().bindings(), controller, owner);
+        ui_.host.RunModal(binding);
+      });
       ui_.host.RunModal(dialog);
       if (const auto& result = dialog.lastResult()) {
         if (result->tamperButtonsEnabled)

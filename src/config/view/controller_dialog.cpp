@@ -116,6 +116,9 @@ void ControllerDialog::ConnectControls() {
                   [this] { images_.Load(*this, model_.address()); });
   ui::OnUserClick(ui::Control<QPushButton>(this, kSaveMemoryButton),
                   [this] { images_.Save(*this, model_.address()); });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kTaskBindingButton), [this] {
+    if (openTaskBinding_) openTaskBinding_(this);
+  });
   ui::OnUserClick(ui::Control<QPushButton>(this, kDefault), [this] {
     model_.Default();
     Refresh();

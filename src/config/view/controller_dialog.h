@@ -7,11 +7,13 @@
 //
 // The buttons of the reactions, timers and interval timers editors (4092, 4093, 4094) open
 // dialogs 1006, 1004 and 1005 once the caller has given the editors' access (without it they
-// open nothing); the SMS task binding button (4150) opens nothing yet.
+// open nothing); the SMS task binding button
+// (4150) opens what SetTaskBindingOpener gives.
 #pragma once
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +44,12 @@ class ControllerDialog final : public QDialog, private FlowUi {
 
   // What the buttons of the automation editors open them with.
   void SetAutomationEditors(const AutomationEditors& editors) { automation_ = editors; }
+
+  // What the "SMS" button 4150 opens (the task binding dialog, which lives above this library);
+  // nothing opens without it.
+  void SetTaskBindingOpener(std::function<void(QWidget* owner)> open) {
+    openTaskBinding_ = std::move(open);
+  }
 
   // Stops watching the flow and lets a running save go on without this window, then closes.
   void done(int result) override;
@@ -78,6 +86,7 @@ class ControllerDialog final : public QDialog, private FlowUi {
   int doorOpenLimitShown_ = 0;
   std::optional<ControllerOkResult> lastResult_;
   AutomationEditors automation_;
+  std::function<void(QWidget* owner)> openTaskBinding_;
 };
 
 }  // namespace tvm

@@ -1,0 +1,47 @@
+// Dialog 1020 "Привязка задач GSM модуля" and dialog 1021 "Событие и источник" over the
+// BindingEditor of the connection's GSM module. 1020 opens from the "SMS" button 4150 of the
+// controller dialog; OK with the controller offline keeps it open and says so.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+
+#include "gsm/task_binding.h"
+#include "ui/context.h"
+
+class QTimer;
+
+namespace tvm::gsm {
+
+class EntryDialog final : public QDialog {
+ public:
+  EntryDialog(BindingEditor& model, QWidget* owner);
+
+ private:
+  BindingEditor& model_;
+};
+
+class BindingDialog final : public QDialog, private BindingListener {
+ public:
+  static constexpr int kPollIntervalMs = 100;
+
+  BindingDialog(ui::UiContext& ui, BindingEditor& model, uint8_t controller, QWidget* owner);
+  ~BindingDialog() override;
+  void done(int result) override;
+  QString note() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BindingsChanged() override;
+  void EditEntry();
+  void SizeColumns();
+  int SelectedRow() const;
+
+  ui::UiContext& ui_;
+  BindingEditor& model_;
+  QTimer* pollTimer_ = nullptr;
+};
+
+}  // namespace tvm::gsm

@@ -1,0 +1,94 @@
+// Dialogs 1020 and 1021 over the binding model, against the demo bus in virtual time.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include "engine/engine.h"
+#include "gsm/view/binding_dialogs.h"
+#include "sim/scene.h"
+#include "testing/sim_rig.h"
+#include "testing/view/scripted_dialog_host.h"
+#include "ui/controls.h"
+#include "ui/gui_test_support.h"
+
+namespace tvm::gsm {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t kZ90 = 5;
+
+class BindingDialogs : public ::testing::Test {
+ protected:
+  BindingDialogs() {
+    const sim::SceneResult scene = sim::ParseScene(sim::DemoSceneText());
+    EXPECT_TRUE(scene);
+    sim::PopulateBus(*scene.scene, rig.bus);
+    EXPECT_TRUE(rig.Open().ok);
+    EXPECT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 120000));
+  }
+  void Run() { ASSERT_TRUE(rig.RunUntil([&] { return rig.session.jobs.Empty(); }, 60000)); }
+
+  sim::SimRig rig;
+  GsmModule gsm{rig.engine};
+  ui::ScriptedDialogHost host;
+  ui::UiContext ui{host};
+};
+
+TEST_F(BindingDialogs, TheListFillsWithTheFirstTextsAndAnEntryIsChangedIn1021) {
+  BindingDialog d(ui, gsm.bindings(), kZ90, nullptr);
+  d.show();
+  EXPECT_EQ(d.objectName(), "Dialog1020");
+  auto* list = ui::Control<QTreeWidget>(&d, 4113);
+  EXPECT_FALSE(list->isEnabled());
+  EXPECT_FALSE(ui::Control<QWidget>(&d, 4084)->isEnabled());
+  EXPECT_EQ(list->headerItem()->text(1), "Событие и датчик");
+  Run();
+  EXPECT_TRUE(list->isEnabled());
+  ASSERT_EQ(list->topLevelItemCount(), 4);
+  EXPECT_EQ(list->topLevelItem(3)->text(1), "ВЗЛОМ ДВЕРИ (  02(0x02) Геркон двери )");
+  EXPECT_EQ(list->topLevelItem(3)->text(2), "Охрана: тревога!");
+  EXPECT_EQ(list->topLevelItem(0)->text(0), "1");
+  list->setCurrentItem(list->topLevelItem(3));
+  host.InModal([&](QDialog& entry) {
+    EXPECT_EQ(entry.objectName(), "Dialog1021");
+    auto* events = ui::Control<QListWidget>(&entry, 4112);
+    auto* sources = ui::Control<QListWidget>(&entry, 4114);
+    ASSERT_NE(events->currentItem(), nullptr);
+    EXPECT_EQ(events->currentItem()->text(), "ВЗЛОМ ДВЕРИ");
+    EXPECT_EQ(sources->item(0)->text(), "Все датчики");
+    ASSERT_NE(sources->currentItem(), nullptr);
+    EXPECT_EQ(sources->currentItem()->text(), " 02(0x02) Геркон двери");
+    EXPECT_EQ(ui::Control<QSpinBox>(&entry, 4149)->value(), 1);
+    ui::Control<QSpinBox>(&entry, 4149)->setValue(2);
+    sources->setCurrentRow(0);
+    ui::Control<QPushButton>(&entry, ui::kIdOk)->click();
+  });
+  ui::Control<QPushButton>(&d, 4135)->click();
+  EXPECT_EQ(list->topLevelItem(3)->text(1), "ВЗЛОМ ДВЕРИ");
+  EXPECT_EQ(list->topLevelItem(3)->text(2), "Fire alarm, building 2");
+  ui::Control<QPushButton>(&d, ui::kIdOk)->click();
+  EXPECT_FALSE(d.isVisible());
+  Run();
+  EXPECT_EQ(rig.bus.Find(kZ90)->Read(sim::Space::kParam, 496 + 9, 3), (Bytes{0x54, 0xFE, 2}));
+  EXPECT_TRUE(host.unexpected().empty());
+}
+
+TEST_F(BindingDialogs, OkWithTheControllerOfflineKeepsTheDialogOpenAndSaysSo) {
+  BindingDialog d(ui, gsm.bindings(), kZ90, nullptr);
+  d.show();
+  Run();
+  rig.bus.SetSilentAfter(kZ90, 0);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.session.devices[kZ90].presence == 0; }, 60000));
+  ui::Control<QPushButton>(&d, ui::kIdOk)->click();
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(d.note(), ui::Utf8(kControllerOffline));
+  ui::Control<QPushButton>(&d, ui::kIdCancel)->click();
+  EXPECT_FALSE(d.isVisible());
+}
+
+}  // namespace
+}  // namespace tvm::gsm
