@@ -2,6 +2,7 @@
 
 #include "app/cli/connection.h"
 #include "app/cli/usage.h"
+#include "app/cli/usage.h"
 #include "gsm/gsm_report.h"
 
 namespace tvm::cli {
