@@ -198,6 +198,12 @@ TEST_F(KeyDialogView, KeyFilesThroughTheHost) {
   host.ChooseFile(QString::fromStdString(file + ".missing"));
   C<QPushButton>(dialog.get(), kLoadFile)->click();
   EXPECT_EQ(host.boxes().back().text, QStringLiteral("Нет файла"));
+  // A file that cannot be written: its message, and nothing is left behind.
+  const fs::path folder = fs::path(file).parent_path() / ("tm_keyview_missing_" + std::to_string(getpid()));
+  host.ChooseFile(QString::fromStdString((folder / "keys.txt").string()));
+  C<QPushButton>(dialog.get(), kSaveFile)->click();
+  EXPECT_EQ(host.boxes().back().text, QStringLiteral("Не могу записать файл"));
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 }  // namespace
