@@ -82,6 +82,7 @@ std::vector<KeyRecord> AccessKeys::Records() const {
 bool AccessKeys::Queue(Cmd cmd, Step step, int32_t start, int32_t end, uint8_t* buffer) {
   const std::optional<JobId> id = engine_.EnqueueTransfer(cmd, step, address_, start, end, buffer);
   if (!id) return false;
+  if (step != Step::kNone) expected_ = *id;
   if (state_ == State::kSaving) {
     saveJobs_.push_back(*id);
     saveLog_.push_back({cmd, step, start, end});
@@ -90,9 +91,9 @@ bool AccessKeys::Queue(Cmd cmd, Step step, int32_t start, int32_t end, uint8_t* 
 }
 
 bool AccessKeys::IsOurs(const Job& /*job*/, uint8_t address, State state) const {
-  if (address != address_ || state_ != state || saveJobs_.empty()) return false;
+  if (address != address_ || state_ != state || !expected_) return false;
   // Only the job the sequence waits for: a late answer to an earlier opening is not.
-  return engine_.session().jobs.HeadId() == saveJobs_.back();
+  return engine_.session().jobs.HeadId() == *expected_;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,6 +105,7 @@ bool AccessKeys::Open(uint8_t address, KeyTableListener* listener) {
   oldEnd_ = 0;
   loadedRows_.clear();
   saveJobs_.clear();
+  expected_.reset();
   state_ = State::kLoading;
   const std::optional<JobId> place = engine_.EnqueueTransfer(
       Cmd::kReadParam, Step::kNone, address, kRingPlaceFirst, kRingPlaceEnd, ringPlace_.data());
@@ -118,7 +120,7 @@ bool AccessKeys::Open(uint8_t address, KeyTableListener* listener) {
     state_ = State::kIdle;
     return false;
   }
-  saveJobs_.push_back(*end);  // the job the sequence waits for
+  expected_ = *end;
   return true;
 }
 
@@ -138,7 +140,7 @@ StepResult AccessKeys::TableEndRead(Engine& /*engine*/, const Job& job, uint8_t 
   oldEnd_ = Value24(endBuffer_.data()) & kDevicePointerMask;
   if (!KeyTableEndValid(oldEnd_, MemoryLimit())) {
     state_ = State::kDamaged;
-    saveJobs_.clear();
+    expected_.reset();
     if (listener_ != nullptr) listener_->TableDamaged();
     return StepResult::kContinue;
   }
@@ -159,14 +161,14 @@ StepResult AccessKeys::TableEndRead(Engine& /*engine*/, const Job& job, uint8_t 
       return StepResult::kContinue;
     }
   }
-  saveJobs_.assign(1, *last);
+  expected_ = *last;
   return StepResult::kContinue;
 }
 
 // Step 38: the groups and the table arrived; the rows are shown, each with the group repair.
 StepResult AccessKeys::TableRead(Engine& /*engine*/, const Job& job, uint8_t address) {
   if (!IsOurs(job, address, State::kLoading)) return StepResult::kContinue;
-  saveJobs_.clear();
+  expected_.reset();
   loadedRows_.clear();
   for (const KeyRecord& record : Records()) {
     ShownKey shown = ShowKeyRow(record, groups_);
@@ -207,6 +209,7 @@ KeySaveOutcome AccessKeys::Save(std::vector<KeyRow> rows) {
   chainDone_ = false;
   runStart_ = -1;
   saveJobs_.clear();
+  expected_.reset();
   saveLog_.clear();
   state_ = State::kSaving;
   lastOutcome_ = KeySaveOutcome::kInProgress;
@@ -342,7 +345,9 @@ void AccessKeys::ChainDone() { chainDone_ = true; }
 void AccessKeys::Poll() {
   if (state_ != State::kSaving) return;
   const Session& s = engine_.session();
-  bool allDone = true;
+  // Jobs seen done are forgotten, so that a long save never asks after a job whose queue slot
+  // has been used again.
+  std::erase_if(saveJobs_, [&](JobId id) { return s.jobs.StateOf(id) == JobState::kDone; });
   for (const JobId id : saveJobs_) {
     const JobState state = s.jobs.StateOf(id);
     if (state == JobState::kDropped || state == JobState::kUnknown) {
@@ -350,14 +355,13 @@ void AccessKeys::Poll() {
       Finish(KeySaveOutcome::kPartial);
       return;
     }
-    if (state != JobState::kDone) allDone = false;
   }
   if (s.devices[address_].presence == 0) {
     CancelPending();
     Finish(KeySaveOutcome::kPartial);
     return;
   }
-  if (chainDone_ && allDone) Finish(KeySaveOutcome::kWritten);
+  if (chainDone_ && saveJobs_.empty()) Finish(KeySaveOutcome::kWritten);
 }
 
 // Marks the save's jobs still waiting for dropping, as the engine does for an absent device's.
@@ -374,6 +378,7 @@ void AccessKeys::Finish(KeySaveOutcome outcome) {
   state_ = State::kIdle;
   lastOutcome_ = outcome;
   saveJobs_.clear();
+  expected_.reset();
   rows_.clear();
   engine_.ui().CloseWriteIndicator();
   if (outcome == KeySaveOutcome::kPartial) engine_.ui().ShowError(kKeySavePartial);

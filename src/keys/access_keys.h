@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -147,7 +148,9 @@ class AccessKeys {
   int64_t runStart_ = -1;  // -1: no run open
   uint32_t runEnd_ = 0;
   bool chainDone_ = false;
+  // The save's jobs not yet seen done, and the job whose step the sequence waits for.
   std::vector<JobId> saveJobs_;
+  std::optional<JobId> expected_;
   std::vector<KeySaveJob> saveLog_;
   KeySaveOutcome lastOutcome_ = KeySaveOutcome::kNone;
 };

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
+#include "base/windows1251.h"
 #include "engine/event_log.h"
 #include "keys/key_dialog.h"
 #include "sim/models/z90_model.h"
@@ -310,6 +312,33 @@ TEST(KeySave, ControllerFallingSilentEndsTheHiddenDialog) {
   again.Open(kAddress);
   ASSERT_TRUE(r.Run([&] { return again.loaded(); }));
   EXPECT_EQ(again.rows().size(), r.z90->Keys().size());
+}
+
+TEST(KeySave, ALongTableBeyondTheOldEndIsWrittenWhole) {
+  // More records than the job queue has slots: each is written on its own with step 41.
+  KeysRig r({});
+  const std::string file = ::testing::TempDir() + "keys_600.txt";
+  {
+    std::string text;
+    for (int i = 1; i <= 600; ++i) text += std::to_string(i * 7) + ";" + *Utf8ToWindows1251("Генеральный") + ";;;;\r\n";
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  r.OpenDialog();
+  r.ui.fileName = file;
+  r.dialog.LoadFile();
+  ASSERT_EQ(r.dialog.rows().size(), 600u);
+  r.Save();
+  EXPECT_EQ(r.keys.lastOutcome(), KeySaveOutcome::kWritten);
+  EXPECT_TRUE(r.rig.recordingUi.errors.empty());
+  ASSERT_EQ(r.z90->KeyCount(), 600);
+  std::vector<uint32_t> codes;
+  for (const auto& key : r.z90->Keys()) codes.push_back(KeyDisplayValue(key.data()));
+  std::sort(codes.begin(), codes.end());
+  for (uint32_t i = 0; i < 600; ++i) EXPECT_EQ(codes[i], (i + 1) * 7) << i;
+  std::remove(file.c_str());
 }
 
 TEST(KeySave, OkWhileAbsentWritesNothing) {
