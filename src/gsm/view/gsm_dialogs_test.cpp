@@ -294,6 +294,43 @@ TEST_F(GsmDialogs, HexButtonsLoadAFileOnlyForAGsmModuleAndDeleteAllAsks) {
   EXPECT_TRUE(host.unexpected().empty());
 }
 
+TEST_F(GsmDialogs, SaveMemoryThenLoadItIntoAnErasedModuleRefillsTheList) {
+  auto d = Open();
+  Run();
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("gsm_dialogs_save_" + std::to_string(getpid()) + ".hex");
+  std::filesystem::remove(file);
+  host.ChooseFile(QString::fromStdString(file.string()));
+  Click(d.get(), 4154);
+  EXPECT_FALSE(Enabled(d.get(), ui::kIdOk));  // OK and Cancel wait for the save
+  ASSERT_TRUE(rig.RunUntil(
+      [&] {
+        images.Poll();
+        return !images.saving();
+      },
+      60000));
+  EXPECT_EQ(images.saveOutcome(), SaveOutcome::kSaved);
+  ASSERT_TRUE(ui::ProcessEventsUntil([&] { return Enabled(d.get(), ui::kIdOk); }));
+  const Bytes tasks = Ext(kGsmTasks.start, kGsmTasks.size);
+  const Bytes texts = Ext(kSmsTexts.start, kSmsTexts.size);
+
+  // Erase the tasks and texts in the module, then load the file back through the dialog.
+  std::vector<uint8_t> erased(kSmsTexts.size, 0xFF);
+  module->Write(Space::kExt, kSmsTexts.start, erased.data(), kSmsTexts.size);
+  module->Write(Space::kExt, kGsmTasks.start, erased.data(), kGsmTasks.size);
+  host.AnswerYes().ChooseFile(QString::fromStdString(file.string()));
+  Click(d.get(), 4153);
+  EXPECT_FALSE(Enabled(d.get(), 4133));  // the list is rebuilt from the file; its texts follow
+  Run();
+  EXPECT_TRUE(Enabled(d.get(), 4133));
+  EXPECT_EQ(Cell(d.get(), 4133, 3, 3), "Вскрыт тампер");  // read back after the writes
+  EXPECT_EQ(Ext(kGsmTasks.start, kGsmTasks.size), tasks);
+  EXPECT_EQ(Ext(kSmsTexts.start, kSmsTexts.size), texts);
+  std::filesystem::remove(file);
+  Click(d.get(), ui::kIdCancel);
+  EXPECT_TRUE(host.unexpected().empty());
+}
+
 TEST_F(GsmDialogs, AModuleThatStopsAnsweringInTheChainIsNamedAndNothingIsWritten) {
   rig.bus.SetSilentAfter(kGsm, 1);
   auto d = Open();
