@@ -15,28 +15,17 @@
 #include "link/bus_vocabulary.h"
 #include "link/frame_capture.h"
 
+#include "testing/shell_run.h"
+
 namespace {
 
 const std::string kDissector =
     std::string(TM_RESOURCE_DIR) + "/../tools/wireshark/tuvik_mirtan.lua";
 const std::string kVocabulary = std::string(TM_RESOURCE_DIR) + "/../src/link/bus_vocabulary.h";
 
-struct ShellRun {
-  int status = -1;
-  std::string out;
-};
+using tvm::testing::ShellRun;
 
-ShellRun Shell(const std::string& command) {
-  ShellRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> chunk;
-  size_t n;
-  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) run.out.append(chunk.data(), n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+ShellRun Shell(const std::string& command) { return tvm::testing::RunShell(command); }
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);

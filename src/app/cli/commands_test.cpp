@@ -18,27 +18,18 @@
 #include "app/cli/usage.h"
 #include "testing/message_language.h"
 
+#include "testing/shell_run.h"
+
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-};
+using CliRun = tvm::testing::ShellRun;
 
 // Runs the program with `args` (shell words), capturing standard output and standard error
 // (or, with `streams` "2>&1 >FILE", standard error only); `env` sets variables for it.
 CliRun RunCli(const std::string& args, const std::string& streams = "2>&1",
               const std::string& env = "") {
-  CliRun run;
   const std::string command = env + std::string(TM_CLI_PATH) + " " + args + " " + streams;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> chunk;
-  size_t n;
-  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) run.out.append(chunk.data(), n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return tvm::testing::RunShell(command);
 }
 
 std::string WriteTemp(const std::string& name, const std::string& text) {

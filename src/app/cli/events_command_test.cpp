@@ -14,25 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "testing/shell_run.h"
+
 namespace {
 
 using Json = nlohmann::json;
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-};
+using CliRun = tvm::testing::ShellRun;
 
 CliRun RunCli(const std::string& args) {
-  CliRun run;
-  FILE* pipe = popen((std::string(TM_CLI_PATH) + " " + args).c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> chunk;
-  size_t n;
-  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) run.out.append(chunk.data(), n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return tvm::testing::RunShell((std::string(TM_CLI_PATH) + " " + args));
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -7,25 +7,16 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "testing/shell_run.h"
+
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-};
+using CliRun = tvm::testing::ShellRun;
 
 CliRun RunCli(const std::string& args, bool withErrors = false) {
-  CliRun run;
   const std::string command =
       std::string(TM_CLI_PATH) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> chunk;
-  size_t n;
-  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) run.out.append(chunk.data(), n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return tvm::testing::RunShell(command);
 }
 
 TEST(HeadlessGsmDial, EveryResultOfTheSimulatedModuleWithItsStates) {

@@ -16,24 +16,15 @@
 
 #include "sim/scene.h"
 
+#include "testing/shell_run.h"
+
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-};
+using CliRun = tvm::testing::ShellRun;
 
 CliRun RunCli(const std::string& args, const std::string& streams = "2>&1") {
-  CliRun run;
   const std::string command = std::string(TM_CLI_PATH) + " " + args + " " + streams;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> chunk;
-  size_t n;
-  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) run.out.append(chunk.data(), n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return tvm::testing::RunShell(command);
 }
 
 std::string ReadAll(const std::string& path) {

@@ -13,24 +13,14 @@
 #include <sstream>
 #include <string>
 
+#include "testing/shell_run.h"
+
 namespace {
 
-struct CliRun {
-  int status = -1;
-  std::string out;
-};
+using CliRun = tvm::testing::ShellRun;
 
 CliRun RunCli(const std::string& args) {
-  CliRun run;
-  const std::string command = std::string(TM_CLI_PATH) + " " + args + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> chunk;
-  size_t n;
-  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) run.out.append(chunk.data(), n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return tvm::testing::RunShell(std::string(TM_CLI_PATH) + " " + args + " 2>/dev/null");
 }
 
 // Files of this process only: other builds of the program may run these tests at the same time.
@@ -130,15 +120,10 @@ TEST(FullBus, AControllerAtEveryAddressIsReadCompletely) {
   for (int a = 1; a <= 255; ++a) devices.push_back({{"type", kTypes[a % 3]}, {"address", a}});
   const std::string scene = TempPath("full_bus.json");
   std::ofstream(scene) << nlohmann::json{{"devices", devices}}.dump();
-  const std::string command = std::string(TM_CLI_PATH) + " scan --sim " + scene + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  std::array<char, 4096> chunk;
-  size_t n;
-  while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) out.append(chunk.data(), n);
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.substr(0, 2000);
+  const CliRun run =
+      tvm::testing::RunShell(std::string(TM_CLI_PATH) + " scan --sim " + scene + " 2>&1");
+  const std::string& out = run.out;
+  ASSERT_EQ(run.status, 0) << out.substr(0, 2000);
   EXPECT_EQ(out.find("Переполнение"), std::string::npos);
   int roots = 0;
   std::istringstream lines(out);
