@@ -21,6 +21,8 @@ class Clock {
   virtual LocalTime LocalNow() const = 0;
   // Milliseconds on a monotonic scale (virtual in tests).
   virtual int64_t MonotonicMs() const = 0;
+  // Microseconds on the same scale, for judging replies to the byte.
+  virtual int64_t MonotonicUs() const { return MonotonicMs() * 1000; }
 };
 
 // The engine's timer. Arm replaces the pending interval; it may be called from the transmit
@@ -30,6 +32,9 @@ class TickSource {
   virtual ~TickSource() = default;
   virtual void Arm(int ms) = 0;
   virtual void Stop() = 0;
+  // One extra expiry after `ms`, leaving the armed interval and its next expiry as they are:
+  // the receive side calls it when a reply is complete. Thread-safe like Arm.
+  virtual void Wake(int ms) = 0;
 };
 
 }  // namespace tvm

@@ -18,6 +18,21 @@ int64_t SystemClock::MonotonicMs() const {
       .count();
 }
 
+int64_t SystemClock::MonotonicUs() const {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void RealTimeTicks::Wake(int ms) {
+  {
+    std::lock_guard lock(mutex_);
+    const TimePoint at = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    if (!wake_ || at < *wake_) wake_ = at;
+  }
+  changed_.notify_all();
+}
+
 void RealTimeTicks::Arm(int ms) {
   {
     std::lock_guard lock(mutex_);
@@ -42,14 +57,24 @@ bool RealTimeTicks::Run(const std::function<void()>& tick, const std::function<b
   while (!done()) {
     {
       std::unique_lock lock(mutex_);
+      bool extra = false;
       for (;;) {
         const TimePoint now = std::chrono::steady_clock::now();
         if (now >= limit) return done();
         if (running_ && now >= deadline_) break;
-        const TimePoint wake = running_ ? std::min(deadline_, limit) : limit;
+        if (running_ && wake_ && now >= *wake_) {
+          extra = true;
+          break;
+        }
+        TimePoint wake = running_ ? std::min(deadline_, limit) : limit;
+        if (running_ && wake_) wake = std::min(wake, *wake_);
         changed_.wait_until(lock, wake);
       }
-      deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs_);
+      // An extra expiry leaves the interval's own next expiry where it was.
+      if (extra)
+        wake_.reset();
+      else
+        deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs_);
     }
     tick();
   }

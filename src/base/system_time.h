@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "base/clock.h"
 
@@ -14,6 +15,7 @@ class SystemClock final : public Clock {
  public:
   LocalTime LocalNow() const override;
   int64_t MonotonicMs() const override;
+  int64_t MonotonicUs() const override;
 };
 
 // A repeating timer whose interval Arm replaces, driven by Run on the calling thread. Arm and
@@ -22,6 +24,7 @@ class RealTimeTicks final : public TickSource {
  public:
   void Arm(int ms) override;
   void Stop() override;
+  void Wake(int ms) override;
   // Calls `tick` at every expiry until `done` holds (checked after each tick) or `limitMs`
   // have passed; returns done().
   bool Run(const std::function<void()>& tick, const std::function<bool()>& done, int64_t limitMs);
@@ -33,6 +36,7 @@ class RealTimeTicks final : public TickSource {
   int intervalMs_ = 10;
   bool running_ = true;
   TimePoint deadline_ = std::chrono::steady_clock::now();
+  std::optional<TimePoint> wake_;  // an extra expiry asked for by Wake
 };
 
 }  // namespace tvm

@@ -17,6 +17,11 @@ constexpr int kClosedTickMs = 100;
 constexpr uint8_t kStatusLowAddress = 120;     // StateMemory 120..122: the Z90 StatusWord
 constexpr uint8_t kModemStatusLowAddress = 0;  // StateMemory 0..1 of a GSM module
 constexpr int kMaxChunk = 64;
+// Fast mode: the line must stay quiet for two byte times (11 bits at 9600 baud each) after a
+// reply before it is taken as complete, so that a longer, damaged reply is not judged on its
+// first bytes. The receive side wakes the engine after a whole number of milliseconds.
+constexpr int64_t kReplyGuardUs = 2 * 1146;
+constexpr int kReplyGuardMs = 3;
 
 uint8_t Bcd(int value) { return static_cast<uint8_t>(((value / 10) % 10) << 4 | (value % 10)); }
 
@@ -146,6 +151,13 @@ void Engine::Tick() {
     CloseAsStep(pendingCloseStep_);
     return;
   }
+  // Fast mode: a tick before the reply timeout of the frame in flight (the receive side woke
+  // the engine) goes on only when the reply is complete and good; otherwise the frame's own
+  // tick judges it at its reply timeout, as in the default mode.
+  if (fast_ && awaitingReply_.load() &&
+      clock_.MonotonicUs() + 1000 < sentUs_.load() + int64_t{s_.replyTimeout} * 1000 &&
+      !ReplyReadyEarly())
+    return;
   s_.linkFlags.Set(LF_BUSY);
   s_.replyTimeout = kIdleTickMs;
   ticks_.Arm(kIdleTickMs);
@@ -175,10 +187,32 @@ void Engine::Tick() {
   StartTransmit();
 }
 
+bool Engine::ReplyReadyEarly() {
+  RxRing& rx = s_.rxRing;
+  const TxFrameBuffer& f = s_.txFrame;
+  rx.Snapshot();
+  const int arrived = rx.Arrived();
+  // Bytes that so far repeat the frame may be its echo with the reply still to come.
+  const int frameBytes = f[1] + 2;
+  if (arrived < frameBytes + ExpectedReplyLength(f)) {
+    bool echoSoFar = true;
+    for (int i = 0; i < std::min(arrived, frameBytes) && echoSoFar; ++i)
+      echoSoFar = rx.bytes[(rx.mark + i) & (kRxRingSize - 1)] == f[i];
+    if (echoSoFar) return false;
+  }
+  if (!CheckReply(rx, f)) return false;
+  const CommandInfo& info = InfoOfCode(f[2]);
+  const int64_t kept = info.IsWrite() ? int64_t{info.extraReplyMs} * 1000 : 0;
+  if (clock_.MonotonicUs() < lastByteUs_.load() + kReplyGuardUs + kept) return false;
+  tailFixed_ = true;
+  return true;
+}
+
 bool Engine::HandleReply() {
   const uint8_t address = s_.txFrame[0];
   bool replyOk = false;
-  s_.rxRing.Snapshot();
+  if (!std::exchange(tailFixed_, false)) s_.rxRing.Snapshot();
+  s_.rxRing.DisarmReplyWake();
   const int arrived = s_.rxRing.Arrived();
   const bool traced = awaitingReply_.exchange(false);
   if (arrived != 0) {
@@ -448,6 +482,16 @@ void Engine::TransmitOnce() {
     n = TakeOldestFrame(s_.txRing, f);
   }
   s_.replyTimeout = ReplyTimeout(f);
+  if (fast_) {
+    // The receive side wakes the engine when the reply is complete, with or without the echo;
+    // after an acknowledged memory write the device may still be storing the bytes, so the
+    // extra wait of the write stays.
+    const CommandInfo& info = InfoOfCode(f[2]);
+    const int reply = ExpectedReplyLength(f);
+    wakeDelayMs_.store(kReplyGuardMs + (info.IsWrite() ? info.extraReplyMs : 0));
+    if (reply > 0) s_.rxRing.ArmReplyWake(s_.rxRing.mark + reply, s_.rxRing.mark + n + 1 + reply);
+    sentUs_.store(clock_.MonotonicUs());
+  }
   ticks_.Arm(s_.replyTimeout);
   {
     std::lock_guard lock(observerMutex_);
@@ -479,6 +523,9 @@ void Engine::AnswerHostPoll() {
 void Engine::OnBytes(const uint8_t* data, size_t n) {
   for (int polls = ReceiveBytes(s_.rxRing, data, n); polls > 0; --polls)
     worker_->StartHostPollAnswer();
+  if (!fast_) return;
+  lastByteUs_.store(clock_.MonotonicUs());
+  if (s_.rxRing.TakeReplyWake()) ticks_.Wake(wakeDelayMs_.load());
 }
 
 void Engine::OnPortLost(const std::string& reason) {

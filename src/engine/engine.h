@@ -98,6 +98,12 @@ class Engine final : public PortClient, public TransmitTask {
   // when the queue refused it.
   bool QueueRestoreWrite(Step step);
 
+  // Fast mode: a reply is judged as soon as it is complete (and the line has stayed quiet for two
+  // byte times after it); an acknowledged memory write still gets its extra wait; a reply that
+  // is not complete or not good is judged at its reply timeout as always. The frames are the
+  // same in both modes; only the waiting differs. Takes effect when the port is opened.
+  void SetFastMode(bool fast) { fastChosen_ = fast; }
+  bool fastMode() const { return fastChosen_; }
   void SetSearchOptions(const SearchOptions& options) { search_ = options; }
   const SearchOptions& searchOptions() const { return search_; }
 
@@ -122,6 +128,9 @@ class Engine final : public PortClient, public TransmitTask {
   void StartTransmit();
 
   bool HandleReply();  // false when a step ended the tick
+  // Fast mode, while a frame's reply timeout runs: whether the reply may be judged now (it is
+  // complete and good, and the guard after it has passed). Fixes the tail it judged.
+  bool ReplyReadyEarly();
   void HandleMissingReply(uint8_t address);
   bool HandleGoodReply(uint8_t address);  // false when a step ended the tick
   void HandleZ90Status(uint8_t address);
@@ -161,6 +170,15 @@ class Engine final : public PortClient, public TransmitTask {
   std::array<StepHandler, kStepCount> steps_{};
   std::unique_ptr<FirstReadings> firstReadings_;
   SearchOptions search_;
+  bool fastChosen_ = false;
+  bool fast_ = false;  // the mode of the port while it is open
+  // Fast mode: when the last frame went out and when the last byte came in (monotonic us), how
+  // long after a complete reply the receive side wakes the engine, and whether this tick's tail
+  // was fixed before the reply was judged.
+  std::atomic<int64_t> sentUs_{0};
+  std::atomic<int64_t> lastByteUs_{0};
+  std::atomic<int> wakeDelayMs_{0};
+  bool tailFixed_ = false;
 
   std::mutex observerMutex_;
   FrameObserver* observer_ = nullptr;

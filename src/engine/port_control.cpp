@@ -50,6 +50,7 @@ OpenResult Engine::PressComButton(const std::string& device) {
 void Engine::OpenPort(const std::string& device, OpenResult& result) {
   portLost_.store(false);
   lostReason_.clear();
+  fast_ = fastChosen_;  // before the receive side starts
   result = port_.Open(device, s_.linkFlags, *this);
   if (!result.ok) {
     ui_.HideControls({kIconPortOpen});

@@ -10,6 +10,9 @@ int ReceiveBytes(RxRing& ring, const uint8_t* data, size_t n) {
     ring.bytes[w] = data[i];
     w = (w + 1) & (kRxRingSize - 1);
     ring.write.store(w, std::memory_order_release);
+    if (w == ring.wakeAt[0].load(std::memory_order_relaxed) ||
+        w == ring.wakeAt[1].load(std::memory_order_relaxed))
+      ring.wakeHit.store(true, std::memory_order_release);
     if (last(4) == 0x00 && last(3) == 0x02 && last(2) == 0x01 && last(1) == 0x03) ++hostPolls;
   }
   return hostPolls;

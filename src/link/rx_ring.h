@@ -32,11 +32,32 @@ struct RxRing {
     write.store(0, std::memory_order_release);
     mark = 0;
     judged = 0;
+    DisarmReplyWake();
   }
+
+  // The receive side's wake-up for a reply judged as soon as it is complete: the engine names
+  // the RxWrite positions at which the reply would be whole (without and with the echo of the
+  // frame), and the receive side notes when the tail reaches one of them.
+  void ArmReplyWake(int withoutEcho, int withEcho) {
+    wakeAt[0].store(withoutEcho & (kRxRingSize - 1), std::memory_order_relaxed);
+    wakeAt[1].store(withEcho & (kRxRingSize - 1), std::memory_order_relaxed);
+    wakeHit.store(false, std::memory_order_release);
+  }
+  void DisarmReplyWake() {
+    wakeAt[0].store(-1, std::memory_order_relaxed);
+    wakeAt[1].store(-1, std::memory_order_relaxed);
+    wakeHit.store(false, std::memory_order_release);
+  }
+  // True once after the tail reached a wake position (receive side, after ReceiveBytes).
+  bool TakeReplyWake() { return wakeHit.exchange(false, std::memory_order_acq_rel); }
+
+  std::array<std::atomic<int>, 2> wakeAt{-1, -1};
+  std::atomic<bool> wakeHit{false};
 };
 
-// Appends received bytes (receive side). Returns how many times, after one of them, the four
-// last bytes were the poll of bus address 0 (00 02 01 03): each must be answered with FF FF.
+// Appends received bytes (receive side), noting a reply wake position reached. Returns how many
+// times, after one of them, the four last bytes were the poll of bus address 0 (00 02 01 03): each
+// must be answered with FF FF.
 int ReceiveBytes(RxRing& ring, const uint8_t* data, size_t n);
 
 // How many bytes the reply to `frame` has in its form (0: no reply is ever accepted).

@@ -49,6 +49,12 @@ void VirtualTickSource::Schedule(uint64_t generation) {
   });
 }
 
+void VirtualTickSource::Wake(int ms) {
+  scheduler_.After(int64_t{ms} * 1000, [this, stops = stops_] {
+    if (stops == stops_) onTick_();
+  });
+}
+
 LocalTime VirtualClock::LocalNow() const {
   std::tm t{};
   t.tm_year = start_.year - 1900;

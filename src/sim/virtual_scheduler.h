@@ -52,7 +52,11 @@ class VirtualTickSource final : public TickSource {
   VirtualTickSource(VirtualScheduler& scheduler, std::function<void()> onTick)
       : scheduler_(scheduler), onTick_(std::move(onTick)) {}
   void Arm(int ms) override;
-  void Stop() override { ++generation_; }
+  void Stop() override {
+    ++generation_;
+    ++stops_;
+  }
+  void Wake(int ms) override;
   int armedMs() const { return armedMs_; }
 
  private:
@@ -61,6 +65,7 @@ class VirtualTickSource final : public TickSource {
   VirtualScheduler& scheduler_;
   std::function<void()> onTick_;
   uint64_t generation_ = 0;
+  uint64_t stops_ = 0;
   int armedMs_ = 0;
 };
 
@@ -71,6 +76,7 @@ class VirtualClock final : public Clock {
       : scheduler_(scheduler), start_(start) {}
   LocalTime LocalNow() const override;
   int64_t MonotonicMs() const override { return scheduler_.NowUs() / 1000; }
+  int64_t MonotonicUs() const override { return scheduler_.NowUs(); }
 
  private:
   const VirtualScheduler& scheduler_;

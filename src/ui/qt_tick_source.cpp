@@ -36,6 +36,18 @@ void QtTickSource::Stop() {
   }
 }
 
+void QtTickSource::Wake(int ms) {
+  auto expire = [this, ms] {
+    QTimer::singleShot(ms < 0 ? 0 : ms, Qt::PreciseTimer, &timer_, [this] {
+      if (onTick_) onTick_();
+    });
+  };
+  if (OnWindowThread())
+    expire();
+  else
+    QMetaObject::invokeMethod(&timer_, expire, Qt::QueuedConnection);
+}
+
 void QtTickSource::ApplyArm(uint64_t seq, int ms) {
   if (seq < appliedSeq_) return;  // a later Arm or Stop already took effect
   appliedSeq_ = seq;

@@ -20,6 +20,7 @@ class QtTickSource final : public TickSource {
 
   void Arm(int ms) override;
   void Stop() override;
+  void Wake(int ms) override;
 
   // Window thread only.
   bool active() const { return timer_.isActive(); }

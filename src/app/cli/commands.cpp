@@ -162,12 +162,13 @@ int Load(const Options& o) { return MemoryImage(o, false); }
 // One row per command: the texts of --help, of the manual page and of the completion, and the
 // function that runs it. The row without a name is the window.
 constexpr CommandSpec kCommands[] = {
-    {"", "[--demo] [--port УСТРОЙСТВО] [--only А[,Б...]] [--screenshot ФАЙЛ] [--tour ПАПКА] "
+    {"", "[--demo] [--port УСТРОЙСТВО] [--only А[,Б...]] [--fast | --no-fast] "
+     "[--screenshot ФАЙЛ] [--tour ПАПКА] "
      "[--trace ФАЙЛ]", "окно программы",
      "Открывает окно программы. Номер порта выбирается рядом с кнопкой «COM»: последовательные "
      "адаптеры этой машины, пути из --port и, с --demo, демонстрационная шина. Без дисплея "
      "вместо окна выполняется scan --demo.",
-     "--demo --port --only --screenshot --tour --trace --capture", nullptr},
+     "--demo --port --only --fast --no-fast --screenshot --tour --trace --capture", nullptr},
     {"scan", "[--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "найти устройства на шине и вывести дерево",
      "Открывает порт, опрашивает адреса шины с 1 по 255, ждёт конца первого чтения каждого "
@@ -175,7 +176,7 @@ constexpr CommandSpec kCommands[] = {
      "пробела на уровень, текст элемента и номер значка в квадратных скобках. Закрывает порт, "
      "как кнопка «COM»: если найден контроллер Z90, сначала записывает обратно параметры GSM, "
      "выключенные на время связи.",
-     "--demo --sim --port --trace --capture --only", Scan},
+     "--demo --sim --port --trace --capture --only --fast", Scan},
     {"save-hex",
      "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "сохранить память контроллера Z90 или GSM модуля в файл HEX",
@@ -183,14 +184,14 @@ constexpr CommandSpec kCommands[] = {
      "формате Intel HEX. Файл пишется во временный файл рядом и заменяет ФАЙЛ, только когда "
      "прочитано всё: если устройство перестало отвечать, прежний ФАЙЛ остаётся как был. "
      "Существующий ФАЙЛ заменяется только с --yes.",
-     "--address --yes --demo --sim --port --trace --capture --only", Save},
+     "--address --yes --demo --sim --port --trace --capture --only --fast", Save},
     {"load-hex",
      "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "записать файл HEX в память контроллера Z90 или GSM модуля",
      "Записывает ФАЙЛ Intel HEX в память контроллера Z90 или GSM модуля с адресом АДРЕС. "
      "Без --yes на вопрос «Будут заменены все настройки. Заменять?» отвечается «Нет». Файл "
      "для устройства другого вида или с неверными записями отвергается до записи.",
-     "--address --yes --demo --sim --port --trace --capture --only", Load},
+     "--address --yes --demo --sim --port --trace --capture --only --fast", Load},
     {"simulate", "[--scene СЦЕНА.json] --pty", "имитировать устройства шины на псевдотерминале",
      "Имитирует устройства сцены (без --scene — демонстрационной шины) на псевдотерминале и "
      "выводит путь к другому его концу первой строкой; работает до остановки (Ctrl+C). Этот "
@@ -204,13 +205,13 @@ constexpr CommandSpec kCommands[] = {
      "его таблицу ключей (ключ в строке, тексты столбцов окна «Ключи»), gsm — "
      "задачи, телефонную книгу и белый список GSM модуля, bindings — привязки событий "
      "контроллера Z90 к задачам GSM модуля.",
-     "--address --json --demo --sim --port --trace --capture --only", Show, ShowWords},
+     "--address --json --demo --sim --port --trace --capture --only --fast", Show, ShowWords},
     {"gsm",
      "dial --address АДРЕС НОМЕР [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "проверка связи: GSM модуль звонит на НОМЕР",
      "Велит GSM модулю по адресу АДРЕС позвонить на НОМЕР и выводит состояние модема, пока "
      "звонок не закончится.",
-     "--address --demo --sim --port --trace --capture --only", Gsm, GsmWords},
+     "--address --demo --sim --port --trace --capture --only --fast", Gsm, GsmWords},
     {"keys",
      "export|import --address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] "
      "[--trace ФАЙЛ]",
@@ -221,7 +222,7 @@ constexpr CommandSpec kCommands[] = {
      "как «OK»: ключ, который уже есть, заменяется только с --yes (без него он остаётся и "
      "называется в сообщении). Файл с ошибкой не записывается вовсе. Код 0 — только когда "
      "контроллер подтвердил каждую запись.",
-     "--address --yes --demo --sim --port --trace --capture --only", Keys, KeysWords},
+     "--address --yes --demo --sim --port --trace --capture --only --fast", Keys, KeysWords},
     {"events",
      "[--follow [--no-pace]] [--json] [--address АДРЕС] [--demo | --sim СЦЕНА.json | --port "
      "УСТРОЙСТВО] [--trace ФАЙЛ]",
@@ -231,7 +232,8 @@ constexpr CommandSpec kCommands[] = {
      "контроллера АДРЕС). Без --follow заканчивает, когда событий больше нет; с --follow "
      "работает до SIGINT или SIGTERM и тогда закрывает порт, как кнопка «COM», с записью "
      "параметров GSM. Каждая строка выводится сразу.",
-     "--follow --no-pace --json --address --demo --sim --port --trace --capture --only", Events},
+     "--follow --no-pace --json --address --demo --sim --port --trace --capture --only --fast",
+     Events},
 };
 
 }  // namespace

@@ -104,40 +104,74 @@ TEST(HeadlessScan, FailuresNameTheirCauseAndExitNonZero) {
   }
 }
 
+// A `simulate --pty` server of `scene` (empty: the demo bus) in the background: the path of
+// the pty's other end, and the server's process to stop.
+struct PtyServer {
+  int pid = 0;
+  std::string path;
+  ~PtyServer() {
+    if (pid > 0) kill(pid, SIGTERM);
+  }
+};
+
+void StartPtyServer(const std::string& scene, PtyServer& server) {
+  // A file of this run's own: the path of an earlier run's pty must never be read.
+  const std::string pathFile = testing::TempDir() + "pty_path_" + std::to_string(getpid()) + "_" +
+                               std::to_string(scene.size()) + ".txt";
+  std::remove(pathFile.c_str());
+  const std::string serve = std::string(TM_CLI_PATH) + " simulate " +
+                            (scene.empty() ? "" : "--scene " + scene) + " --pty > " + pathFile +
+                            " 2>&1 & echo $!";
+  FILE* pipe = popen(serve.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  ASSERT_EQ(fscanf(pipe, "%d", &server.pid), 1);
+  pclose(pipe);
+  for (int i = 0; i < 200 && server.path.empty(); ++i) {
+    std::ifstream in(pathFile);
+    std::string line;
+    // Only a whole first line counts: the server may be writing it right now.
+    if (std::getline(in, line) && !in.eof()) server.path = line;
+    if (server.path.empty()) usleep(20000);
+  }
+  ASSERT_EQ(server.path.rfind("/dev/pts/", 0), 0u) << server.path;
+}
+
+// A scan over a pty; a device that misses its one poll of the search is not found: on a machine
+// under heavy load the far side of the pty may answer too late once, so a second search is
+// allowed when `expected` is not in the tree.
+CliRun ScanOverPty(const std::string& path, const std::string& options,
+                   const std::string& expected) {
+  CliRun run = RunCli("scan --port " + path + options, "2>/dev/null");
+  if (run.status != 0 || run.out.find(expected) == std::string::npos)
+    run = RunCli("scan --port " + path + options, "2>/dev/null");
+  return run;
+}
+
 // The real termios port against simulated devices on a pseudo-terminal. A search covers all
 // 255 addresses at the bus's own pace, so this takes about half a minute of real time.
 TEST(HeadlessScan, RealPortAgainstSimulatedDevicesOnAPseudoTerminal) {
   const std::string scene = WriteTemp(
       "pty_scene.json",
       R"({"devices": [{"type": "Z7100", "address": 3}, {"type": "PU70", "address": 9}]})");
-  // A file of this run's own: the path of an earlier run's pty must never be read.
-  const std::string pathFile = testing::TempDir() + "pty_path_" + std::to_string(getpid()) + ".txt";
-  std::remove(pathFile.c_str());
-  const std::string serve = std::string(TM_CLI_PATH) + " simulate --scene " + scene + " --pty > " +
-                            pathFile + " 2>&1 & echo $!";
-  FILE* pipe = popen(serve.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  int pid = 0;
-  ASSERT_EQ(fscanf(pipe, "%d", &pid), 1);
-  pclose(pipe);
-  std::string path;
-  for (int i = 0; i < 200 && path.empty(); ++i) {
-    std::ifstream in(pathFile);
-    std::string line;
-    // Only a whole first line counts: the server may be writing it right now.
-    if (std::getline(in, line) && !in.eof()) path = line;
-    if (path.empty()) usleep(20000);
-  }
-  ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
-  // A device that misses its one poll of the search is not found: on a machine under heavy load
-  // the far side of the pty may answer too late once, so a second search is allowed.
-  CliRun run = RunCli("scan --port " + path);
-  if (run.status != 0 || run.out.find("Пульт PU70") == std::string::npos)
-    run = RunCli("scan --port " + path);
-  kill(pid, SIGTERM);
+  PtyServer server;
+  ASSERT_NO_FATAL_FAILURE(StartPtyServer(scene, server));
+  const CliRun run = ScanOverPty(server.path, "", "Пульт PU70");
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find(" 03(0x03) Контроллер Z7100 ["), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(" 09(0x09) Пульт PU70 [197]"), std::string::npos) << run.out;
+}
+
+// Fast mode over the real port: the demo bus, scanned in both modes, gives the same tree. The two
+// scans take about a minute and a half of real time.
+TEST(HeadlessScan, FastScanOverAPseudoTerminalFindsTheTreeOfTheDefaultScan) {
+  PtyServer server;
+  ASSERT_NO_FATAL_FAILURE(StartPtyServer("", server));
+  const CliRun normal = ScanOverPty(server.path, "", "Пульт PU70");
+  ASSERT_EQ(normal.status, 0) << normal.out;
+  const CliRun fast = ScanOverPty(server.path, " --fast", "Пульт PU70");
+  ASSERT_EQ(fast.status, 0) << fast.out;
+  EXPECT_EQ(fast.out, normal.out);
+  EXPECT_NE(fast.out.find(" 40(0x28) Пульт PU70 [197]"), std::string::npos) << fast.out;
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ class Connection {
     SearchOptions search;
     for (uint8_t a : o.only) search.only.set(a);
     app().engine().SetSearchOptions(search);
+    app().engine().SetFastMode(o.fast);
     if (!recording_.Open(o.tracePath, o.capturePath, error)) {
       Fail(error);
       return false;

@@ -25,6 +25,9 @@ constexpr OptionSpec kOptions[] = {
     {"--trace", "ФАЙЛ", ValueKind::kFile, "записать в ФАЙЛ каждый обмен по шине"},
     {"--capture", "ФАЙЛ.pcapng", ValueKind::kFile,
      "записать обмен по шине в ФАЙЛ.pcapng для Wireshark (tools/wireshark/)"},
+    {"--fast", "", ValueKind::kNone,
+     "быстрый режим: ответ принимается, как только он пришёл целиком"},
+    {"--no-fast", "", ValueKind::kNone, "окно: выключить быстрый режим (окно его помнит)"},
     {"--only", "А[,Б...]", ValueKind::kWord,
      "искать на шине только эти адреса (через запятую, от 1 до 255)"},
     {"--scene", "СЦЕНА.json", ValueKind::kFile, "для simulate: сцена вместо демонстрационной"},
@@ -114,6 +117,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         error = "Ключу --address нужен адрес на шине от 1 до 255, а не " + QuoteName(text);
         return std::nullopt;
       }
+    } else if (arg == "--fast") {
+      o.fast = true;
     } else if (arg == "--only") {
       std::string text;
       if (!value(text)) return std::nullopt;

@@ -23,6 +23,7 @@ struct Options {
   bool follow = false;        // --follow
   bool noPace = false;        // --no-pace
   int address = -1;           // --address
+  bool fast = false;      // --fast
   std::vector<uint8_t> only;  // --only A[,B...]: the addresses the search polls (empty: all)
   bool help = false;          // --help or -h
   bool version = false;       // --version

@@ -1,9 +1,11 @@
 #include "app/view/gui_main.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/cli/options.h"
@@ -21,10 +23,11 @@ namespace {
 
 struct GuiOptions {
   MainWindowOptions window;
-  std::string screenshot;  // saved once the search and every first reading are done
-  std::string tourDir;     // the dialog tour's pictures, taken after the first readings
-  std::string trace;       // --trace FILE
-  std::string capture;     // --capture FILE.pcapng
+  std::string screenshot;    // saved once the search and every first reading are done
+  std::string tourDir;       // the dialog tour's pictures, taken after the first readings
+  std::string trace;         // --trace FILE
+  std::string capture;       // --capture FILE.pcapng
+  std::optional<bool> fast;  // --fast or --no-fast: chosen now and remembered
   bool ok = true;
 };
 
@@ -36,6 +39,8 @@ GuiOptions ParseGuiOptions(int argc, char** argv) {
       o.window.ports.withDemo = true;
     } else if (arg == "--port" && i + 1 < argc) {
       o.window.ports.extras.emplace_back(argv[++i]);
+    } else if (arg == "--fast" || arg == "--no-fast") {
+      o.fast = arg == "--fast";
     } else if (arg == "--only" && i + 1 < argc) {
       std::vector<uint8_t> only;
       const std::string text = argv[++i];
@@ -96,6 +101,10 @@ int RunGui(int argc, char** argv) {
   // The menu entry tuvik-mirtan.desktop: desktops match the window to it (and to its icon).
   QGuiApplication::setDesktopFileName(QStringLiteral("tuvik-mirtan"));
   QApplication::setWindowIcon(ApplicationIcon());
+  // Fast mode stays as the user last chose it.
+  QSettings settings(QStringLiteral("tuvik-mirtan"), QStringLiteral("tuvik-mirtan"));
+  if (options.fast) settings.setValue(QStringLiteral("bus/fast"), *options.fast);
+  options.window.fast = settings.value(QStringLiteral("bus/fast"), false).toBool();
   ui::QtDialogHost host;
   ui::UiContext context(host);
   MainWindow window(context, options.window);

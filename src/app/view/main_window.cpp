@@ -54,6 +54,9 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   // 2, 3. The connection: session, device table, engine, tree model, ports.
   connection_ = std::make_unique<AppConnection>(*ticks_, *this, options.ports, options.fixedBus);
   connection_->engine().SetSearchOptions(options.search);
+  connection_->engine().SetFastMode(options.fast);
+  if (auto* fastLabel = findChild<QLabel*>(QStringLiteral("fastMode")))
+    fastLabel->setVisible(options.fast);
   searchDialog_ = std::make_unique<SearchDialogSlot>(ui_, connection_->session(), this);
   connection_->tree().SetListener(this);
   for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n)

@@ -1,0 +1,298 @@
+// Fast mode on the virtual bus: a reply is judged as soon as it is complete, anything else at
+// its reply timeout as in the default mode, and the frames are those of the default mode.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+
+#include "engine/engine.h"
+#include "sim/scene.h"
+#include "testing/sim_rig.h"
+
+namespace tvm {
+namespace {
+
+using sim::SimDevice;
+using sim::SimRig;
+using sim::Space;
+using sim::VirtualBus;
+using Bytes = std::vector<uint8_t>;
+
+// A frame the PC sent: when its first byte started and, after it, the last byte the PC heard
+// before its next frame (0 when none came).
+struct Exchange {
+  int64_t startUs = 0;
+  int64_t lastHeardUs = 0;
+  Bytes frame;
+  Bytes heard;
+};
+
+std::vector<Exchange> Exchanges(const VirtualBus& bus) {
+  std::vector<Exchange> out;
+  for (const sim::WireByte& b : bus.wire()) {
+    if (b.fromPc && b.marked) {
+      out.push_back(Exchange{b.us - VirtualBus::kByteUs, 0, {}, {}});
+    }
+    if (out.empty()) continue;
+    if (b.fromPc && out.back().heard.empty()) {
+      out.back().frame.push_back(b.value);
+    } else {
+      out.back().heard.push_back(b.value);
+      out.back().lastHeardUs = b.us;
+    }
+  }
+  return out;
+}
+
+class FastModeTest : public ::testing::Test {
+ protected:
+  explicit FastModeTest(sim::BusConditions conditions = {}) : rig(conditions) {}
+
+  SimDevice& OpenKnown(uint8_t type, uint8_t address, bool fast = true) {
+    SimDevice& d = rig.bus.Add(std::make_unique<SimDevice>(type, address));
+    rig.engine.SetFastMode(fast);
+    EXPECT_TRUE(rig.Open().ok);
+    rig.session.linkFlags.Clear(LF_SEARCH);
+    rig.session.devices[address].type = type;
+    return d;
+  }
+  // The exchanges whose frame carries `command`.
+  std::vector<Exchange> With(uint8_t command) const {
+    std::vector<Exchange> out;
+    for (const Exchange& e : Exchanges(rig.bus))
+      if (e.frame.size() > 2 && e.frame[2] == command) out.push_back(e);
+    return out;
+  }
+  // The start of the frame after `e`.
+  int64_t NextStart(const Exchange& e) const {
+    for (const Exchange& x : Exchanges(rig.bus))
+      if (x.startUs > e.startUs) return x.startUs;
+    return -1;
+  }
+  // A step that notes when the reply of its job's last frame was judged.
+  Step JudgedStep() {
+    const Step step = static_cast<Step>(200);
+    rig.engine.RegisterStep(step, [this](Engine&, const Job&, uint8_t) {
+      judgedUs = rig.clock.MonotonicUs();
+      return StepResult::kContinue;
+    });
+    return step;
+  }
+  static int64_t TimeoutUs(const Exchange& e) {
+    TxFrameBuffer f{};
+    std::copy(e.frame.begin(), e.frame.end(), f.begin());
+    return int64_t{ReplyTimeout(f)} * 1000;
+  }
+
+  SimRig rig;
+  int64_t judgedUs = -1;
+};
+
+constexpr int64_t kGuardUs = 2 * VirtualBus::kByteUs;
+
+TEST_F(FastModeTest, ACompleteGoodReplyIsJudgedAfterTwoQuietByteTimes) {
+  SimDevice& d = OpenKnown(kTypeZ7100, 9);
+  std::iota(d.memory(Space::kState).begin(), d.memory(Space::kState).begin() + 40, uint8_t{1});
+  std::array<uint8_t, 40> buffer{};
+  rig.engine.EnqueueTransfer(Cmd::kReadState, JudgedStep(), 9, 0, 40, buffer.data());
+  rig.RunForMs(500);
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), d.memory(Space::kState).begin()));
+  const auto reads = With(CommandCode(Cmd::kReadState));
+  ASSERT_EQ(reads.size(), 1u);
+  const int64_t gap = judgedUs - reads[0].lastHeardUs;
+  EXPECT_GE(gap, kGuardUs);
+  EXPECT_LT(gap, 4000);
+  EXPECT_LT(judgedUs - reads[0].startUs, TimeoutUs(reads[0]) / 2);
+}
+
+TEST_F(FastModeTest, AnAcknowledgedMemoryWriteKeepsItsExtraWait) {
+  SimDevice& d = OpenKnown(kTypeZ90, 5);
+  const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8};
+  uint8_t clock[7] = {};
+  rig.engine.EnqueueTransfer(Cmd::kWriteExt, Step::kNone, 5, 300, 308,
+                             const_cast<uint8_t*>(data.data()));
+  rig.engine.EnqueueTransfer(Cmd::kWriteReg, Step::kNone, 5, 0, 7, clock);
+  rig.RunForMs(1500);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), d.memory(Space::kExt).begin() + 300));
+  const auto writes = With(CommandCode(Cmd::kWriteExt));
+  ASSERT_EQ(writes.size(), 1u);
+  const int64_t afterAck = NextStart(writes[0]) - writes[0].lastHeardUs;
+  EXPECT_GE(afterAck, 600000 + kGuardUs);
+  EXPECT_LT(afterAck, 604000);
+  // A RegMemory write has no extra wait to keep.
+  const auto clockWrites = With(CommandCode(Cmd::kWriteReg));
+  ASSERT_EQ(clockWrites.size(), 1u);
+  EXPECT_LT(NextStart(clockWrites[0]) - clockWrites[0].lastHeardUs, 4000);
+}
+
+// A reply followed by a stray byte, and no reply at all: both are judged at the reply timeout,
+// as in the default mode, and the frame goes out again then.
+TEST_F(FastModeTest, ALongerReplyAndSilenceAreJudgedAtTheReplyTimeout) {
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "stray byte");
+    SimRig r;
+    SimDevice& d = r.bus.Add(std::make_unique<SimDevice>(kTypeZ7100, 9));
+    if (silent) r.bus.SetSilentAfter(9, 0);
+    r.engine.SetFastMode(true);
+    ASSERT_TRUE(r.Open().ok);
+    r.session.linkFlags.Clear(LF_SEARCH);
+    r.session.devices[9].type = kTypeZ7100;
+    d.memory(Space::kState)[0] = 0x11;
+    uint8_t buffer[4] = {};
+    r.engine.EnqueueTransfer(Cmd::kReadState, Step::kNone, 9, 0, 4, buffer);
+    if (!silent) {
+      // Stop when the reply's last byte is in, then another byte follows it on the line.
+      size_t heard = 0;
+      ASSERT_TRUE(r.RunUntil(
+          [&] {
+            heard = 0;
+            for (const sim::WireByte& b : r.bus.wire()) heard += b.fromPc ? 0 : 1;
+            return heard == 5;
+          },
+          1000));
+      const uint8_t stray = 0x55;
+      r.bus.InjectToPc(&stray, 1);
+    }
+    r.RunForMs(silent ? 1000 : 600);
+    std::vector<Exchange> reads;
+    for (const Exchange& e : Exchanges(r.bus))
+      if (e.frame.size() > 2 && e.frame[2] == CommandCode(Cmd::kReadState)) reads.push_back(e);
+    ASSERT_GE(reads.size(), 2u);
+    EXPECT_EQ(reads[1].frame, reads[0].frame);
+    EXPECT_EQ(reads[1].startUs - reads[0].startUs, TimeoutUs(reads[0]));
+    if (!silent) {
+      EXPECT_EQ(reads.size(), 2u);
+      EXPECT_EQ(buffer[0], 0x11);
+    }
+  }
+}
+
+class FastModeEchoTest : public FastModeTest {
+ protected:
+  FastModeEchoTest() : FastModeTest(sim::BusConditions{.echo = true}) {}
+};
+
+TEST_F(FastModeEchoTest, TheReplyAfterTheEchoIsJudgedWhenComplete) {
+  SimDevice& d = OpenKnown(kTypeZ7100, 9);
+  d.memory(Space::kState)[2] = 0x42;
+  uint8_t buffer[3] = {};
+  rig.engine.EnqueueTransfer(Cmd::kReadState, JudgedStep(), 9, 0, 3, buffer);
+  rig.RunForMs(500);
+  EXPECT_EQ(buffer[2], 0x42);
+  const auto reads = With(CommandCode(Cmd::kReadState));
+  ASSERT_EQ(reads.size(), 1u);
+  const int64_t gap = judgedUs - reads[0].lastHeardUs;
+  EXPECT_GE(gap, kGuardUs);
+  EXPECT_LT(gap, 4000);
+}
+
+// The demo bus, searched and read in both modes: the same frames in the same order and the
+// same answers; only the clock writes carry a different time.
+TEST(FastModeDemoBus, SendsTheFramesOfTheDefaultModeInLessTime) {
+  const sim::SceneResult scene = sim::ParseScene(sim::DemoSceneText());
+  ASSERT_TRUE(scene);
+  std::vector<Exchange> runs[2];
+  int64_t busMs[2] = {};
+  for (const bool fast : {false, true}) {
+    SimRig rig;
+    sim::PopulateBus(*scene.scene, rig.bus);
+    rig.engine.SetFastMode(fast);
+    ASSERT_TRUE(rig.Open().ok);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 30LL * 60 * 1000));
+    busMs[fast] = rig.clock.MonotonicMs() - rig.session.portOpenedAtMs;
+    runs[fast] = Exchanges(rig.bus);
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (size_t i = 0; i < runs[0].size(); ++i) {
+    Bytes frames[2] = {runs[0][i].frame, runs[1][i].frame};
+    Bytes heard[2] = {runs[0][i].heard, runs[1][i].heard};
+    for (int m = 0; m < 2; ++m) {
+      // The PC's local time in a clock write (RegMemory 0..6) and its acknowledgement.
+      if (frames[m].size() == 12 && frames[m][2] == CommandCode(Cmd::kWriteReg) &&
+          frames[m][3] == 0) {
+        std::fill(frames[m].begin() + 4, frames[m].end(), 0);
+        heard[m].clear();
+      }
+    }
+    ASSERT_EQ(frames[0], frames[1]) << "frame " << i;
+    ASSERT_EQ(heard[0], heard[1]) << "reply to frame " << i;
+  }
+  EXPECT_LT(busMs[1], busMs[0] * 2 / 3);
+}
+
+// Lost and damaged bytes at 1 % in fast mode: a transfer either arrives bit-exact or ends with
+// its device shown absent and the job dropped, exactly as the same noise ends it in the default
+// mode.
+struct NoisyTransfer {
+  JobState write = JobState::kUnknown;
+  JobState read = JobState::kUnknown;
+  std::vector<uint8_t> readBack;
+  std::vector<uint8_t> memory;
+  int presence = -1;
+};
+
+NoisyTransfer RunNoisyTransfer(bool fast, const sim::BusConditions& noise,
+                               const std::vector<uint8_t>& written) {
+  SimRig rig(noise);
+  SimDevice& d = rig.bus.Add(std::make_unique<SimDevice>(kTypeZ90, 5));
+  rig.engine.SetFastMode(fast);
+  EXPECT_TRUE(rig.Open().ok);
+  rig.session.linkFlags.Clear(LF_SEARCH);
+  rig.session.devices[5].type = kTypeZ90;
+  NoisyTransfer t;
+  t.readBack.assign(written.size(), 0xEE);
+  const int32_t end = 256 + static_cast<int32_t>(written.size());
+  const auto write = rig.engine.EnqueueTransfer(Cmd::kWriteExt, Step::kNone, 5, 256, end,
+                                                const_cast<uint8_t*>(written.data()));
+  const auto read =
+      rig.engine.EnqueueTransfer(Cmd::kReadExt, Step::kNone, 5, 256, end, t.readBack.data());
+  EXPECT_TRUE(rig.RunUntil([&] { return rig.session.jobs.StateOf(*read) != JobState::kPending; },
+                           10LL * 60 * 1000));
+  t.write = rig.session.jobs.StateOf(*write);
+  t.read = rig.session.jobs.StateOf(*read);
+  const auto& ext = d.memory(Space::kExt);
+  t.memory.assign(ext.begin() + 256, ext.begin() + end);
+  t.presence = rig.session.devices[5].presence;
+  return t;
+}
+
+TEST(FastModeNoise, EveryTransferIsExactOrReportedAsInTheDefaultMode) {
+  int exact = 0;
+  for (const bool damage : {false, true}) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE(std::string(damage ? "damage" : "loss") + " seed " + std::to_string(seed));
+      sim::BusConditions noise;
+      (damage ? noise.damageRate : noise.lossRate) = 0.01;
+      noise.seed = seed;
+      std::vector<uint8_t> written(256);
+      std::mt19937 random(seed);
+      for (uint8_t& b : written) b = static_cast<uint8_t>(random());
+      const NoisyTransfer fast = RunNoisyTransfer(true, noise, written);
+      const NoisyTransfer normal = RunNoisyTransfer(false, noise, written);
+      EXPECT_EQ(fast.write, normal.write);
+      EXPECT_EQ(fast.read, normal.read);
+      EXPECT_EQ(fast.readBack, normal.readBack);
+      EXPECT_EQ(fast.memory, normal.memory);
+      // The PC's frames reach the device intact; only what it hears back is lost or damaged.
+      if (fast.write == JobState::kDone) {
+        EXPECT_EQ(fast.memory, written);
+      } else {
+        EXPECT_EQ(fast.presence, 0);
+      }
+      if (fast.read == JobState::kDone) {
+        // XOR checksums cannot see two flips of one bit in the same reply: only lost bytes
+        // are always caught.
+        if (!damage) {
+          EXPECT_EQ(fast.readBack, fast.memory);
+        }
+        exact += fast.readBack == fast.memory ? 1 : 0;
+      } else {
+        EXPECT_EQ(fast.presence, 0);
+      }
+    }
+  }
+  EXPECT_GT(exact, 0);
+}
+
+}  // namespace
+}  // namespace tvm
