@@ -187,10 +187,12 @@ TEST_F(FastModeEchoTest, TheReplyAfterTheEchoIsJudgedWhenComplete) {
 }
 
 // The demo bus, searched and read in both modes: the same frames in the same order and the
-// same answers; only the clock writes carry a different time.
+// same answers; only the clock writes carry a different time. The demo devices' activity (events
+// recorded every so many seconds of bus time) is left out: in less time, fewer of them happen.
 TEST(FastModeDemoBus, SendsTheFramesOfTheDefaultModeInLessTime) {
-  const sim::SceneResult scene = sim::ParseScene(sim::DemoSceneText());
+  sim::SceneResult scene = sim::ParseScene(sim::DemoSceneText());
   ASSERT_TRUE(scene);
+  for (sim::SceneDevice& d : scene.scene->devices) d.activity.clear();
   std::vector<Exchange> runs[2];
   int64_t busMs[2] = {};
   for (const bool fast : {false, true}) {
