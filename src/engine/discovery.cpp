@@ -30,6 +30,10 @@ void Engine::StartSearch() {
   firstReadings_->Reset();
   repeatSearchPoll_ = false;
   searchRepeats_ = 0;
+  suspects_.clear();
+  repolls_.clear();
+  resumeCursor_ = -1;
+  fullWaitPoll_ = 0;
   ui_.OpenSearchDialog();
   s_.treeEnabled = false;
   ui_.DisableControls({kTree, kEditSelection, kComboPort, kButtonCom, kButtonSettings});
@@ -40,11 +44,31 @@ void Engine::StartSearch() {
     s_.linkFlags.Clear(LF_SEARCH);
     return;
   }
-  for (int a = 1; a < s_.searchCursor; ++a) ui_.StepSearchProgress();
+  for (searchProgress_ = 0; searchProgress_ < s_.searchCursor - 1; ++searchProgress_)
+    ui_.StepSearchProgress();
   PushPoll(s_.txRing, s_.searchCursor, [this](std::string_view text) { ShowError(text); });
 }
 
 void Engine::AdvanceSearch() {
+  // Something arrived late for search polls given up early: the search polls each of them
+  // again with the whole reply timeout, then goes on from where it was.
+  if (!repolls_.empty()) {
+    s_.searchCursor = repolls_.front();
+    repolls_.pop_front();
+    fullWaitPoll_ = s_.searchCursor;
+    repeatSearchPoll_ = false;
+    searchRepeats_ = 0;
+    s_.linkFlags.Set(LF_SEARCH);
+    PushPoll(s_.txRing, s_.searchCursor, [this](std::string_view text) { ShowError(text); });
+    return;
+  }
+  if (resumeCursor_ >= 0) {
+    s_.searchCursor = static_cast<uint8_t>(std::exchange(resumeCursor_, -1));
+    if (s_.searchCursor == 0) {  // the search had ended before
+      s_.linkFlags.Clear(LF_SEARCH);
+      return;
+    }
+  }
   if (!s_.linkFlags.Test(LF_SEARCH)) return;
   if (std::exchange(repeatSearchPoll_, false)) {
     searchRepeats_ += 1;
@@ -53,7 +77,8 @@ void Engine::AdvanceSearch() {
   }
   searchRepeats_ = 0;
   const uint8_t next = NextSearchAddress(s_.searchCursor);
-  for (int a = s_.searchCursor; a < (next == 0 ? 256 : next); ++a) ui_.StepSearchProgress();
+  for (const int passed = next == 0 ? 255 : next - 1; searchProgress_ < passed; ++searchProgress_)
+    ui_.StepSearchProgress();
   s_.searchCursor = next;
   ui_.ShowReadingLabel(s_.pendingDeviceLoads != 0);
   if (s_.searchCursor == 0) {

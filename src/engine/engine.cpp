@@ -22,6 +22,9 @@ constexpr int kMaxChunk = 64;
 // first bytes. The receive side wakes the engine after a whole number of milliseconds.
 constexpr int64_t kReplyGuardUs = 2 * 1146;
 constexpr int kReplyGuardMs = 3;
+// The reply timeout of a poll (address, 2, 1, checksum): how long the line must be quiet after a
+// late answer before the PC sends again.
+constexpr int kPollReplyTimeoutMs = 104;
 
 uint8_t Bcd(int value) { return static_cast<uint8_t>(((value / 10) % 10) << 4 | (value % 10)); }
 
@@ -154,17 +157,21 @@ void Engine::Tick() {
   // Fast mode: a tick before the reply timeout of the frame in flight (the receive side woke
   // the engine) goes on only when the reply is complete and good; otherwise the frame's own
   // tick judges it at its reply timeout, as in the default mode.
-  if (fast_ && awaitingReply_.load() &&
-      clock_.MonotonicUs() + 1000 < sentUs_.load() + int64_t{s_.replyTimeout} * 1000 &&
-      !ReplyReadyEarly())
-    return;
+  bool voided = false;
+  if (fast_ && awaitingReply_.load()) {
+    if (clock_.MonotonicUs() + 1000 < dueUs_.load() && !ReplyReadyEarly()) return;
+    if (!SettleLateBytes(voided)) return;
+  }
   s_.linkFlags.Set(LF_BUSY);
   s_.replyTimeout = kIdleTickMs;
   ticks_.Arm(kIdleTickMs);
 
   if (s_.pollCursor == 0 && s_.linkFlags.Test(LF_SEARCH) && s_.searchCursor == 0) StartSearch();
 
-  if (!HandleReply()) return;
+  if (voided)
+    VoidWindow();
+  else if (!HandleReply())
+    return;
 
   s_.rxRing.mark = s_.rxRing.Write();
   port_.PurgeInput();
@@ -206,6 +213,75 @@ bool Engine::ReplyReadyEarly() {
   if (clock_.MonotonicUs() < lastByteUs_.load() + kReplyGuardUs + kept) return false;
   tailFixed_ = true;
   return true;
+}
+
+bool Engine::SettleLateBytes(bool& voided) {
+  RxRing& rx = s_.rxRing;
+  const TxFrameBuffer& f = s_.txFrame;
+  if (!tailFixed_) rx.Snapshot();
+  tailFixed_ = true;
+  const int64_t now = clock_.MonotonicUs();
+  const bool heard = rx.Arrived() > EchoLength(rx, f);
+  // A search poll given up early whose answer may still be on its way when this frame went out:
+  // what this frame heard may be that answer. An answer to another search poll has the same
+  // form, so it is never taken as that poll's; a reply of another form is taken when it passes
+  // its check.
+  const bool searchPoll = f[2] == CommandCode(Cmd::kPoll) && s_.devices[f[0]].type == kTypeNone;
+  // Polls whose answer would have come before this frame went out are past doubt.
+  std::erase_if(suspects_, [&](const auto& s) { return s.second <= sentUs_.load(); });
+  if (!suspects_.empty() && heard && (searchPoll || !CheckReply(rx, f))) {
+    // Nothing goes out until the line has been quiet for a poll's whole reply timeout.
+    const int64_t quietAt = lastByteUs_.load() + int64_t{kPollReplyTimeoutMs} * 1000;
+    if (now < quietAt) {
+      tailFixed_ = false;
+      ticks_.Arm(static_cast<int>((quietAt - now + 999) / 1000));
+      return false;
+    }
+    voided = true;
+    return true;
+  }
+  // A short search wait that heard something not yet a good reply waits the whole timeout.
+  if (shortWait_ && heard && !CheckReply(rx, f)) {
+    shortWait_ = false;
+    const int64_t due = sentUs_.load() + int64_t{ReplyTimeout(f)} * 1000;
+    dueUs_.store(due);
+    tailFixed_ = false;
+    if (now < due) {
+      ticks_.Arm(static_cast<int>((due - now + 999) / 1000));
+      return false;
+    }
+  }
+  // An unanswered search poll given up early: an answer may still come.
+  if (shortWait_ && !heard) {
+    suspects_.emplace_back(f[0], sentUs_.load() + int64_t{ReplyTimeout(f)} * 1000);
+  }
+  return true;
+}
+
+void Engine::VoidWindow() {
+  RxRing& rx = s_.rxRing;
+  tailFixed_ = false;
+  rx.DisarmReplyWake();
+  const bool traced = awaitingReply_.exchange(false);
+  {
+    std::lock_guard lock(observerMutex_);
+    if (observer_ && traced) {
+      std::array<uint8_t, kRxRingSize> bytes;
+      const int arrived = rx.Arrived();
+      for (int i = 0; i < arrived; ++i) bytes[i] = rx.bytes[(rx.mark + i) & (kRxRingSize - 1)];
+      observer_->OnReplyBytes(clock_.MonotonicMs() - s_.portOpenedAtMs, bytes.data(), arrived);
+    }
+  }
+  lastReplyGood_ = false;
+  // Every search poll that may have been answered is sent again with the whole wait, then the
+  // search goes on where it was.
+  const TxFrameBuffer& f = s_.txFrame;
+  const bool searchPoll = f[2] == CommandCode(Cmd::kPoll) && s_.devices[f[0]].type == kTypeNone;
+  for (const auto& suspect : suspects_) repolls_.push_back(suspect.first);
+  if (searchPoll) repolls_.push_back(f[0]);
+  suspects_.clear();
+  if (resumeCursor_ < 0) resumeCursor_ = s_.linkFlags.Test(LF_SEARCH) ? s_.searchCursor : 0;
+  if (!searchPoll) s_.linkFlags.Set(LF_RESEND);  // the same frame again, charged nothing
 }
 
 bool Engine::HandleReply() {
@@ -490,9 +566,20 @@ void Engine::TransmitOnce() {
     const int reply = ExpectedReplyLength(f);
     wakeDelayMs_.store(kReplyGuardMs + (info.IsWrite() ? info.extraReplyMs : 0));
     if (reply > 0) s_.rxRing.ArmReplyWake(s_.rxRing.mark + reply, s_.rxRing.mark + n + 1 + reply);
-    sentUs_.store(clock_.MonotonicUs());
+    const int64_t now = clock_.MonotonicUs();
+    sentUs_.store(now);
+    // A poll of an address where no device is known, during the search, may get a shorter wait.
+    const bool searchPoll = f[2] == CommandCode(Cmd::kPoll) && s_.linkFlags.Test(LF_SEARCH) &&
+                            f[0] == s_.searchCursor && s_.devices[f[0]].type == kTypeNone;
+    shortWait_ = searchPoll && search_.searchWaitMs > 0 &&
+                 search_.searchWaitMs < s_.replyTimeout && f[0] != fullWaitPoll_;
+    if (searchPoll && f[0] == fullWaitPoll_) fullWaitPoll_ = 0;
+    const int wait = shortWait_ ? search_.searchWaitMs : s_.replyTimeout;
+    dueUs_.store(now + int64_t{wait} * 1000);
+    ticks_.Arm(wait);
+  } else {
+    ticks_.Arm(s_.replyTimeout);
   }
-  ticks_.Arm(s_.replyTimeout);
   {
     std::lock_guard lock(observerMutex_);
     if (observer_)

@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <bitset>
+#include <deque>
+#include <vector>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +38,10 @@ enum class TransmitMode { kInline, kThread };
 struct SearchOptions {
   // The addresses the search polls; none set: every address from 1 to 255.
   std::bitset<256> only;
+  // Fast mode: how long the search waits for the answer to a poll of an address where no device
+  // is known (0: the poll's reply timeout). Whatever arrives later makes the search poll that
+  // address again with the whole reply timeout.
+  int searchWaitMs = 0;
 };
 
 struct EngineDeps {
@@ -131,6 +137,12 @@ class Engine final : public PortClient, public TransmitTask {
   // Fast mode, while a frame's reply timeout runs: whether the reply may be judged now (it is
   // complete and good, and the guard after it has passed). Fixes the tail it judged.
   bool ReplyReadyEarly();
+  // Fast mode with a short search wait: bytes arrived while a search poll given up early may
+  // still have been answered; false when the tick must wait for the line to be quiet first.
+  bool SettleLateBytes(bool& voided);
+  // The window of the frame in flight is void: its bytes may be a late answer. The frame is
+  // sent again and the search goes back to the first address given up early.
+  void VoidWindow();
   void HandleMissingReply(uint8_t address);
   bool HandleGoodReply(uint8_t address);  // false when a step ended the tick
   void HandleZ90Status(uint8_t address);
@@ -176,6 +188,17 @@ class Engine final : public PortClient, public TransmitTask {
   // long after a complete reply the receive side wakes the engine, and whether this tick's tail
   // was fixed before the reply was judged.
   std::atomic<int64_t> sentUs_{0};
+  std::atomic<int64_t> dueUs_{0};  // when the tick that judges the frame in flight comes
+  bool shortWait_ = false;         // the frame in flight is a search poll with the short wait
+  // Search polls given up early whose answer may still arrive (address, until when), the
+  // addresses the search polls again with the whole wait, and where it goes on after them (-1:
+  // nowhere).
+  std::vector<std::pair<uint8_t, int64_t>> suspects_;
+  std::deque<uint8_t> repolls_;
+  int resumeCursor_ = -1;
+  uint8_t fullWaitPoll_ = 0;  // the search poll that gets the whole wait
+  int searchProgress_ = 0;    // addresses the progress bar has counted
+
   std::atomic<int64_t> lastByteUs_{0};
   std::atomic<int> wakeDelayMs_{0};
   bool tailFixed_ = false;

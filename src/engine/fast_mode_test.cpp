@@ -2,6 +2,7 @@
 // its reply timeout as in the default mode, and the frames are those of the default mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <random>
 
@@ -27,9 +28,17 @@ struct Exchange {
   Bytes heard;
 };
 
+// The bytes on the line in time order (the bus notes a reply when the device makes it).
+std::vector<sim::WireByte> InTimeOrder(const VirtualBus& bus) {
+  std::vector<sim::WireByte> wire = bus.wire();
+  std::stable_sort(wire.begin(), wire.end(),
+                   [](const sim::WireByte& a, const sim::WireByte& b) { return a.us < b.us; });
+  return wire;
+}
+
 std::vector<Exchange> Exchanges(const VirtualBus& bus) {
   std::vector<Exchange> out;
-  for (const sim::WireByte& b : bus.wire()) {
+  for (const sim::WireByte& b : InTimeOrder(bus)) {
     if (b.fromPc && b.marked) {
       out.push_back(Exchange{b.us - VirtualBus::kByteUs, 0, {}, {}});
     }
@@ -294,6 +303,84 @@ TEST(FastModeNoise, EveryTransferIsExactOrReportedAsInTheDefaultMode) {
     }
   }
   EXPECT_GT(exact, 0);
+}
+
+}  // namespace
+}  // namespace tvm
+
+namespace tvm {
+namespace {
+
+// When the engine sent each frame.
+class SendTimes final : public FrameObserver {
+ public:
+  explicit SendTimes(const Clock& clock) : clock_(clock) {}
+  void OnFrameSent(int64_t, const uint8_t*, int) override { us.push_back(clock_.MonotonicUs()); }
+  void OnReplyBytes(int64_t, const uint8_t*, int) override {}
+  std::vector<int64_t> us;
+
+ private:
+  const Clock& clock_;
+};
+
+// Devices that answer 60 ms after a poll, searched with a 20 ms wait: each late answer makes the
+// search poll the addresses given up early again with the whole wait, and nothing is sent until
+// the line has been quiet for a poll's reply timeout after the late bytes.
+TEST(FastModeSearchWait, ALateDeviceIsFoundAndNothingIsSentWhileItsAnswerArrives) {
+  sim::BusConditions slow;
+  slow.latencyUs = 60000;
+  SimRig rig(slow);
+  rig.bus.Add(std::make_unique<SimDevice>(kTypeZ7100, 7)).memory(Space::kParam)[254] = kTypeZ7100;
+  rig.bus.Add(std::make_unique<SimDevice>(kTypePu70, 9)).memory(Space::kParam)[254] = kTypePu70;
+  rig.engine.SetFastMode(true);
+  SearchOptions search;
+  search.searchWaitMs = 20;
+  rig.engine.SetSearchOptions(search);
+  SendTimes sends(rig.clock);
+  rig.engine.SetFrameObserver(&sends);
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 30LL * 60 * 1000));
+  rig.engine.SetFrameObserver(nullptr);
+  EXPECT_EQ(rig.session.devices[7].type, kTypeZ7100);
+  EXPECT_EQ(rig.session.devices[9].type, kTypePu70);
+  for (int a = 1; a <= 255; ++a) {
+    if (a != 7 && a != 9) {
+      EXPECT_EQ(rig.session.devices[a].type, kTypeNone) << a;
+    }
+  }
+  // The first answer the PC hears came late for a poll given up after 20 ms: the PC sends
+  // nothing from its first byte until 104 ms after its last. (The simulated line holds back a
+  // frame sent just before a reply until the reply is over, so the engine's own send times count
+  // here, not the bytes' times on the line.)
+  const std::vector<sim::WireByte> wire = InTimeOrder(rig.bus);
+  size_t first = 0;
+  while (first < wire.size() && wire[first].fromPc) ++first;
+  ASSERT_LT(first, wire.size());
+  size_t last = first;
+  while (last + 1 < wire.size() && !wire[last + 1].fromPc) ++last;
+  for (int64_t sent : sends.us) {
+    EXPECT_FALSE(sent >= wire[first].us && sent < wire[last].us + 104000)
+        << sent << " within " << wire[first].us << ".." << wire[last].us;
+  }
+  // The unanswered polls before the late answer were given up after the short wait.
+  const std::vector<Exchange> exchanges = Exchanges(rig.bus);
+  ASSERT_GE(exchanges.size(), 3u);
+  EXPECT_EQ(exchanges[1].startUs - exchanges[0].startUs, 20000);
+}
+
+TEST(FastModeSearchWait, WithoutLateAnswersTheSearchWaitsOnlyTheShortTime) {
+  SimRig rig;
+  rig.engine.SetFastMode(true);
+  SearchOptions search;
+  search.searchWaitMs = 20;
+  rig.engine.SetSearchOptions(search);
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.session.treeEnabled; }, 60000));
+  const std::vector<Exchange> exchanges = Exchanges(rig.bus);
+  ASSERT_EQ(exchanges.size(), 255u);
+  for (size_t i = 1; i < exchanges.size(); ++i)
+    EXPECT_EQ(exchanges[i].startUs - exchanges[i - 1].startUs, 20000) << i;
+  EXPECT_EQ(rig.recordingUi.searchProgress, 255);
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ constexpr CommandSpec kCommands[] = {
      "пробела на уровень, текст элемента и номер значка в квадратных скобках. Закрывает порт, "
      "как кнопка «COM»: если найден контроллер Z90, сначала записывает обратно параметры GSM, "
      "выключенные на время связи.",
-     "--demo --sim --port --trace --capture --only --fast", Scan},
+     "--demo --sim --port --trace --capture --only --fast --search-wait", Scan},
     {"save-hex",
      "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "сохранить память контроллера Z90 или GSM модуля в файл HEX",
@@ -184,14 +184,14 @@ constexpr CommandSpec kCommands[] = {
      "формате Intel HEX. Файл пишется во временный файл рядом и заменяет ФАЙЛ, только когда "
      "прочитано всё: если устройство перестало отвечать, прежний ФАЙЛ остаётся как был. "
      "Существующий ФАЙЛ заменяется только с --yes.",
-     "--address --yes --demo --sim --port --trace --capture --only --fast", Save},
+     "--address --yes --demo --sim --port --trace --capture --only --fast --search-wait", Save},
     {"load-hex",
      "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "записать файл HEX в память контроллера Z90 или GSM модуля",
      "Записывает ФАЙЛ Intel HEX в память контроллера Z90 или GSM модуля с адресом АДРЕС. "
      "Без --yes на вопрос «Будут заменены все настройки. Заменять?» отвечается «Нет». Файл "
      "для устройства другого вида или с неверными записями отвергается до записи.",
-     "--address --yes --demo --sim --port --trace --capture --only --fast", Load},
+     "--address --yes --demo --sim --port --trace --capture --only --fast --search-wait", Load},
     {"simulate", "[--scene СЦЕНА.json] --pty", "имитировать устройства шины на псевдотерминале",
      "Имитирует устройства сцены (без --scene — демонстрационной шины) на псевдотерминале и "
      "выводит путь к другому его концу первой строкой; работает до остановки (Ctrl+C). Этот "
@@ -205,13 +205,13 @@ constexpr CommandSpec kCommands[] = {
      "его таблицу ключей (ключ в строке, тексты столбцов окна «Ключи»), gsm — "
      "задачи, телефонную книгу и белый список GSM модуля, bindings — привязки событий "
      "контроллера Z90 к задачам GSM модуля.",
-     "--address --json --demo --sim --port --trace --capture --only --fast", Show, ShowWords},
+     "--address --json --demo --sim --port --trace --capture --only --fast --search-wait", Show, ShowWords},
     {"gsm",
      "dial --address АДРЕС НОМЕР [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "проверка связи: GSM модуль звонит на НОМЕР",
      "Велит GSM модулю по адресу АДРЕС позвонить на НОМЕР и выводит состояние модема, пока "
      "звонок не закончится.",
-     "--address --demo --sim --port --trace --capture --only --fast", Gsm, GsmWords},
+     "--address --demo --sim --port --trace --capture --only --fast --search-wait", Gsm, GsmWords},
     {"keys",
      "export|import --address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] "
      "[--trace ФАЙЛ]",
@@ -222,7 +222,7 @@ constexpr CommandSpec kCommands[] = {
      "как «OK»: ключ, который уже есть, заменяется только с --yes (без него он остаётся и "
      "называется в сообщении). Файл с ошибкой не записывается вовсе. Код 0 — только когда "
      "контроллер подтвердил каждую запись.",
-     "--address --yes --demo --sim --port --trace --capture --only --fast", Keys, KeysWords},
+     "--address --yes --demo --sim --port --trace --capture --only --fast --search-wait", Keys, KeysWords},
     {"events",
      "[--follow [--no-pace]] [--json] [--address АДРЕС] [--demo | --sim СЦЕНА.json | --port "
      "УСТРОЙСТВО] [--trace ФАЙЛ]",

@@ -471,6 +471,8 @@ TEST(HeadlessMessages, FailureMessagesDoNotMixLanguages) {
       "scan --bogus",
       "scan --address x",
       "scan --demo --only 5,x",
+      "scan --demo --search-wait 20",
+      "scan --demo --fast --search-wait 0",
       "scan --trace",
       "scan --demo --sim " + empty,
       "frobnicate",

@@ -27,6 +27,8 @@ constexpr OptionSpec kOptions[] = {
      "записать обмен по шине в ФАЙЛ.pcapng для Wireshark (tools/wireshark/)"},
     {"--fast", "", ValueKind::kNone,
      "быстрый режим: ответ принимается, как только он пришёл целиком"},
+    {"--search-wait", "МС", ValueKind::kWord,
+     "быстрый режим: ждать ответа на опрос незнакомого адреса при поиске МС миллисекунд"},
     {"--no-fast", "", ValueKind::kNone, "окно: выключить быстрый режим (окно его помнит)"},
     {"--only", "А[,Б...]", ValueKind::kWord,
      "искать на шине только эти адреса (через запятую, от 1 до 255)"},
@@ -119,6 +121,17 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       }
     } else if (arg == "--fast") {
       o.fast = true;
+    } else if (arg == "--search-wait") {
+      std::string text;
+      if (!value(text)) return std::nullopt;
+      int ms = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+      if (ec != std::errc() || end != text.data() + text.size() || ms < 1 || ms > 10000) {
+        error = "Ключу --search-wait нужно число миллисекунд от 1 до 10000, а не " +
+                QuoteName(text);
+        return std::nullopt;
+      }
+      o.searchWaitMs = ms;
     } else if (arg == "--only") {
       std::string text;
       if (!value(text)) return std::nullopt;
@@ -135,6 +148,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else {
       o.positional.push_back(arg);
     }
+  }
+  if (o.searchWaitMs > 0 && !o.fast) {
+    error = "Ключ --search-wait действует только вместе с --fast";
+    return std::nullopt;
   }
   return o;
 }

@@ -24,6 +24,7 @@ struct Options {
   bool noPace = false;        // --no-pace
   int address = -1;           // --address
   bool fast = false;      // --fast
+  int searchWaitMs = 0;   // --search-wait MS (fast mode only)
   std::vector<uint8_t> only;  // --only A[,B...]: the addresses the search polls (empty: all)
   bool help = false;          // --help or -h
   bool version = false;       // --version
