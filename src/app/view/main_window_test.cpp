@@ -28,12 +28,15 @@ class MainWindowTest : public ::testing::Test {
   MainWindowTest()
       : bus(scheduler), port(bus), clock(scheduler, {2026, 12, 31, 9, 0, 0, 4}), ui(host) {}
 
-  void SetUp() override {
+  void SetUp() override { MakeWindow(false); }
+  void MakeWindow(bool fast) {
+    window.reset();
     MainWindowOptions options;
     options.makeTicks = [this](std::function<void()> onTick) {
       return std::make_unique<sim::VirtualTickSource>(scheduler, std::move(onTick));
     };
     options.fixedBus = FixedBus{&port, &clock};
+    options.fast = fast;
     window = std::make_unique<MainWindow>(ui, options);
     window->show();
   }
@@ -86,6 +89,23 @@ class MainWindowTest : public ::testing::Test {
   ui::UiContext ui;
   std::unique_ptr<MainWindow> window;
 };
+
+TEST_F(MainWindowTest, FastModeIsShownNextToThePortLineAndFindsTheSameDevices) {
+  auto* label = window->findChild<QLabel*>(QStringLiteral("fastMode"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_FALSE(label->isVisible());
+  EXPECT_FALSE(window->connection().engine().fastMode());
+  MakeWindow(true);
+  label = window->findChild<QLabel*>(QStringLiteral("fastMode"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->text(), QStringLiteral("быстрый режим"));
+  AddDevices();
+  PressCom();
+  ASSERT_TRUE(RunUntilReady());
+  EXPECT_NE(Find(QStringLiteral(" 07(0x07) Контроллер Z90")), nullptr);
+  EXPECT_NE(Find(QStringLiteral(" 20(0x14) Контроллер Z7100")), nullptr);
+}
 
 TEST_F(MainWindowTest, ResizingMovesTheRightColumnAndGrowsOnlyTheTreeTaller) {
   window->resize(700, 500);
