@@ -174,6 +174,7 @@ void Engine::Tick() {
     return;
 
   s_.rxRing.mark = s_.rxRing.Write();
+  markAtSend_.store(s_.rxRing.mark);
   port_.PurgeInput();
 
   if (s_.linkFlags.Test(LF_RESEND)) {
@@ -565,7 +566,8 @@ void Engine::TransmitOnce() {
     const CommandInfo& info = InfoOfCode(f[2]);
     const int reply = ExpectedReplyLength(f);
     wakeDelayMs_.store(kReplyGuardMs + (info.IsWrite() ? info.extraReplyMs : 0));
-    if (reply > 0) s_.rxRing.ArmReplyWake(s_.rxRing.mark + reply, s_.rxRing.mark + n + 1 + reply);
+    const int mark = markAtSend_.load();
+    if (reply > 0) s_.rxRing.ArmReplyWake(mark + reply, mark + n + 1 + reply);
     const int64_t now = clock_.MonotonicUs();
     sentUs_.store(now);
     // A poll of an address where no device is known, during the search, may get a shorter wait.

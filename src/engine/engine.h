@@ -201,6 +201,8 @@ class Engine final : public PortClient, public TransmitTask {
 
   std::atomic<int64_t> lastByteUs_{0};
   std::atomic<int> wakeDelayMs_{0};
+  // RxMark as the tick that started the send set it (the COM button may move RxMark meanwhile).
+  std::atomic<int> markAtSend_{0};
   bool tailFixed_ = false;
 
   std::mutex observerMutex_;
