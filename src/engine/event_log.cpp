@@ -199,9 +199,9 @@ StepResult EventLog::RecordRead(Engine& engine, const Job& job, uint8_t address)
   }
   const EventRecord record = EventRecord::FromBytes(job.buffer);
   ShowRecord(engine, address, record);
-  if (s.linkFlags.Test(LF_KEY_CAPTURE)) {
+  if (CapturesKeysOf(s, address)) {
     if (record.IsKeyEvent()) {
-      PresentKey(record.KeyCode());
+      PresentKey(address, record.KeyCode());
     } else if (IsReaderEvent(record, s.images.paramImage) &&
                KeyRecordAt(record.number()) + 4 <= int32_t{kDevicePointerMask} + 1) {
       // (A key number whose record would lie past the 18-bit memory is an ordinary event.)
@@ -219,7 +219,7 @@ StepResult EventLog::RecordRead(Engine& engine, const Job& job, uint8_t address)
 StepResult EventLog::KeyCodeRead(Engine& engine, const Job& job, uint8_t address) {
   if (job.buffer != nullptr && job.end - job.start >= 4) {
     const uint8_t* k = job.buffer;
-    PresentKey(static_cast<uint32_t>(k[0]) << 24 | static_cast<uint32_t>(k[1]) << 16 |
+    PresentKey(address, static_cast<uint32_t>(k[0]) << 24 | static_cast<uint32_t>(k[1]) << 16 |
                static_cast<uint32_t>(k[2]) << 8 | k[3]);
   }
   QueueReadPointerWrite(engine, address);
@@ -239,8 +239,14 @@ void EventLog::QueueReadPointerWrite(Engine& engine, uint8_t address) {
     engine.session().linkFlags.Clear(LF_EVENTS_BUSY);
 }
 
-void EventLog::PresentKey(uint32_t sortValue) {
-  if (keyPresented_) keyPresented_(sortValue);
+bool EventLog::CapturesKeysOf(const Session& session, uint8_t address) const {
+  return session.linkFlags.Test(LF_KEY_CAPTURE) && address == keyCaptureAddress_;
+}
+
+void EventLog::PresentKey(uint8_t address, uint32_t sortValue) {
+  // A key code read queued for the capturing controller can be answered after the capture
+  // ended or moved to another controller.
+  if (address == keyCaptureAddress_ && keyPresented_) keyPresented_(sortValue);
 }
 
 void EventLog::ShowRecord(Engine& engine, uint8_t address, const EventRecord& record) {

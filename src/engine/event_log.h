@@ -132,8 +132,14 @@ class EventLog {
   // shown.
   void SetSink(EventSink* sink) { sink_ = sink; }
   EventSink* sink() const { return sink_; }
-  // The key capture of the key dialog; may stay empty.
-  void SetKeyPresented(KeyPresentedHook hook) { keyPresented_ = std::move(hook); }
+  // The key capture of the key dialog, open for the controller at `address`: while
+  // LF_KEY_CAPTURE is set, the keys presented at that controller go to `hook`. The events of
+  // every other controller are only shown, and no key code is read for them. Address 0 (no
+  // controller) ends the capture.
+  void SetKeyCapture(uint8_t address, KeyPresentedHook hook) {
+    keyCaptureAddress_ = address;
+    keyPresented_ = std::move(hook);
+  }
 
   StepResult PointersRead(Engine& engine, const Job& job, uint8_t address);        // step 33
   StepResult RecordRead(Engine& engine, const Job& job, uint8_t address);          // step 34
@@ -142,11 +148,13 @@ class EventLog {
 
  private:
   void QueueReadPointerWrite(Engine& engine, uint8_t address);
-  void PresentKey(uint32_t sortValue);
+  bool CapturesKeysOf(const Session& session, uint8_t address) const;
+  void PresentKey(uint8_t address, uint32_t sortValue);
   void ShowRecord(Engine& engine, uint8_t address, const EventRecord& record);
 
   EventSink* sink_ = nullptr;
   KeyPresentedHook keyPresented_;
+  uint8_t keyCaptureAddress_ = 0;
   std::array<uint8_t, EventRecord::kSize> record_{};  // the record being read
   std::array<uint8_t, 4> keyCode_{};                  // the first 4 bytes of a KeyRecord
   // The read pointer to write back, per bus address: the write goes out at a later tick, and

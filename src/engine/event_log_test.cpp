@@ -236,7 +236,7 @@ class EventLogEngineTest : public ::testing::Test {
   EventLogEngineTest() {
     RegisterEventSteps(rig.engine, log);
     log.SetSink(&sink);
-    log.SetKeyPresented([this](uint32_t key) { keys.push_back(key); });
+    log.SetKeyCapture(kZ90, [this](uint32_t key) { keys.push_back(key); });
   }
 
   SimDevice& AddDevice(uint8_t type, uint8_t address) {
@@ -511,7 +511,7 @@ TEST_F(EventLogEngineTest, KeyCaptureHandsKeysOverOnlyForKeyAndReaderEvents) {
     std::vector<uint32_t> presented;
     RegisterEventSteps(fresh.engine, fresh_log);
     fresh_log.SetSink(&fresh_sink);
-    fresh_log.SetKeyPresented([&](uint32_t k) { presented.push_back(k); });
+    fresh_log.SetKeyCapture(kZ90, [&](uint32_t k) { presented.push_back(k); });
     SimDevice& z90 = fresh.bus.Add(std::make_unique<SimDevice>(kTypeZ90, kZ90));
     fresh.session.devices[kZ90].type = kTypeZ90;
     auto& image = fresh.session.images.paramImage;

@@ -49,13 +49,10 @@ AccessKeys::AccessKeys(Engine& engine, EventLog& events)
   engine_.RegisterStep(Step::kKeyRunWritten, bind(&AccessKeys::RunWritten));
   engine_.RegisterStep(Step::kKeyTableEndWritten, bind(&AccessKeys::NewEndWritten));
   engine_.RegisterStep(Step::kKeyRecordWritten, bind(&AccessKeys::RecordWritten));
-  events_.SetKeyPresented([this](uint32_t sortValue) {
-    if (listener_ != nullptr && state_ == State::kLoaded) listener_->KeyPresented(sortValue);
-  });
 }
 
 AccessKeys::~AccessKeys() {
-  events_.SetKeyPresented(nullptr);
+  events_.SetKeyCapture(0, nullptr);
   for (Step step : {Step::kKeyTableEndRead, Step::kKeyTableRead, Step::kKeyRunWritten,
                     Step::kKeyTableEndWritten, Step::kKeyRecordWritten})
     engine_.RegisterStep(step, nullptr);
@@ -107,6 +104,10 @@ bool AccessKeys::Open(uint8_t address, KeyTableListener* listener) {
   saveJobs_.clear();
   expected_.reset();
   state_ = State::kLoading;
+  // Only the keys presented at this controller reach the dialog.
+  events_.SetKeyCapture(address, [this](uint32_t sortValue) {
+    if (listener_ != nullptr && state_ == State::kLoaded) listener_->KeyPresented(sortValue);
+  });
   const std::optional<JobId> place = engine_.EnqueueTransfer(
       Cmd::kReadParam, Step::kNone, address, kRingPlaceFirst, kRingPlaceEnd, ringPlace_.data());
   if (!place) {

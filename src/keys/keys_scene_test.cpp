@@ -171,3 +171,94 @@ TEST(KeyDialogScene, EventsHeldForTheKeyDialog) {
 
 }  // namespace
 }  // namespace tvm
+
+namespace tvm {
+namespace {
+
+// Two Z90s on the bus, at 5 and 6, each with an entry reader as sensor 0 and keys of its own.
+class TwoZ90Keys : public ::testing::Test {
+ protected:
+  static KeyRecordBytes Key(uint32_t sortValue) {
+    return {static_cast<uint8_t>(sortValue >> 24), static_cast<uint8_t>(sortValue >> 16),
+            static_cast<uint8_t>(sortValue >> 8), static_cast<uint8_t>(sortValue), 0xC1, 0x10,
+            0, 0, 0, 0, 0, 0};
+  }
+  TwoZ90Keys() {
+    for (uint8_t address : {uint8_t{5}, uint8_t{6}}) {
+      auto model = std::make_unique<sim::Z90Model>(address);
+      const uint8_t reader = 1;
+      model->Load(Space::kParam, sim::Z90Model::kSensorTypesAt, {&reader, 1});
+      z90[address - 5] = model.get();
+      rig.bus.Add(std::move(model));
+    }
+    z90[0]->StoreKeys({Key(0x10000000), Key(0x20000000)});
+    z90[1]->StoreKeys({Key(0x30000000), Key(0x40000000)});
+    rig.bus.SetRecording(false);
+    EXPECT_TRUE(rig.Open().ok);
+    EXPECT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, kLimitMs));
+  }
+  bool Run(const std::function<bool()>& done) {
+    return rig.RunUntil(
+        [&] {
+          keys.Poll();
+          return done();
+        },
+        kLimitMs);
+  }
+  // Key code reads (the first four bytes of a key record) sent to `address`.
+  std::vector<uint32_t> KeyCodeReads(uint8_t address) const {
+    std::vector<uint32_t> reads;
+    for (const auto& f : rig.PcFrames()) {
+      if (f.size() < 7 || f[0] != address || f[2] != sim::pc::Code(Cmd::kReadExt) || f[3] != 4)
+        continue;
+      const uint32_t at = f[4] | f[5] << 8 | f[6] << 16;
+      if (at >= 3070) reads.push_back(at);
+    }
+    return reads;
+  }
+
+  sim::SimRig rig;
+  std::array<sim::Z90Model*, 2> z90{};
+  AccessKeys keys{rig.engine, rig.eventLog};
+};
+
+TEST_F(TwoZ90Keys, KeysPresentedAtAnotherControllerNeitherAddNorSelectARow) {
+  QuietUi ui;
+  KeyDialogModel dialog(keys, ui);
+  dialog.Open(5);
+  ASSERT_TRUE(Run([&] { return dialog.loaded(); }));
+  ASSERT_EQ(dialog.rows().size(), 2u);
+  rig.bus.SetRecording(true);
+
+  // At the Z90 at 6: a key neither controller knows, a key of the table of 5, and an entry by
+  // the first key of 6's own table (a reader event that names its key by number).
+  z90[1]->PushEvent(sim::MakeKeyEvent(1, 0x0A0B0C0D, {}));
+  z90[1]->PushEvent(sim::MakeKeyEvent(111, 0x20000000, {}));
+  z90[1]->PushEvent(sim::MakeEvent(24, 0, 0, {}));
+  ASSERT_TRUE(Run([&] { return !z90[1]->EventsWaiting(); }));
+  rig.RunForMs(2000);
+  EXPECT_EQ(dialog.rows().size(), 2u);
+  EXPECT_EQ(dialog.selected(), -1);
+  EXPECT_EQ(dialog.totalText(), "2");
+  EXPECT_TRUE(KeyCodeReads(6).empty());  // 6's key is not even looked up
+
+  // The same at the Z90 at 5 reaches the dialog: the entry selects the second key, the
+  // unknown key is added.
+  z90[0]->PushEvent(sim::MakeEvent(24, 0, 1, {}));
+  ASSERT_TRUE(Run([&] { return dialog.selected() == 1; }));
+  EXPECT_EQ(KeyCodeReads(5), std::vector<uint32_t>{3070 + 12});
+  z90[0]->PushEvent(sim::MakeKeyEvent(1, 0x0A0B0C0D, {}));
+  ASSERT_TRUE(Run([&] { return dialog.rows().size() == 3; }));
+  EXPECT_EQ(dialog.rows()[2].columns[kColumnLevel], "НОВЫЙ КЛЮЧ");
+  EXPECT_EQ(dialog.selected(), 2);
+
+  // OK writes the new key into the controller at 5 only.
+  dialog.Ok();
+  ASSERT_TRUE(Run([&] { return ui.closed && keys.state() != AccessKeys::State::kSaving; }));
+  EXPECT_EQ(keys.lastOutcome(), KeySaveOutcome::kWritten);
+  EXPECT_EQ(z90[0]->KeyCount(), 3);
+  EXPECT_EQ(z90[1]->KeyCount(), 2);
+}
+
+}  // namespace
+}  // namespace tvm
