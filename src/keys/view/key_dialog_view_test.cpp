@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +147,40 @@ TEST_F(KeyDialogView, ListFillsAndTheEditorsWriteIntoTheSelectedRow) {
   EXPECT_EQ(stored[1][5], 0x10 | 0x20 | 0x40 | 0x80 | (26 >> 4));
   EXPECT_EQ(stored[1][11], 42);
   EXPECT_EQ(z90->memory(Space::kExt)[81], 2);
+}
+
+// The pass limit typed key by key: the field keeps the digits as typed and OK writes that
+// number. A digit that would take it past 255 is refused, so the field never shows a limit that
+// is not the one written.
+TEST_F(KeyDialogView, PassLimitTypedKeyByKeyIsTheLimitWritten) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    uint8_t written;
+  };
+  for (const Case& c : {Case{"12345", "123", 123}, Case{"10001", "100", 100},
+                        Case{"36000", "36", 36}, Case{"1", "1", 1}, Case{"255", "255", 255},
+                        Case{"256", "25", 25}}) {
+    SCOPED_TRACE(c.typed);
+    z90->StoreKeys({Key(0x10000000, 0xC1), Key(0x20000000, 0x02)});  // no limit yet
+    auto dialog = Open();
+    dialog->show();
+    QTreeWidget* list = List(*dialog);
+    list->setCurrentItem(list->topLevelItem(1));
+    QTest::keyClick(C<QCheckBox>(dialog.get(), kPassCheck), Qt::Key_Space);
+    auto* spin = C<QSpinBox>(dialog.get(), kPassUpDown);
+    ASSERT_TRUE(spin->isEnabled());
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, QString::fromLatin1(c.typed));
+    EXPECT_EQ(spin->text(), QString::fromLatin1(c.shown));
+    EXPECT_EQ(list->topLevelItem(1)->text(3), QString::fromLatin1(c.shown));
+    QTest::mouseClick(C<QPushButton>(dialog.get(), kOk), Qt::LeftButton);
+    ASSERT_TRUE(Run([&] { return dialog->model().closed(); }));
+    const auto stored = z90->Keys();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1][5] & 0x40, 0x40);
+    EXPECT_EQ(stored[1][11], c.written);
+  }
 }
 
 TEST_F(KeyDialogView, PresentedKeyAppearsSelected) {
