@@ -92,7 +92,9 @@ void ConsoleParams::OnGroupNamesRead(uint8_t address) {
   Notify(Step::kGroupNamesRead);
 }
 
-void ConsoleParams::Default() { Show(kDefaultConsoleSettings); }
+void ConsoleParams::Default() {
+  if (editable()) Show(kDefaultConsoleSettings);
+}
 
 ConsoleSettings ConsoleParams::Collect() const {
   ConsoleSettings s{0, static_cast<uint8_t>(minutes_)};
@@ -115,6 +117,7 @@ bool ConsoleParams::Ok() {
 }
 
 void ConsoleParams::SetChecked(int control, bool checked) {
+  if (!editable()) return;
   for (size_t i = 0; i < kConsoleSwitches.size(); ++i)
     if (kConsoleSwitches[i].control == control) checked_[i] = checked;
 }
@@ -125,7 +128,9 @@ bool ConsoleParams::IsChecked(int control) const {
   return false;
 }
 
-void ConsoleParams::SetMinutes(int minutes) { minutes_ = std::clamp(minutes, 0, 255); }
+void ConsoleParams::SetMinutes(int minutes) {
+  if (editable()) minutes_ = std::clamp(minutes, 0, 255);
+}
 
 void ConsoleParams::PickController(int index) {
   if (index < 0 || index >= static_cast<int>(controllers_.size())) return;

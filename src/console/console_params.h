@@ -71,7 +71,8 @@ class ConsoleParams {
   // 8..9); true when queued.
   bool Ok();
 
-  // User edits.
+  // User edits. Until the settings have been read (step 43) they, and "Default", change nothing:
+  // the read would replace them.
   void SetChecked(int control, bool checked);  // 4098, 4106, 4099, 4100, 4101
   void SetMinutes(int minutes);                // clamped to 0..255
   // The user chose entry `index` of the controller list: its leading number is the address
@@ -91,6 +92,8 @@ class ConsoleParams {
   const std::vector<ConsoleGroupRow>& groupRows() const { return rows_; }
   bool groupListEnabled() const { return !rows_.empty(); }
   bool settingsRead() const { return settingsRead_; }
+  // The switches, the minutes and "Default" take edits: the settings have been read.
+  bool editable() const { return settingsRead_; }
   uint32_t groupNamesEnd() const { return groupNamesEnd_; }
   // The rows the group list shows for the controller at bus address `controller`: its records,
   // when it is a zone controller (Z7100 or Z7200); none otherwise.

@@ -110,15 +110,24 @@ TEST_F(ConsoleParamsTest, FlagsShowTheirSwitchesAndOkWritesOnlyTheSwitchBitsBack
   }
 }
 
-TEST_F(ConsoleParamsTest, UntilTheSettingsArriveTheMinutesShowOneAndOkWritesNothing) {
+TEST_F(ConsoleParamsTest, UntilTheSettingsArriveTheMinutesShowOneAndNeitherEditsNorOkTakeEffect) {
   SetSettings(0x85, 10);
   model.Open(kPu70, tree);
   EXPECT_EQ(model.minutes(), 1);
   EXPECT_FALSE(model.controllerListEnabled());
+  EXPECT_FALSE(model.editable());
+  // Edits before the read take nothing.
+  model.SetMinutes(42);
+  model.SetChecked(kLatch, true);
+  model.Default();
+  EXPECT_EQ(model.minutes(), 1);
+  EXPECT_FALSE(model.IsChecked(kLatch));
   EXPECT_FALSE(model.Ok());
   Run();
   EXPECT_TRUE(FramesOf(Cmd::kWriteReg).empty());
   EXPECT_EQ(Settings(), (Bytes{0x85, 10}));
+  EXPECT_TRUE(model.editable());
+  EXPECT_EQ(model.minutes(), 10);
 }
 
 TEST_F(ConsoleParamsTest, DefaultShowsFlagsZeroAndFiveMinutesAndWritesOnlyWithOk) {

@@ -105,10 +105,16 @@ void ConsoleDialog::ConnectControls() {
 
 void ConsoleDialog::Refresh() {
   filling_ = true;
-  for (const ConsoleSwitch& s : kConsoleSwitches)
-    ui::Control<QCheckBox>(this, s.control)->setChecked(model_.IsChecked(s.control));
+  const bool editable = model_.editable();
+  for (const ConsoleSwitch& s : kConsoleSwitches) {
+    auto* box = ui::Control<QCheckBox>(this, s.control);
+    box->setChecked(model_.IsChecked(s.control));
+    box->setEnabled(editable);
+  }
   auto* minutes = ui::Control<QSpinBox>(this, kMinutes);
   if (minutes->value() != model_.minutes()) minutes->setValue(model_.minutes());
+  minutes->setEnabled(editable);
+  ui::Control<QPushButton>(this, kDefault)->setEnabled(editable);
 
   auto* combo = ui::Control<QComboBox>(this, kControllerList);
   const auto& controllers = model_.controllers();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <memory>
 
 #include "engine/engine.h"
@@ -147,6 +148,55 @@ TEST_F(ConsoleDialogTest, AnEditWrittenWithOkIsExactlyWhatTheNextOpeningShows) {
   auto fresh = OpenDialog();
   EXPECT_EQ(Boxes(*fresh), (std::vector<bool>{false, true, true, false, true}));
   EXPECT_EQ(C<QSpinBox>(fresh.get(), kMinutes)->value(), 42);
+}
+
+// Until the settings have been read, the switches, the minutes and "Default" take nothing: an
+// edit made then would be replaced by the settings as read.
+TEST_F(ConsoleDialogTest, EditingWaitsForTheSettingsRead) {
+  ConsoleDialog dialog(ui, model, tree, kPu70, nullptr);
+  dialog.show();
+  std::vector<QWidget*> editors{C<QSpinBox>(&dialog, kMinutes), C<QPushButton>(&dialog, kDefault)};
+  for (const ConsoleSwitch& s : kConsoleSwitches) editors.push_back(C<QCheckBox>(&dialog, s.control));
+  for (QWidget* w : editors) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  QTest::keyClick(C<QCheckBox>(&dialog, 4106), Qt::Key_Space);
+  QTest::mouseClick(C<QPushButton>(&dialog, kDefault), Qt::LeftButton);
+  QTest::keyClicks(C<QSpinBox>(&dialog, kMinutes), QStringLiteral("42"));
+  EXPECT_EQ(Boxes(dialog), (std::vector<bool>(5, false)));
+  EXPECT_EQ(C<QSpinBox>(&dialog, kMinutes)->value(), 1);
+
+  Run();
+  for (QWidget* w : editors) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+  EXPECT_EQ(Boxes(dialog), (std::vector<bool>{true, false, true, false, true}));
+  EXPECT_EQ(C<QSpinBox>(&dialog, kMinutes)->value(), 10);
+  QTest::keyClick(C<QCheckBox>(&dialog, 4106), Qt::Key_Space);
+  QTest::mouseClick(C<QPushButton>(&dialog, kOk), Qt::LeftButton);
+  Run();
+  EXPECT_EQ(pu70->Read(Space::kReg, kConsoleSettingsAt, 2), (Bytes{0x87, 10}));
+}
+
+// The minutes typed key by key: the field keeps the digits as typed and OK writes that number;
+// a digit that would take it past 255 is refused.
+TEST_F(ConsoleDialogTest, MinutesTypedKeyByKeyAreTheMinutesWritten) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    uint8_t written;
+  };
+  for (const Case& c : {Case{"12345", "123", 123}, Case{"10001", "100", 100},
+                        Case{"36000", "36", 36}, Case{"1", "1", 1}, Case{"255", "255", 255},
+                        Case{"256", "25", 25}, Case{"0", "0", 0}}) {
+    SCOPED_TRACE(c.typed);
+    auto dialog = OpenDialog();
+    dialog->show();
+    auto* minutes = C<QSpinBox>(dialog.get(), kMinutes);
+    QTest::keyClick(minutes, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(minutes, QString::fromLatin1(c.typed));
+    EXPECT_EQ(minutes->text(), QString::fromLatin1(c.shown));
+    QTest::mouseClick(C<QPushButton>(dialog.get(), kOk), Qt::LeftButton);
+    EXPECT_TRUE(dialog->written());
+    Run();
+    EXPECT_EQ(pu70->Read(Space::kReg, kConsoleSettingsAt, 2), (Bytes{0x85, c.written}));
+  }
 }
 
 TEST_F(ConsoleDialogTest, StepsAfterTheDialogClosedOnlyUpdateTheModel) {
