@@ -149,6 +149,31 @@ TEST_F(KeyDialogView, ListFillsAndTheEditorsWriteIntoTheSelectedRow) {
   EXPECT_EQ(z90->memory(Space::kExt)[81], 2);
 }
 
+// While the table is being read nothing in the dialog takes an edit: the list, the editors,
+// the delete and file buttons are disabled.
+TEST_F(KeyDialogView, EditingWaitsForTheTableRead) {
+  KeyDialog dialog(ui, keys, kA, nullptr);
+  dialog.show();
+  const int editing[] = {kKeyList,   kDeleteKey, kDeleteAll, kLoadFile, kSaveFile,
+                         kLevel,     kLongCheck, kRangeCheck, kPassCheck, kStartDate,
+                         kStartTime, kEndDate,   kEndTime,    kPassUpDown};
+  for (int id : editing) EXPECT_FALSE(C<QWidget>(&dialog, id)->isEnabled()) << id;
+  QTest::mouseClick(C<QPushButton>(&dialog, kDeleteAll), Qt::LeftButton);
+  QTest::mouseClick(C<QPushButton>(&dialog, kLoadFile), Qt::LeftButton);
+  QTest::keyClick(List(dialog), Qt::Key_Down);
+  QTest::keyClick(C<QCheckBox>(&dialog, kPassCheck), Qt::Key_Space);
+  EXPECT_TRUE(host.fileRequests().empty());
+
+  ASSERT_TRUE(Run([&] { return dialog.model().loaded(); }));
+  EXPECT_EQ(List(dialog)->topLevelItemCount(), 2);  // the table as read
+  EXPECT_EQ(dialog.model().selected(), -1);
+  EXPECT_FALSE(C<QCheckBox>(&dialog, kPassCheck)->isChecked());
+  for (int id : {kKeyList, kDeleteKey, kDeleteAll, kLoadFile, kSaveFile})
+    EXPECT_TRUE(C<QWidget>(&dialog, id)->isEnabled()) << id;
+  EXPECT_TRUE(host.fileRequests().empty());
+  EXPECT_TRUE(host.unexpected().empty());
+}
+
 // The pass limit typed key by key: the field keeps the digits as typed and OK writes that
 // number. A digit that would take it past 255 is refused, so the field never shows a limit that
 // is not the one written.
