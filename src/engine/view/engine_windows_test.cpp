@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWindow>
 #include <memory>
 #include <string>
 #include <thread>
@@ -253,6 +254,21 @@ TEST_F(EngineWindowsEventViewer, OneViewerForTwoPressesRegisteredAsTheSink) {
   EXPECT_EQ(List()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(ui::Control<QPushButton>(viewer, kEventViewerButtonClear)->text(),
             QStringLiteral("Очистить"));
+}
+
+// The viewer is a window of its own, resizable, with minimise and maximise boxes, that the
+// window manager keeps above the main window: a dialog window whose owner is the main window
+// (under X11 only dialog windows are marked as belonging to their owner).
+TEST_F(EngineWindowsEventViewer, StaysAboveTheMainWindowAsItsOwnResizableWindow) {
+  mainWindow_.show();
+  EventViewer* viewer = OpenViewer();
+  ASSERT_TRUE(ui::ProcessEventsUntil([&] { return viewer->windowHandle() != nullptr; }));
+  EXPECT_TRUE(viewer->isWindow());
+  EXPECT_EQ(viewer->windowType(), Qt::Dialog);
+  EXPECT_EQ(viewer->windowHandle()->transientParent(), mainWindow_.windowHandle());
+  EXPECT_EQ(viewer->windowHandle()->modality(), Qt::NonModal);
+  EXPECT_NE(viewer->minimumSize(), viewer->maximumSize());
+  EXPECT_TRUE(viewer->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 }
 
 TEST_F(EngineWindowsEventViewer, KeepsAtMost501LinesInOrderWithTheNewestVisible) {

@@ -16,7 +16,10 @@
 namespace tvm {
 namespace {
 
-constexpr Qt::WindowFlags kViewerFlags = Qt::Window | Qt::WindowTitleHint |
+// A dialog window, so that the window manager keeps it above its owner, the main window (under
+// X11 a plain window with an owner is not marked as belonging to it and falls behind it); a
+// window of its own all the same, resizable, with minimise and maximise boxes.
+constexpr Qt::WindowFlags kViewerFlags = Qt::Dialog | Qt::WindowTitleHint |
                                          Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                                          Qt::WindowCloseButtonHint;
 
