@@ -169,7 +169,7 @@ TEST_F(AutomationDialogs, IntervalTimersGroupTheDigitsAndLimitTheIntervalByItsFo
 
 // ---- 1006 and 1007 ------------------------------------------------------------------------
 
-TEST_F(AutomationDialogs, ReactionsFillFromTheControllerWithTheSpecifiedColumns) {
+TEST_F(AutomationDialogs, ReadReactionsShowInTheirColumnsAndTheRadiosSetTheCombine) {
   auto dialog = OpenReactions();
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Реакции"));
   EXPECT_TRUE(ui::DuplicateControlIds(dialog.get()).empty());
