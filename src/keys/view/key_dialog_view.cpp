@@ -55,6 +55,11 @@ KeyDialog::KeyDialog(ui::UiContext& ui, AccessKeys& keys, uint8_t address, QWidg
   auto* combo = ui::Control<QComboBox>(this, kLevel);
   for (const AccessLevel& level : AccessLevelTexts()) combo->addItem(ui::Utf8(level.text));
   combo->setCurrentIndex(-1);
+  // A picker reports its date or hour when the user has finished typing it (Enter, leaving the
+  // field, or a step with the arrows), not at every digit: the range composed from it may move
+  // the pickers, which would garble a date still being typed.
+  for (int id : {kStartDate, kStartTime, kEndDate, kEndTime})
+    ui::Control<QDateTimeEdit>(this, id)->setKeyboardTracking(false);
   list_->header()->setSectionsClickable(false);
   list_->header()->setStretchLastSection(false);
   SetColumnWidths();

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -205,6 +206,55 @@ TEST_F(KeyDialogView, PassLimitTypedKeyByKeyIsTheLimitWritten) {
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1][5] & 0x40, 0x40);
     EXPECT_EQ(stored[1][11], c.written);
+  }
+}
+
+// A date or an hour typed key by key into a picker: nothing corrects the picker while it is
+// being typed in; the range is composed when the user leaves it (here by clicking OK) or
+// presses Enter (which then also means OK), and OK writes it. An end before the present is raised to the present hour then.
+TEST_F(KeyDialogView, DatesAndHoursTypedKeyByKeyAreTheRangeWritten) {
+  struct Case {
+    int picker;
+    const char* typed;
+    const char* shown;  // by the picker once left
+    const char* range;
+  };
+  // The rig's clock: 31.12.2026 10:15.
+  for (const Case& c : {
+           Case{kEndDate, "15032027", "15.03.2027", "с 31.12.26 00:00:00 по 15.03.27 23:59:59"},
+           Case{kEndTime, "15", "15:59:59", "с 31.12.26 00:00:00 по 31.12.26 15:59:59"},
+           Case{kStartDate, "15102026", "15.10.2026", "с 15.10.26 00:00:00 по 31.12.26 23:59:59"},
+           Case{kStartTime, "07", "07:00:00", "с 31.12.26 07:00:00 по 31.12.26 23:59:59"},
+           Case{kEndDate, "01122026", "31.12.2026", "с 31.12.26 00:00:00 по 31.12.26 10:59:59"},
+       }) {
+    SCOPED_TRACE(std::string(c.typed) + " into " + std::to_string(c.picker));
+    z90->StoreKeys({Key(0x10000000, 0xC1), Key(0x20000000, 0x02)});  // no range yet
+    auto dialog = Open();
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QTreeWidget* list = List(*dialog);
+    list->setCurrentItem(list->topLevelItem(1));
+    QTest::keyClick(C<QCheckBox>(dialog.get(), kRangeCheck), Qt::Key_Space);
+    auto* picker = C<QDateTimeEdit>(dialog.get(), c.picker);
+    ASSERT_TRUE(picker->isEnabled());
+    picker->setFocus();
+    picker->setSelectedSection(picker->sectionAt(0));  // the user clicks into its first field
+    QTest::keyClicks(picker, QString::fromLatin1(c.typed));
+    if (c.picker == kEndTime) {
+      QTest::keyClick(picker, Qt::Key_Return);  // Enter: the hour, then OK
+    } else {
+      QTest::mouseClick(C<QPushButton>(dialog.get(), kOk), Qt::LeftButton);
+    }
+    EXPECT_EQ(picker->text().toStdString(), c.shown);
+    EXPECT_EQ(list->topLevelItem(1)->text(2).toStdString(), c.range);
+    ASSERT_TRUE(Run([&] { return dialog->model().closed(); }));
+    ASSERT_EQ(z90->Keys().size(), 2u);
+    EXPECT_EQ(z90->Keys()[1][5] & 0x20, 0x20);
+    // The record written reads back as the range shown.
+    auto again = Open();
+    EXPECT_EQ(List(*again)->topLevelItem(1)->text(2).toStdString(), c.range);
+    again->reject();
   }
 }
 
