@@ -45,20 +45,16 @@ std::string DemoWithSecondZ90() {
   return scene.dump();
 }
 
-class DemoKeys : public ::testing::Test {
+// The virtual bus with the key table object of the connection.
+class KeysOnTheBus : public ::testing::Test {
  protected:
-  DemoKeys() {
-    const sim::SceneResult scene = sim::ParseScene(DemoWithSecondZ90());
-    EXPECT_TRUE(scene) << scene.error;
-    sim::PopulateBus(*scene.scene, rig.bus);
+  // Presses COM and waits until every device found has been read.
+  void Connect() {
     rig.bus.SetRecording(false);
     EXPECT_TRUE(rig.Open().ok);
     EXPECT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, kLimitMs));
-    file = (fs::temp_directory_path() / ("tm_keys_" + std::to_string(getpid()) + ".txt")).string();
-    fs::remove(file);
   }
-  ~DemoKeys() override { fs::remove(file); }
-
+  // Runs the bus until `done`, watching a save as the window does after every tick.
   bool Run(const std::function<bool()>& done) {
     return rig.RunUntil(
         [&] {
@@ -67,14 +63,29 @@ class DemoKeys : public ::testing::Test {
         },
         kLimitMs);
   }
+
+  sim::SimRig rig;
+  AccessKeys keys{rig.engine, rig.eventLog};
+};
+
+class DemoKeys : public KeysOnTheBus {
+ protected:
+  DemoKeys() {
+    const sim::SceneResult scene = sim::ParseScene(DemoWithSecondZ90());
+    EXPECT_TRUE(scene) << scene.error;
+    sim::PopulateBus(*scene.scene, rig.bus);
+    Connect();
+    file = (fs::temp_directory_path() / ("tm_keys_" + std::to_string(getpid()) + ".txt")).string();
+    fs::remove(file);
+  }
+  ~DemoKeys() override { fs::remove(file); }
+
   sim::Z90Model& Z90(uint8_t address) { return dynamic_cast<sim::Z90Model&>(*rig.bus.Find(address)); }
   std::vector<uint8_t> Ext(uint8_t address, uint32_t first, uint32_t end) {
     const auto& ext = Z90(address).memory(Space::kExt);
     return {ext.begin() + first, ext.begin() + end};
   }
 
-  sim::SimRig rig;
-  AccessKeys keys{rig.engine, rig.eventLog};
   std::string file;
 };
 
@@ -169,14 +180,8 @@ TEST(KeyDialogScene, EventsHeldForTheKeyDialog) {
   }
 }
 
-}  // namespace
-}  // namespace tvm
-
-namespace tvm {
-namespace {
-
 // Two Z90s on the bus, at 5 and 6, each with an entry reader as sensor 0 and keys of its own.
-class TwoZ90Keys : public ::testing::Test {
+class TwoZ90Keys : public KeysOnTheBus {
  protected:
   static KeyRecordBytes Key(uint32_t sortValue) {
     return {static_cast<uint8_t>(sortValue >> 24), static_cast<uint8_t>(sortValue >> 16),
@@ -193,17 +198,7 @@ class TwoZ90Keys : public ::testing::Test {
     }
     z90[0]->StoreKeys({Key(0x10000000), Key(0x20000000)});
     z90[1]->StoreKeys({Key(0x30000000), Key(0x40000000)});
-    rig.bus.SetRecording(false);
-    EXPECT_TRUE(rig.Open().ok);
-    EXPECT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, kLimitMs));
-  }
-  bool Run(const std::function<bool()>& done) {
-    return rig.RunUntil(
-        [&] {
-          keys.Poll();
-          return done();
-        },
-        kLimitMs);
+    Connect();
   }
   // Key code reads (the first four bytes of a key record) sent to `address`.
   std::vector<uint32_t> KeyCodeReads(uint8_t address) const {
@@ -217,9 +212,7 @@ class TwoZ90Keys : public ::testing::Test {
     return reads;
   }
 
-  sim::SimRig rig;
   std::array<sim::Z90Model*, 2> z90{};
-  AccessKeys keys{rig.engine, rig.eventLog};
 };
 
 TEST_F(TwoZ90Keys, KeysPresentedAtAnotherControllerNeitherAddNorSelectARow) {

@@ -19,6 +19,7 @@
 #include "testing/view/scripted_dialog_host.h"
 #include "tree/device_tree.h"
 #include "ui/controls.h"
+#include "ui/gui_test_support.h"
 
 namespace tvm {
 namespace {
@@ -177,14 +178,7 @@ TEST_F(ConsoleDialogTest, EditingWaitsForTheSettingsRead) {
 // The minutes typed key by key: the field keeps the digits as typed and OK writes that number;
 // a digit that would take it past 255 is refused.
 TEST_F(ConsoleDialogTest, MinutesTypedKeyByKeyAreTheMinutesWritten) {
-  struct Case {
-    const char* typed;
-    const char* shown;
-    uint8_t written;
-  };
-  for (const Case& c : {Case{"12345", "123", 123}, Case{"10001", "100", 100},
-                        Case{"36000", "36", 36}, Case{"1", "1", 1}, Case{"255", "255", 255},
-                        Case{"256", "25", 25}, Case{"0", "0", 0}}) {
+  for (const ui::TypedByte& c : ui::kTypedBytes) {
     SCOPED_TRACE(c.typed);
     auto dialog = OpenDialog();
     dialog->show();
@@ -195,7 +189,7 @@ TEST_F(ConsoleDialogTest, MinutesTypedKeyByKeyAreTheMinutesWritten) {
     QTest::mouseClick(C<QPushButton>(dialog.get(), kOk), Qt::LeftButton);
     EXPECT_TRUE(dialog->written());
     Run();
-    EXPECT_EQ(pu70->Read(Space::kReg, kConsoleSettingsAt, 2), (Bytes{0x85, c.written}));
+    EXPECT_EQ(pu70->Read(Space::kReg, kConsoleSettingsAt, 2), (Bytes{0x85, static_cast<uint8_t>(c.value)}));
   }
 }
 

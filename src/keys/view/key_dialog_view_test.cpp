@@ -23,6 +23,7 @@
 #include "testing/sim_rig.h"
 #include "testing/view/scripted_dialog_host.h"
 #include "ui/controls.h"
+#include "ui/gui_test_support.h"
 
 namespace tvm {
 namespace {
@@ -179,14 +180,7 @@ TEST_F(KeyDialogView, EditingWaitsForTheTableRead) {
 // number. A digit that would take it past 255 is refused, so the field never shows a limit that
 // is not the one written.
 TEST_F(KeyDialogView, PassLimitTypedKeyByKeyIsTheLimitWritten) {
-  struct Case {
-    const char* typed;
-    const char* shown;
-    uint8_t written;
-  };
-  for (const Case& c : {Case{"12345", "123", 123}, Case{"10001", "100", 100},
-                        Case{"36000", "36", 36}, Case{"1", "1", 1}, Case{"255", "255", 255},
-                        Case{"256", "25", 25}}) {
+  for (const ui::TypedByte& c : ui::kTypedBytes) {
     SCOPED_TRACE(c.typed);
     z90->StoreKeys({Key(0x10000000, 0xC1), Key(0x20000000, 0x02)});  // no limit yet
     auto dialog = Open();
@@ -205,7 +199,7 @@ TEST_F(KeyDialogView, PassLimitTypedKeyByKeyIsTheLimitWritten) {
     const auto stored = z90->Keys();
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1][5] & 0x40, 0x40);
-    EXPECT_EQ(stored[1][11], c.written);
+    EXPECT_EQ(stored[1][11], c.value);
   }
 }
 
