@@ -131,7 +131,7 @@ void TaskList::WalkFirstTexts() {
     const uint8_t t = s_.rows[s_.currentTask].text[0];
     if (t < kTextCount && !s_.cache.IsRead(t)) {
       if (Queue(engine_, Cmd::kReadExt, Step::kGsmFirstTextRead, s_.address, TextAt(t),
-                TextAt(t) + kTextRecordSize, s_.cache.RecordData(t))) {
+                TextAt(t) + kTextRecordSize, textIn_.Target(s_.cache))) {
         textReads_.Queued();
         Changed();
         return;
@@ -150,7 +150,8 @@ void TaskList::WalkFirstTexts() {
 void TaskList::FirstTextRead() {
   if (!textReads_.Take() || s_.currentTask >= kTaskCount) return;
   const uint8_t t = s_.rows[s_.currentTask].text[0];
-  if (t < kTextCount) s_.cache.TakeRead(t);
+  // A read from before the cache was marked unread again is read anew.
+  if (t < kTextCount && !textIn_.Land(s_.cache, t)) return WalkFirstTexts();
   RefreshTaskRow(s_.currentTask);
   ++s_.currentTask;
   WalkFirstTexts();
@@ -305,7 +306,7 @@ void PairEditor::Open() {
     if (s_.cache.IsRead(t)) continue;
     s_.currentPair = k;
     if (Queue(engine_, Cmd::kReadExt, Step::kGsmPairTextRead, s_.address, TextAt(t),
-              TextAt(t) + kTextRecordSize, s_.cache.RecordData(t))) {
+              TextAt(t) + kTextRecordSize, textIn_.Target(s_.cache))) {
       reads_.Queued();
       RefreshPairList();
       return;
@@ -324,12 +325,14 @@ void PairEditor::PairTextRead() {
   if (!reads_.Take()) return;
   const TaskEditRow& row = s_.rows[s_.currentTask];
   int k = s_.currentPair;
-  if (k < kPairCount && row.text[k] < kTextCount) s_.cache.TakeRead(row.text[k]);
-  s_.currentPair = ++k;
+  // A read from before the cache was marked unread again is read anew.
+  const bool landed = !(k < kPairCount && row.text[k] < kTextCount) ||
+                      textIn_.Land(s_.cache, row.text[k]);
+  if (landed) s_.currentPair = ++k;
   if (k < kPairCount && row.text[k] < kTextCount) {
     const uint8_t t = row.text[k];
     if (Queue(engine_, Cmd::kReadExt, Step::kGsmPairTextRead, s_.address, TextAt(t),
-              TextAt(t) + kTextRecordSize, s_.cache.RecordData(t))) {
+              TextAt(t) + kTextRecordSize, textIn_.Target(s_.cache))) {
       reads_.Queued();
       return;
     }
@@ -408,7 +411,7 @@ void PhoneTextPicker::ReadNextSlot() {
   for (int i = 0; i < kTextCount; ++i) {
     if (s_.cache.IsRead(i)) continue;
     if (Queue(engine_, Cmd::kReadExt, Step::kGsmTextSlotRead, s_.address, TextAt(i),
-              TextAt(i) + kTextRecordSize, s_.cache.RecordData(i))) {
+              TextAt(i) + kTextRecordSize, textIn_.Target(s_.cache))) {
       reading_ = i;
       reads_.Queued();
     }
@@ -419,7 +422,8 @@ void PhoneTextPicker::ReadNextSlot() {
 
 void PhoneTextPicker::TextSlotRead() {
   if (!reads_.Take()) return;
-  if (reading_ >= 0) s_.cache.TakeRead(reading_);
+  // A read from before the cache was marked unread again leaves its slot unread: read anew.
+  if (reading_ >= 0) textIn_.Land(s_.cache, reading_);
   ReadNextSlot();
   Refresh();
 }

@@ -179,6 +179,7 @@ class TaskList {
   bool loading_ = false;
   bool rowsBuilt_ = false;
   PendingReads imageReads_, labelReads_, textReads_;
+  CachedTextRead textIn_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -233,6 +234,7 @@ class PairEditor {
   std::vector<PairRowView> rows_;
   bool ready_ = false;
   PendingReads reads_;
+  CachedTextRead textIn_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -293,6 +295,7 @@ class PhoneTextPicker {
   int selectedText_ = -1;
   int reading_ = -1;
   PendingReads reads_;
+  CachedTextRead textIn_;
 };
 
 // ---------------------------------------------------------------------------------------------

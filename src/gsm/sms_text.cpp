@@ -117,6 +117,14 @@ SmsTextCheck CheckSmsText(std::string_view utf8) {
 
 void SmsTextCache::MarkAllNotRead() {
   for (CachedText& e : entries) e.record[0] = kMarkNotRead;
+  ++generation;
+}
+
+bool CachedTextRead::Land(SmsTextCache& cache, int slot) const {
+  if (generation_ != cache.generation || slot < 0 || slot >= kTextCount) return false;
+  cache.entries[slot].record = record_;
+  cache.TakeRead(slot);
+  return true;
 }
 
 void SmsTextCache::TakeRead(int i) {

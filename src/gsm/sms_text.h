@@ -63,6 +63,9 @@ struct CachedText {
 
 struct SmsTextCache {
   std::array<CachedText, kTextCount> entries{};
+  // Counts the times the whole cache was marked unread: a read queued before then belongs to
+  // texts the module may no longer hold.
+  int generation = 0;
 
   SmsTextCache() { MarkAllNotRead(); }
   void MarkAllNotRead();
@@ -74,10 +77,29 @@ struct SmsTextCache {
   // Stores `text` (Windows-1251) into slot i as it will be written: encoded, then decoded again
   // so that the cache shows what the module keeps.
   void Store(int i, std::string_view text);
-  uint8_t* RecordData(int i) { return entries[i].record.data(); }
   const std::string& Decoded(int i) const { return entries[i].decoded; }
   // The first slot known to be free; -1 when none is known.
   int FirstFree() const;
+};
+
+// One reader's reads of text records for the cache. A record lands in a buffer of the reader's
+// own and reaches the cache only when the cache has not been marked unread since the read was
+// queued, so a read that was on its way when the module's texts were replaced (a HEX file
+// loaded, every task deleted) never puts the old text back into the cache.
+class CachedTextRead {
+ public:
+  // The buffer a read queued now lands in.
+  uint8_t* Target(const SmsTextCache& cache) {
+    generation_ = cache.generation;
+    return record_.data();
+  }
+  // The read of `slot` has landed: the cache takes it and true, or false when it came too late
+  // (the slot is then still unread).
+  bool Land(SmsTextCache& cache, int slot) const;
+
+ private:
+  SmsTextRecord record_{};
+  int generation_ = 0;
 };
 
 }  // namespace tvm::gsm

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "gsm/device_text.h"
@@ -139,6 +140,20 @@ TEST(SmsTextCache, MarksFollowTheStateOfWhatWasRead) {
   EXPECT_TRUE(cache.InUse(0));
   EXPECT_EQ(cache.Decoded(0).size(), 160u);  // what the module keeps
   EXPECT_EQ(cache.FirstFree(), 1);
+}
+
+TEST(SmsTextCache, AReadQueuedBeforeTheCacheWasMarkedUnreadNeverReachesIt) {
+  SmsTextCache cache;
+  CachedTextRead read;
+  const SmsTextRecord old = EncodeSmsText("old");
+  std::copy(old.begin(), old.end(), read.Target(cache));
+  EXPECT_TRUE(read.Land(cache, 4));
+  EXPECT_EQ(cache.Decoded(4), "old");
+
+  std::copy(old.begin(), old.end(), read.Target(cache));
+  cache.MarkAllNotRead();  // the module's texts were replaced meanwhile
+  EXPECT_FALSE(read.Land(cache, 4));
+  EXPECT_FALSE(cache.IsRead(4));
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ void BindingEditor::WalkFirstTexts() {
     if (t < kTextCount && !s_.cache.IsRead(t)) {
       if (engine_
               .EnqueueTransfer(Cmd::kReadExt, Step::kBindingTextRead, module_, TextAt(t),
-                               TextAt(t) + kTextRecordSize, s_.cache.RecordData(t))
+                               TextAt(t) + kTextRecordSize, textIn_.Target(s_.cache))
               .has_value()) {
         textReads_.Queued();
         return;
@@ -122,7 +122,8 @@ void BindingEditor::WalkFirstTexts() {
 void BindingEditor::TextRead() {
   if (!textReads_.Take() || s_.currentTask >= kTaskCount) return;
   const uint8_t t = s_.rows[s_.currentTask].text[0];
-  if (t < kTextCount) s_.cache.TakeRead(t);
+  // A read from before the cache was marked unread again is read anew.
+  if (t < kTextCount && !textIn_.Land(s_.cache, t)) return WalkFirstTexts();
   ++s_.currentTask;
   WalkFirstTexts();
 }

@@ -109,6 +109,7 @@ class BindingEditor {
   std::string note_;
   std::vector<BindingRowView> rows_;
   PendingReads taskReads_, textReads_;
+  CachedTextRead textIn_;
 };
 
 }  // namespace tvm::gsm

@@ -17,7 +17,9 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "config/hex_file.h"
 #include "engine/engine.h"
+#include "gsm/device_text.h"
 #include "gsm/view/gsm_dialogs.h"
 #include "sim/scene.h"
 #include "testing/sim_rig.h"
@@ -52,6 +54,21 @@ void Type(QWidget* edit, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
     QCoreApplication::sendEvent(edit, &press);
   }
+}
+
+// A HEX file of the module's memory as the save writes it: the ranges it saves, then the end.
+std::filesystem::path WriteHexFile(const std::string& name, const std::vector<uint8_t>& memory) {
+  auto image = std::make_unique<std::array<uint8_t, kImageBufferSize>>();
+  image->fill(0xFF);
+  std::copy(memory.begin(), memory.end(), image->begin());
+  std::string text;
+  for (auto [start, end] : {std::pair{0, 2880}, {3670, 3958}, {5467, 5483}, {5593, 5733}})
+    WriteHexRecords(text, *image, start, end);
+  text += ":00000001FF\r\n";
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()) + ".hex");
+  std::ofstream(file, std::ios::binary) << text;
+  return file;
 }
 
 class GsmDialogs : public ::testing::Test {
@@ -345,6 +362,39 @@ TEST_F(GsmDialogs, AModuleThatStopsAnsweringInTheChainIsNamedAndNothingIsWritten
   EXPECT_FALSE(d->isVisible());
   EXPECT_TRUE(d->lastResult().has_value());
   EXPECT_FALSE(d->lastResult()->written);
+}
+
+TEST_F(GsmDialogs, AHexLoadStartedWhileTheFirstTextsAreReadShowsTheTextsOfTheFile) {
+  // The file: the module's memory with new texts in the four slots the tasks use.
+  Bytes memory = module->Read(Space::kParam, 0, 256);
+  const Bytes ext = Ext(256, kWhiteList.end() - 256);
+  memory.insert(memory.end(), ext.begin(), ext.end());
+  const char* const texts[] = {"Новая тревога", "New fire text", "Новый тампер", "Связь есть"};
+  for (int t = 0; t < 4; ++t) {
+    const SmsTextRecord record = EncodeSmsText(DeviceFromUtf8(texts[t]).bytes);
+    std::copy(record.begin(), record.end(), memory.begin() + TextAt(t));
+  }
+  const std::filesystem::path file = WriteHexFile("gsm_dialogs_texts", memory);
+
+  auto d = Open();
+  // The walk has shown task 0 and reads the text of task 1 (slot 0) when the load starts.
+  ASSERT_TRUE(rig.RunUntil([&] { return !Cell(d.get(), 4133, 0, 3).isEmpty(); }, 60000));
+  ASSERT_FALSE(Enabled(d.get(), 4133));
+  ASSERT_TRUE(Enabled(d.get(), 4153));
+  host.AnswerYes().ChooseFile(QString::fromStdString(file.string()));
+  Click(d.get(), 4153);
+  Run();
+  ASSERT_TRUE(Enabled(d.get(), 4133));
+  EXPECT_EQ(Ext(TextAt(0), 4 * kTextRecordSize),
+            Bytes(memory.begin() + TextAt(0), memory.begin() + TextAt(4)));
+  // Tasks 0..3 use slots 3, 0, 1 and 2: every row shows what the module now holds.
+  EXPECT_EQ(Cell(d.get(), 4133, 0, 3), "Связь есть");
+  EXPECT_EQ(Cell(d.get(), 4133, 1, 3), "Новая тревога");
+  EXPECT_EQ(Cell(d.get(), 4133, 2, 3), "New fire text");
+  EXPECT_EQ(Cell(d.get(), 4133, 3, 3), "Новый тампер");
+  std::filesystem::remove(file);
+  Click(d.get(), ui::kIdCancel);
+  EXPECT_TRUE(host.unexpected().empty());
 }
 
 }  // namespace
