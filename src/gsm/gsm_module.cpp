@@ -173,7 +173,8 @@ void TaskList::RefreshTaskRow(int i) {
 }
 
 bool TaskList::BeginEdit(int selectedRow) {
-  if (selectedRow < 0 || selectedRow >= kTaskCount) return false;
+  // Nothing is edited before the list and its first texts are read.
+  if (!listEnabled_ || selectedRow < 0 || selectedRow >= kTaskCount) return false;
   s_.currentTask = selectedRow;
   s_.currentPair = 0;
   return Online();
@@ -185,7 +186,7 @@ void TaskList::EndEdit() {
 }
 
 void TaskList::Delete(int selectedRow) {
-  if (!rowsBuilt_ && !Online()) return;
+  if (!listEnabled_) return;
   s_.currentTask = selectedRow >= 0 && selectedRow < kTaskCount ? selectedRow : 0;
   s_.rows[s_.currentTask].Clear();
   RefreshTaskRow(s_.currentTask);
@@ -193,6 +194,7 @@ void TaskList::Delete(int selectedRow) {
 }
 
 void TaskList::DeleteAll() {
+  if (!listEnabled_) return;
   auto& image = engine_.session().images.gsmImage;
   std::fill(image.begin() + kPhoneBook.start, image.begin() + kPhoneBook.end(), 0);
   Queue(engine_, Cmd::kWriteParam, Step::kNone, s_.address, kPhoneBook.start, kPhoneBook.end(),
@@ -527,16 +529,17 @@ void WhiteListEditor::Refresh() {
   if (listener_) listener_->WhiteListChanged();
 }
 
+// The list is edited only once it was read: the read would replace the edits.
 void WhiteListEditor::Add(std::string_view number) {
-  if (edit_.Add(number)) Refresh();
+  if (ready_ && edit_.Add(number)) Refresh();
 }
 
 void WhiteListEditor::Change(int row, std::string_view number) {
-  if (edit_.Change(row, number)) Refresh();
+  if (ready_ && edit_.Change(row, number)) Refresh();
 }
 
 void WhiteListEditor::Delete(int row) {
-  if (edit_.Delete(row)) Refresh();
+  if (ready_ && edit_.Delete(row)) Refresh();
 }
 
 bool WhiteListEditor::Ok(bool filterOn) {

@@ -342,7 +342,7 @@ class WhiteListEditor {
   bool enabled() const { return enabled_; }  // 4129 at opening
   bool ready() const { return ready_; }
   const std::vector<std::string>& rows() const { return rows_; }
-  bool CanAdd() const { return edit_.RowCount() < kWhiteListCount; }
+  bool CanAdd() const { return ready_ && edit_.RowCount() < kWhiteListCount; }
   void Add(std::string_view number);
   void Change(int row, std::string_view number);
   void Delete(int row);

@@ -107,6 +107,23 @@ TEST_F(GsmRig, TheLoadChainShowsTheDemoTasksWithTheirFirstTexts) {
   gsm.tasks().Close();
 }
 
+TEST_F(GsmRig, NoTaskIsEditedWhileTheFirstTextsAreRead) {
+  Start();
+  ASSERT_TRUE(gsm.tasks().Open(kGsm));
+  ASSERT_TRUE(rig.RunUntil([&] { return gsm.tasks().loaded(); }, 60000));
+  ASSERT_FALSE(gsm.tasks().listEnabled());
+  EXPECT_FALSE(gsm.tasks().BeginEdit(0));
+  gsm.tasks().Delete(0);
+  gsm.tasks().DeleteAll();
+  Settle();
+  EXPECT_TRUE(FramesSince(Cmd::kWriteExt).empty());
+  EXPECT_TRUE(FramesSince(Cmd::kWriteParam).empty());
+  ASSERT_TRUE(gsm.tasks().listEnabled());
+  EXPECT_EQ(gsm.tasks().rows()[0].id, "0");
+  EXPECT_EQ(gsm.tasks().rows()[0].firstText, "Связь в норме");
+  EXPECT_EQ(gsm.tasks().Ok("+79161234567", "0", "12").tasks, std::vector<int>{});
+}
+
 TEST_F(GsmRig, AnErasedModuleShowsOnlyThePurposesAndReadsNoText) {
   Start(kErasedScene);
   OpenList();

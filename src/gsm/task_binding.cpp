@@ -154,21 +154,22 @@ void BindingEditor::Refresh() {
   if (listener_) listener_->BindingsChanged();
 }
 
+// The bindings are edited only once the task texts are read (or known not to come).
 bool BindingEditor::Add() {
   const int n = BindingRowCount(s_.bindings);
-  if (n >= kBindingCount) return false;
+  if (!ready_ || n >= kBindingCount) return false;
   current_ = n;
   return true;
 }
 
 bool BindingEditor::Change(int selectedRow) {
-  if (selectedRow < 0 || selectedRow >= BindingRowCount(s_.bindings)) return false;
+  if (!ready_ || selectedRow < 0 || selectedRow >= BindingRowCount(s_.bindings)) return false;
   current_ = selectedRow;
   return true;
 }
 
 void BindingEditor::Delete(int selectedRow) {
-  if (selectedRow < 0 || selectedRow >= BindingRowCount(s_.bindings)) return;
+  if (!ready_ || selectedRow < 0 || selectedRow >= BindingRowCount(s_.bindings)) return;
   for (int k = selectedRow; k + 1 < kBindingCount; ++k) s_.bindings[k] = s_.bindings[k + 1];
   s_.bindings[kBindingCount - 1] = BindingEntry{};
   current_ = selectedRow;

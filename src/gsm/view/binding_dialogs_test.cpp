@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "engine/engine.h"
+#include "engine/steps.h"
 #include "gsm/view/binding_dialogs.h"
 #include "sim/scene.h"
 #include "testing/sim_rig.h"
@@ -75,6 +76,30 @@ TEST_F(BindingDialogs, TheListFillsWithTheFirstTextsAndAnEntryIsChangedIn1021) {
   Run();
   EXPECT_EQ(rig.bus.Find(kZ90)->Read(sim::Space::kParam, 496 + 9, 3), (Bytes{0x54, 0xFE, 2}));
   EXPECT_TRUE(host.unexpected().empty());
+}
+
+TEST_F(BindingDialogs, NoBindingIsEditedWhileTheTaskTextsAreRead) {
+  BindingDialog d(ui, gsm.bindings(), kZ90, nullptr);
+  d.show();
+  auto* list = ui::Control<QTreeWidget>(&d, 4113);
+  ASSERT_EQ(list->topLevelItemCount(), 4);  // the table is there; the texts are on their way
+  list->setCurrentItem(list->topLevelItem(0));
+  // The first task text has not been read yet: every editing button stays shut.
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.QueueHasStep(Step::kBindingTextRead); },
+                           60000));
+  for (int id : {4113, 4084, 4135, 4087}) {
+    EXPECT_FALSE(ui::Control<QWidget>(&d, id)->isEnabled()) << id;
+    if (id != 4113) ui::Control<QPushButton>(&d, id)->click();
+  }
+  EXPECT_FALSE(gsm.bindings().Add());
+  EXPECT_FALSE(gsm.bindings().Change(0));
+  gsm.bindings().Delete(0);
+  Run();
+  for (int id : {4113, 4084, 4135, 4087})
+    EXPECT_TRUE(ui::Control<QWidget>(&d, id)->isEnabled()) << id;
+  ASSERT_EQ(list->topLevelItemCount(), 4);
+  EXPECT_EQ(list->topLevelItem(3)->text(2), "Охрана: тревога!");
+  EXPECT_TRUE(host.unexpected().empty());  // no 1021 was opened
 }
 
 TEST_F(BindingDialogs, OkWithTheControllerOfflineKeepsTheDialogOpenAndSaysSo) {

@@ -162,7 +162,8 @@ WhiteListDialog::WhiteListDialog(ui::UiContext& ui, WhiteListEditor& model, QWid
   model_.SetListener(this);
   model_.Open();
   ui::Control<QCheckBox>(this, 4129)->setChecked(model_.enabled());
-  ui::DisableControls(this, {4084, 4135, 4087, 4130});
+  // The switch too: OK writes it only together with the list, once that is read.
+  ui::DisableControls(this, {4129, 4084, 4135, 4087, 4130});
   OnClick(this, 4084, [this] {
     if (!model_.CanAdd()) return;
     if (auto number = EditText(ui_, TextEditor::Mode::kPhone, "+7", this)) model_.Add(*number);
@@ -200,7 +201,7 @@ void WhiteListDialog::WhiteListChanged() {
   auto* list = ui::Control<QListWidget>(this, 4130);
   list->clear();
   for (const std::string& number : model_.rows()) list->addItem(Text(Utf8FromDevice(number)));
-  if (model_.ready()) ui::EnableControls(this, {4130, 4084, 4135, 4087});
+  if (model_.ready()) ui::EnableControls(this, {4129, 4130, 4084, 4135, 4087});
 }
 
 // =============================================================================================
@@ -389,6 +390,9 @@ void CallTestDialog::StatusChanged() {
 
 namespace {
 constexpr std::initializer_list<int> kListControls = {4133, 4135, 4087, 4141};
+// The SMS centre, the interval and the address: OK writes them only once the tasks are read,
+// and the image read would overwrite what was typed before it.
+constexpr std::initializer_list<int> kFieldControls = {4128, 4109, 4149};
 constexpr std::initializer_list<int> kHexButtons = {controls::kLoadMemory, controls::kSaveMemory};
 }  // namespace
 
@@ -405,6 +409,7 @@ TaskListDialog::TaskListDialog(ui::UiContext& ui, GsmModule& gsm, MemoryImageFlo
             {QStringLiteral("id"), Text(model_.PurposeTitle()), QStringLiteral("Метка"),
              QStringLiteral("Текст первой SMS")});
   ui::DisableControls(this, kListControls);
+  ui::DisableControls(this, kFieldControls);
   ui::DisableControls(this, kHexButtons);
 
   filling_ = true;
@@ -533,6 +538,10 @@ void TaskListDialog::ListChanged() {
     ui::EnableControls(this, kListControls);
   else
     ui::DisableControls(this, kListControls);
+  if (model_.loaded())
+    ui::EnableControls(this, kFieldControls);
+  else
+    ui::DisableControls(this, kFieldControls);
   auto* silent = findChild<QLabel*>(QStringLiteral("textSilent"));
   silent->setText(model_.silent() ? Text(kModuleSilent) : QString());
   silent->setVisible(model_.silent());

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "config/hex_file.h"
 #include "engine/engine.h"
 #include "gsm/device_text.h"
+#include "gsm/view/binding_dialogs.h"
 #include "gsm/view/gsm_dialogs.h"
 #include "sim/scene.h"
 #include "testing/sim_rig.h"
@@ -88,6 +90,12 @@ class GsmDialogs : public ::testing::Test {
   }
   void Run() { ASSERT_TRUE(rig.RunUntil([&] { return rig.session.jobs.Empty(); }, 60000)); }
   Bytes Ext(int first, int n) const { return module->Read(Space::kExt, first, n); }
+  Bytes Param(int first, int n) const { return module->Read(Space::kParam, first, n); }
+  // Runs until the chain of 1008 has read its image (step 10) but not yet its labels.
+  void RunToTheImageRead(QWidget* d) {
+    ASSERT_TRUE(rig.RunUntil([&] { return !C<QLineEdit>(d, 4128)->text().isEmpty(); }, 60000));
+    ASSERT_FALSE(gsm.tasks().loaded());
+  }
 
   sim::SimRig rig;
   GsmModule gsm{rig.engine};
@@ -394,6 +402,49 @@ TEST_F(GsmDialogs, AHexLoadStartedWhileTheFirstTextsAreReadShowsTheTextsOfTheFil
   EXPECT_EQ(Cell(d.get(), 4133, 3, 3), "Новый тампер");
   std::filesystem::remove(file);
   Click(d.get(), ui::kIdCancel);
+  EXPECT_TRUE(host.unexpected().empty());
+}
+
+TEST_F(GsmDialogs, NothingInTheTaskListIsEditableBeforeItsDataIsRead) {
+  auto d = Open();
+  // Before the image: the fields would be overwritten by it; the list is not there.
+  for (int id : {4128, 4109, 4149, 4133, 4135, 4087, 4141}) EXPECT_FALSE(Enabled(d.get(), id)) << id;
+  RunToTheImageRead(d.get());
+  // The image is read, the tasks are not: OK could not write what the fields hold.
+  for (int id : {4128, 4109, 4149, 4135, 4087, 4141}) EXPECT_FALSE(Enabled(d.get(), id)) << id;
+  SelectRow(d.get(), 4133, 0);
+  for (int id : {4135, 4087, 4141}) Click(d.get(), id);
+  // The list is built; its first texts are still on their way.
+  ASSERT_TRUE(rig.RunUntil([&] { return gsm.tasks().loaded(); }, 60000));
+  ASSERT_FALSE(Enabled(d.get(), 4135));
+  for (int id : {4128, 4109, 4149}) EXPECT_TRUE(Enabled(d.get(), id)) << id;
+  for (int id : {4135, 4087, 4141}) Click(d.get(), id);
+  Run();
+  EXPECT_TRUE(Enabled(d.get(), 4135));
+  EXPECT_EQ(Cell(d.get(), 4133, 0, 0), "0");  // "Удалить" did not reach task 0
+  EXPECT_EQ(Cell(d.get(), 4133, 0, 3), "Связь в норме");
+  EXPECT_TRUE(host.boxes().empty());  // nor did "Удалить все задачи"
+  Click(d.get(), ui::kIdOk);
+  Run();
+  EXPECT_EQ(Ext(TaskAt(0), 4), (Bytes{1, 0, 3, 0xFF}));
+  EXPECT_TRUE(host.unexpected().empty());
+}
+
+TEST_F(GsmDialogs, TheWhiteListWaitsForItsReadAndOkThenWritesTheSwitch) {
+  auto d = Open();
+  Run();
+  host.InModal([&](QDialog& white) {
+    for (int id : {4129, 4130, 4084, 4135, 4087}) EXPECT_FALSE(Enabled(&white, id)) << id;
+    for (int id : {4084, 4135, 4087}) Click(&white, id);  // nothing opens, nothing changes
+    Run();
+    for (int id : {4129, 4130, 4084, 4135, 4087}) EXPECT_TRUE(Enabled(&white, id)) << id;
+    EXPECT_EQ(C<QListWidget>(&white, 4130)->count(), 2);
+    C<QCheckBox>(&white, 4129)->click();
+    Click(&white, ui::kIdOk);
+  });
+  Click(d.get(), 4130);
+  Run();
+  EXPECT_EQ(Param(kWhiteListEnable.start, 1), Bytes{0});
   EXPECT_TRUE(host.unexpected().empty());
 }
 
