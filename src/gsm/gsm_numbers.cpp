@@ -29,7 +29,7 @@ bool ValidPhoneNumber(std::string_view text) {
   return std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool PhoneKeyAccepted(char32_t c) { return (c >= '0' && c <= '9') || c == '+' || c == '\b'; }
+bool NumberCharacter(char32_t c) { return (c >= '0' && c <= '9') || c == '+'; }
 
 std::vector<PhoneEntry> PhonesInUse(std::span<const uint8_t> image) {
   std::vector<PhoneEntry> phones;

@@ -30,8 +30,8 @@ NumberField DialNumberField(std::string_view text);
 bool ValidPhoneNumber(std::string_view text);
 inline constexpr std::string_view kBadPhoneNumber =
     "Номер должен начинаться с '+' и содержать от 1 до 12 цифр";
-// The characters the number editors let through: the digits, '+' and backspace.
-bool PhoneKeyAccepted(char32_t c);
+// The characters a number holds and its editors let through: the digits and '+'.
+bool NumberCharacter(char32_t c);
 
 // ---------------------------------------------------------------------------------------------
 // The phone book in the GsmImage (the ParamMemory copy, 256 bytes).

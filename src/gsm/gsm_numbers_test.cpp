@@ -57,9 +57,9 @@ TEST(Numbers, ValidNumbersArePlusAndOneToTwelveDigits) {
   for (const Case& c : cases) EXPECT_EQ(ValidPhoneNumber(c.text), c.ok) << c.text;
 }
 
-TEST(Numbers, TheKeyFilterLetsDigitsPlusAndBackspaceThrough) {
-  for (char32_t c : {U'0', U'9', U'+', U'\b'}) EXPECT_TRUE(PhoneKeyAccepted(c));
-  for (char32_t c : {U'a', U'-', U' ', U'Ж', U'\r', U'\x16'}) EXPECT_FALSE(PhoneKeyAccepted(c));
+TEST(Numbers, ANumberHoldsOnlyDigitsAndPlus) {
+  for (char32_t c : {U'0', U'9', U'+'}) EXPECT_TRUE(NumberCharacter(c));
+  for (char32_t c : {U'a', U'-', U' ', U'Ж', U'\r', U'\b', U'\x7f'}) EXPECT_FALSE(NumberCharacter(c));
 }
 
 TEST(WhiteList, AnErasedListShowsNoRowsAndKeepsItsBytes) {

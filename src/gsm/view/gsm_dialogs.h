@@ -15,22 +15,31 @@
 #include "gsm/gsm_module.h"
 #include "ui/context.h"
 
+class QLineEdit;
+class QPlainTextEdit;
 class QTimer;
 
 namespace tvm::gsm {
 
-// Lets only digits, '+' and backspace be typed into an edit; keys without a character
-// (arrows, Delete, Home) pass. With `passEnter`, Enter reaches the dialog (a one-line edit).
+// The key filter of the number fields: of the characters only the digits and '+' are typed;
+// every key that edits, moves or leaves a field (Backspace, Delete, the arrows, Home and End,
+// Tab, Escape, Enter, the clipboard and undo shortcuts) works as in any field. Keys are judged
+// by their key code, as the window system gives several of them a text (Delete U+007F, Tab
+// U+0009, Escape U+001B, Ctrl+V U+0016). Enter reaches the dialog, also from a multi-line edit:
+// a number has no second line.
 class PhoneKeyFilter final : public QObject {
  public:
-  explicit PhoneKeyFilter(QObject* parent, bool passEnter) : QObject(parent), passEnter_(passEnter) {}
+  explicit PhoneKeyFilter(QObject* parent) : QObject(parent) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  bool passEnter_;
 };
+
+// Makes `edit` a number field: the key filter, and after every change (a paste, a drop, a key)
+// only the digits and '+' of its text, at most 13 of them. Of characters beyond that, those
+// just before the caret go (those just typed or pasted), never the ones already there.
+void MakeNumberField(QLineEdit* edit);
+void MakeNumberField(QPlainTextEdit* edit);
 
 // Dialog 1011: one SMS text or one phone number. Returns 1 with model.result() set, or 0.
 class TextEditDialog final : public QDialog {
