@@ -2,20 +2,24 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QValidator>
 #include <algorithm>
 #include <memory>
+#include <qdrawutil.h>
 #include <vector>
 
 #include "gsm/device_text.h"
@@ -226,6 +230,25 @@ TextEditDialog::TextEditDialog(TextEditor& model, QWidget* owner) : QDialog(owne
   findChild<QLabel*>(QStringLiteral("textMessage"))->clear();
   OnClick(this, kIdOk, [this] { OnOk(); });
   OnClick(this, kIdCancel, [this] { done(0); });
+}
+
+void TextEditDialog::showEvent(QShowEvent* event) {
+  // In the middle of the screen its owner is on, not of the owner.
+  const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : this->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  QDialog::showEvent(event);
+}
+
+void TextEditDialog::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  // Without a title bar the window manager draws no frame: the dialog draws its own.
+  QPainter painter(this);
+  qDrawWinPanel(&painter, rect(), palette(), false);
 }
 
 QString TextEditDialog::message() const {

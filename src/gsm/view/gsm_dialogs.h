@@ -41,12 +41,17 @@ class PhoneKeyFilter final : public QObject {
 void MakeNumberField(QLineEdit* edit);
 void MakeNumberField(QPlainTextEdit* edit);
 
-// Dialog 1011: one SMS text or one phone number. Returns 1 with model.result() set, or 0.
+// Dialog 1011: one SMS text or one phone number. Returns 1 with model.result() set, or 0. It has
+// no title bar: a raised border of its own, and it opens in the middle of its owner's screen.
 class TextEditDialog final : public QDialog {
  public:
   TextEditDialog(TextEditor& model, QWidget* owner);
   // The message shown while a refused text stays in the edit.
   QString message() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void OnOk();
