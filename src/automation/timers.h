@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/calendar_date.h"
+
 namespace tvm {
 
 inline constexpr int kTimerCount = 8;
@@ -22,14 +24,6 @@ inline constexpr uint32_t kFreeTimerValue = 0xFFFFFF;  // three 0xFF bytes: a fr
 inline constexpr int kWeekdays = 7;
 inline constexpr std::array<std::string_view, kWeekdays> WeekdayNames = {
     "Понедельник", "Вторник", "Среда", "Четверг", "Пятница", "Суббота", "Воскресенье",
-};
-
-// A date as a date picker holds it.
-struct CalendarDate {
-  int year = 2000;
-  int month = 1;
-  int day = 1;
-  friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
 };
 
 // A timer's 24 bits: minute 0..5, hour 6..10, then either day 11..15, month 16..19 and the last

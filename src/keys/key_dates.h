@@ -4,16 +4,10 @@
 
 #include <string>
 
+#include "base/calendar_date.h"
 #include "base/clock.h"
 
 namespace tvm {
-
-struct CalendarDate {
-  int year = 2000;  // full year
-  int month = 1;
-  int day = 1;
-  auto operator<=>(const CalendarDate&) const = default;
-};
 
 int DaysInMonth(int year, int month);
 // The date with its month within 1..12 and its day within the days of that month.
