@@ -170,7 +170,7 @@ ReportOutput TimersReport(const ReportContext& c) {
 // ---- Reactions --------------------------------------------------------------------------------
 
 nlohmann::ordered_json ReactionsJson(uint8_t address, const ReactionTable& table,
-                                     SensorTypeList types) {
+                                     const StoredCommands& stored, SensorTypeList types) {
   json doc;
   doc["address"] = address;
   doc["data_length"] = table.dataLength;
@@ -200,7 +200,8 @@ nlohmann::ordered_json ReactionsJson(uint8_t address, const ReactionTable& table
       actions.push_back(
           {{"executor", a.executor},
            {"executor_text", ReactionSensorLabel(a.executor, types)},
-           {"command", WireCommand(a.command)},
+           {"command", stored[i][k]},
+           {"program_command", a.command},
            {"command_text", std::string(CommandText(a, types))},
            {"time", a.command > kCmdToggle ? kNoTimeCode : a.time},
            {"time_text", FormatTimeCode(a.command > kCmdToggle ? kNoTimeCode : a.time)},
@@ -255,7 +256,9 @@ ReportOutput ReactionsReport(const ReportContext& c, Reactions& reactions) {
     out.error = kNoAnswer;
     return out;
   }
-  out.text = c.json ? Finish(ReactionsJson(c.address, reactions.table(), reactions.sensorTypes()))
+  out.text = c.json ? Finish(ReactionsJson(c.address, reactions.table(),
+                                                reactions.storedCommands(),
+                                                reactions.sensorTypes()))
                     : ReactionsText(c.address, reactions.table(), reactions.sensorTypes());
   out.ok = true;
   return out;

@@ -24,8 +24,10 @@ nlohmann::ordered_json TimersJson(uint8_t address, std::span<const uint8_t, kPar
                                   int currentYear);
 std::string TimersText(uint8_t address, std::span<const uint8_t, kParamImageSize> image,
                        int currentYear);
+// `stored`: the commands of the actions as the controller stores them (the `command` key); the
+// table's program commands go beside them as `program_command`.
 nlohmann::ordered_json ReactionsJson(uint8_t address, const ReactionTable& table,
-                                     SensorTypeList types);
+                                     const StoredCommands& stored, SensorTypeList types);
 std::string ReactionsText(uint8_t address, const ReactionTable& table, SensorTypeList types);
 
 // Bytes in upper-case hex separated by blanks: "1E CA 0C".

@@ -76,7 +76,8 @@ ReactionIndexInfo ReadReactionIndexInfo(std::span<const uint8_t, kParamImageSize
 }
 
 ReactionTable DecodeReactions(std::span<const uint8_t, kParamImageSize> image,
-                              const ReactionIndexInfo& info, SensorTypeList types) {
+                              const ReactionIndexInfo& info, SensorTypeList types,
+                              StoredCommands* stored) {
   ReactionTable table;
   table.Reset();
   const int count = std::clamp(info.count, 0, kMaxReactions);
@@ -106,6 +107,7 @@ ReactionTable DecodeReactions(std::span<const uint8_t, kParamImageSize> image,
       ReactionAction a{static_cast<uint8_t>(b & 0x1F), static_cast<uint8_t>(b >> 5 & 3),
                        image[p + 1], image[p + 2]};
       p += kActionBytes;
+      if (stored != nullptr) (*stored)[i][n] = a.command;
       if (a.time == kNoTimeCode && a.command < kCmdToggle && !IsRelayExecutor(types, a.executor))
         a.command = static_cast<uint8_t>(a.command + 3);
       r.actions[n++] = a;

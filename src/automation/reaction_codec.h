@@ -145,12 +145,19 @@ struct ReactionIndexInfo {
 };
 ReactionIndexInfo ReadReactionIndexInfo(std::span<const uint8_t, kParamImageSize> image);
 
+// The command of each action as the controller stores it (bits 5..6 of the action's first
+// byte, 0..3), by reaction and action index. The decoded program command does not always tell
+// it: wire command 0 with no time is shown as program command 3 ("Переключить").
+using StoredCommands = std::array<std::array<uint8_t, kMaxActions>, kMaxReactions>;
+
 // Decodes the index and the first `programBytes` bytes of the program. Malformed controller
 // data is read as far as it holds: a chain stops at 32 entries, and at the end of the bytes that
 // were read; a reaction whose actions start past that end has none. The table's data length is
 // counted from what was decoded, so that an encoding of it writes exactly its own bytes.
+// `stored`, when given, receives the stored command of every action decoded.
 ReactionTable DecodeReactions(std::span<const uint8_t, kParamImageSize> image,
-                              const ReactionIndexInfo& info, SensorTypeList types);
+                              const ReactionIndexInfo& info, SensorTypeList types,
+                              StoredCommands* stored = nullptr);
 
 enum class EncodeProblem {
   kNone,

@@ -46,7 +46,7 @@ StepResult Reactions::ProgramRead(Engine& /*engine*/, const Job& /*job*/, uint8_
 }
 
 void Reactions::Decode() {
-  table_ = DecodeReactions(engine_.session().images.paramImage, info_, sensorTypes());
+  table_ = DecodeReactions(engine_.session().images.paramImage, info_, sensorTypes(), &stored_);
   ++decodedReadings_;
   if (listener_ != nullptr) listener_->OnReactionsDecoded(Labels());
 }

@@ -44,6 +44,9 @@ class Reactions {
 
   ReactionTable& table() { return table_; }
   const ReactionTable& table() const { return table_; }
+  // The commands of the actions as the last reading found them stored (the table's program
+  // commands may have been edited since).
+  const StoredCommands& storedCommands() const { return stored_; }
   // The SensorTypes of the ParamImage, which the labels and the executor rules use.
   SensorTypeList sensorTypes() const;
   // The first reaction without an action after a kNoAction write.
@@ -63,6 +66,7 @@ class Reactions {
 
   Engine& engine_;
   ReactionTable table_{};
+  StoredCommands stored_{};
   ReactionIndexInfo info_{};
   ReactionListener* listener_ = nullptr;
   int reactionWithoutAction_ = -1;

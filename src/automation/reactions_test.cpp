@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 
+#include "automation/automation_report.h"
 #include "sim/models/z90_model.h"
 #include "testing/sim_rig.h"
 
@@ -143,6 +145,43 @@ TEST_F(ReactionsRig, WritesThatCannotBeEncodedOrReachNoOneQueueNothing) {
   EXPECT_TRUE(rig.session.jobs.Empty());
   rig.RunForMs(1000);
   EXPECT_EQ(Sent().size(), sent);
+}
+
+TEST_F(ReactionsRig, TheJsonReportGivesTheStoredCommandAndTheShownOneBesideIt) {
+  Bytes types(32, 0);
+  types[9] = 9;
+  types[15] = kRelayModuleType;
+  Load(0, types);
+  // Reaction 0, all without a time: wire 0 and wire 3 both show "Переключить", wire 1 shows
+  // "Включить"; the relay module's wire 0 stays itself. Then wire 0 with a time.
+  Load(574, {15, 1, 24, 0x00, 0});
+  Load(768, {0x89, 0xFF, 0, 0xE9, 0xFF, 0, 0xA9, 0xFF, 0, 0x8F, 0xFF, 0, 0x09, 0x05, 0});
+  const ReportContext context{rig.engine,
+                              [this](const std::function<bool()>& done, int64_t limitMs) {
+                                return rig.RunUntil(done, limitMs);
+                              },
+                              20000, kA, true};
+  const ReportOutput out = ReactionsReport(context, reactions);
+  ASSERT_TRUE(out.ok) << out.error;
+  const auto actions = nlohmann::json::parse(out.text)["reactions"][0]["actions"];
+  ASSERT_EQ(actions.size(), 5u);
+  struct Expected {
+    int command, programCommand;
+    const char* text;
+    int time;
+  };
+  const Expected expected[] = {{0, kCmdToggle, "Переключить", 255},
+                               {3, kCmdToggle, "Переключить", 255},
+                               {1, kCmdOn, "Включить", 255},
+                               {0, 0, "ВЫКЛЮЧИТЬ РЕЛЕ_2", 255},
+                               {0, kCmdWriteP0, "Записать параметр Р0", 5}};
+  for (size_t k = 0; k < actions.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(actions[k]["command"], expected[k].command);
+    EXPECT_EQ(actions[k]["program_command"], expected[k].programCommand);
+    EXPECT_EQ(actions[k]["command_text"], expected[k].text);
+    EXPECT_EQ(actions[k]["time"], expected[k].time);
+  }
 }
 
 }  // namespace
