@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -50,15 +51,14 @@ QString Cell(QTreeWidget* list, int row, int column) {
   return list->topLevelItem(row)->text(column);
 }
 
-// The demo bus, searched, with the connection's tree model of its devices.
-class AutomationDialogs : public ::testing::Test {
+// The demo bus, its port open and its search started.
+class DemoBus : public ::testing::Test {
  protected:
-  AutomationDialogs() {
+  DemoBus() {
     const sim::SceneResult scene = sim::ParseScene(sim::DemoSceneText());
     EXPECT_TRUE(scene.scene.has_value());
     sim::PopulateBus(*scene.scene, rig.bus);
     EXPECT_TRUE(rig.Open().ok);
-    EXPECT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 120000));
     for (size_t i = 0; i < rig.bus.device_count(); ++i)
       if (rig.bus.device(i).address() == kA) z90 = &rig.bus.device(i);
   }
@@ -98,12 +98,40 @@ class AutomationDialogs : public ::testing::Test {
     QApplication::sendEvent(list->viewport(), &press);
   }
 
+  // Puts `bytes` at `at` of the controller's ParamMemory and reads them into the ParamImage as
+  // its first reading does.
+  void Store(int at, const Bytes& bytes) {
+    z90->Write(Space::kParam, static_cast<uint32_t>(at), bytes.data(),
+               static_cast<int>(bytes.size()));
+    auto& image = rig.session.images.paramImage;
+    ASSERT_TRUE(rig.engine.EnqueueTransfer(Cmd::kReadParam, Step::kNone, kA, at,
+                                           at + static_cast<int>(bytes.size()), image.data() + at));
+    RunJobs();
+  }
+
   sim::SimRig rig;
   sim::SimDevice* z90 = nullptr;
   Reactions reactions{rig.engine};
   ui::ScriptedDialogHost host;
   ui::UiContext ui{host};
 };
+
+// The demo bus, searched, every first reading done.
+class AutomationDialogs : public DemoBus {
+ protected:
+  AutomationDialogs() {
+    EXPECT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 120000));
+  }
+};
+
+// The user's way into a dialog: shown, active, and clicked with the mouse (which also moves the
+// focus, so that a field being typed in is left as it is left in use).
+template <typename D>
+void Show(D& dialog) {
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+}
+void MouseClick(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
 // ---- 1004 and 1005 ------------------------------------------------------------------------
 
@@ -165,6 +193,72 @@ TEST_F(AutomationDialogs, IntervalTimersGroupTheDigitsAndLimitTheIntervalByItsFo
   const Bytes slot0 = Param(224, 5);
   EXPECT_EQ(slot0[2], 0xFF);  // 255 whole minutes, never 333 modulo 256
   EXPECT_EQ(slot0[3], 3);
+}
+
+// Key by key, as the window system delivers the keys, into each field of 1004 and 1005 whose
+// change refreshes the dialog: OK writes exactly what the field took. A field whose range ends
+// below a typed number refuses the digit that would pass it, as it shows.
+TEST_F(AutomationDialogs, WhatIsTypedKeyByKeyIsWhatOkWrites) {
+  struct Field {
+    const char* name;
+    bool intervalDialog;
+    int timer;    // the combo entry selected
+    int control;  // the field typed into
+    int at;       // the ParamMemory bytes it ends up in
+  };
+  const Field kSimpleInterval{"interval, simple", true, 0, interval_ui::kInterval, 224};
+  const Field kExtraInterval{"interval, extra", true, 1, interval_ui::kInterval, 229};
+  const Field kCount{"number of events", true, 1, interval_ui::kCount, 232};
+  const Field kFirstEvent{"first event", true, 1, interval_ui::kTimePicker, 229};
+  const Field kTimerTime{"timer time", false, 1, timer_ui::kTimePicker, 203};
+  struct Case {
+    const Field& field;
+    const char* typed;
+    Bytes written;
+  };
+  const Case cases[] = {
+      {kSimpleInterval, "12345", {0xFF, 0x39, 0x30}},
+      {kSimpleInterval, "10001", {0xFF, 0x11, 0x27}},
+      {kSimpleInterval, "36000", {0xFF, 0xA0, 0x8C}},
+      {kSimpleInterval, "1", {0xFF, 0x01, 0x00}},
+      {kExtraInterval, "12345", {0xDE, 0xB1, 0xCD}},  // 07:30, 205 min 44 s
+      {kExtraInterval, "10001", {0xDE, 0xA1, 0xA6}},
+      {kExtraInterval, "36000", {0xDE, 0x01, 0x3C}},  // at most 15 358: the last 0 is refused
+      {kExtraInterval, "1", {0xDE, 0x01, 0x00}},
+      {kCount, "12345", {123}},  // at most 255
+      {kCount, "10001", {100}},
+      {kCount, "36000", {36}},
+      {kCount, "1", {1}},
+      {kFirstEvent, "12345", {0x22, 0x03}},  // 12:34
+      {kFirstEvent, "10001", {0x80, 0x02}},  // 10:00
+      {kFirstEvent, "36000", {0xC6, 0x00}},  // 03:06
+      {kFirstEvent, "1", {0x5E, 0x00}},      // 01:30 once the field is left
+      {kTimerTime, "12345", {0x22, 0xFB, 0x6C}},
+      {kTimerTime, "10001", {0x80, 0xFA, 0x6C}},
+      {kTimerTime, "36000", {0xC6, 0xF8, 0x6C}},
+      {kTimerTime, "1", {0x5E, 0xF8, 0x6C}},
+  };
+  const Bytes tables = Param(kTimerTableAt, kIntervalTableEnd - kTimerTableAt);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field.name) + " typed " + c.typed);
+    std::unique_ptr<QDialog> dialog;
+    if (c.field.intervalDialog)
+      dialog = std::make_unique<IntervalTimerDialog>(ui, rig.engine, kA, nullptr);
+    else
+      dialog = std::make_unique<TimerDialog>(ui, rig.engine, kA, nullptr);
+    Show(*dialog);
+    UserPick(C<QComboBox>(dialog.get(), timer_ui::kTimerCombo), c.field.timer);
+    auto* field = C<QAbstractSpinBox>(dialog.get(), c.field.control);
+    field->setFocus(Qt::TabFocusReason);
+    if (qobject_cast<QSpinBox*>(field) != nullptr)
+      QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);  // the number is replaced
+    QTest::keyClicks(field, c.typed);
+    MouseClick(C<QPushButton>(dialog.get(), timer_ui::kOk));
+    RunJobs();
+    EXPECT_EQ(Param(c.field.at, static_cast<int>(c.written.size())), c.written);
+    // The next case starts from the demo's tables again.
+    Store(kTimerTableAt, tables);
+  }
 }
 
 // ---- 1006 and 1007 ------------------------------------------------------------------------
@@ -271,6 +365,33 @@ TEST_F(AutomationDialogs, ACellClickOpensItsEditorEnterCommitsEscapeCancelsLeavi
   edit->setText(QStringLiteral("-5"));
   Key(edit, Qt::Key_Enter);
   EXPECT_EQ(a.time, 255);
+}
+
+// Key by key into the time and delay cells of an action, then Enter: the time is read as its
+// one-byte code (above 255 it is 240) and the delay as its number (above 255 it is 255).
+TEST_F(AutomationDialogs, TimeAndDelayCellsTakeWhatIsTypedKeyByKey) {
+  struct Case {
+    const char* typed;
+    uint8_t time, delay;
+  };
+  const Case cases[] = {{"12345", 240, 255}, {"10001", 240, 255}, {"36000", 240, 255}, {"1", 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto dialog = OpenReactions();
+    auto* actions = C<QTreeWidget>(dialog.get(), reaction_ui::kActionList);
+    UserPick(C<QComboBox>(dialog.get(), reaction_ui::kReactionCombo), 1);
+    for (int column : {kColTime, kColDelay}) {
+      Click(actions, 1, column);  // sensor 7, "Выключить на время"
+      ASSERT_TRUE(dialog->actionEdit()->isVisible());
+      QTest::keyClicks(dialog->actionEdit(), c.typed);
+      QTest::keyClick(dialog->actionEdit(), Qt::Key_Return);
+    }
+    EXPECT_EQ(Cell(actions, 1, kColTime).toStdString(), FormatTimeCode(c.time));
+    MouseClick(C<QPushButton>(dialog.get(), reaction_ui::kOk));
+    ASSERT_EQ(dialog->lastWrite(), ReactionWrite::kQueued);
+    RunJobs();
+    EXPECT_EQ(Param(768 + 7, 3), (Bytes{0x47, c.time, c.delay}));
+  }
 }
 
 TEST_F(AutomationDialogs, NewRowsTheLimitsAndOk) {

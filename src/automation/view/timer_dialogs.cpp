@@ -78,12 +78,12 @@ void TimerDialog::Connect() {
   ui::OnUserPick(date, [this, date] {
     const QDate d = date->date();
     model_.SetDate({d.year(), d.month(), d.day()});
-    Refresh();
+    Refresh(kDatePicker);
   });
   auto* time = ui::Control<QTimeEdit>(this, kTimePicker);
   ui::OnUserPick(time, [this, time] {
     model_.SetTime({time->time().hour(), time->time().minute()});
-    Refresh();
+    Refresh(kTimePicker);
   });
   ui::OnUserClick(ui::Control<QPushButton>(this, kOk), [this] {
     written_ = model_.Ok();
@@ -92,15 +92,17 @@ void TimerDialog::Connect() {
   ui::OnUserClick(ui::Control<QPushButton>(this, kCancel), [this] { done(kCancel); });
 }
 
-void TimerDialog::Refresh() {
+void TimerDialog::Refresh(int source) {
   using namespace timer_ui;
   FillCombo(ui::Control<QComboBox>(this, kTimerCombo), model_.labels(), model_.selected());
   ui::Control<QRadioButton>(this, kDateRadio)->setChecked(model_.dateMode());
   ui::Control<QRadioButton>(this, kWeekdayRadio)->setChecked(!model_.dateMode());
   const CalendarDate& d = model_.date();
-  ui::SetPickerDate(ui::Control<QDateEdit>(this, kDatePicker), QDate(d.year, d.month, d.day));
-  ui::SetPickerTime(ui::Control<QTimeEdit>(this, kTimePicker),
-                    QTime(model_.time().hour, model_.time().minute));
+  if (source != kDatePicker)
+    ui::SetPickerDate(ui::Control<QDateEdit>(this, kDatePicker), QDate(d.year, d.month, d.day));
+  if (source != kTimePicker)
+    ui::SetPickerTime(ui::Control<QTimeEdit>(this, kTimePicker),
+                      QTime(model_.time().hour, model_.time().minute));
   for (int day = 0; day < kWeekdays; ++day)
     ui::Control<QCheckBox>(this, kWeekdayBoxes[day])->setChecked(model_.weekday(day));
   for (int id : {kDateRadio, kWeekdayRadio, kDatePicker, kTimePicker})
@@ -152,19 +154,20 @@ void IntervalTimerDialog::Connect() {
   auto* time = ui::Control<QTimeEdit>(this, kTimePicker);
   ui::OnUserPick(time, [this, time] {
     model_.SetTime({time->time().hour(), time->time().minute()});
-    Refresh();
+    Refresh(kTimePicker);
   });
   // The number edits: typed or stepped, every change of the value is the user's while the
-  // dialog is not filling them itself.
+  // dialog is not filling them itself. The field changed keeps its text and caret: setting it
+  // again would regroup the digits under the caret and garble the next keys typed.
   connect(ui::Control<QSpinBox>(this, kInterval), &QSpinBox::valueChanged, this, [this](int v) {
     if (filling_) return;
     model_.SetInterval(v);
-    Refresh();
+    Refresh(kInterval);
   });
   connect(ui::Control<QSpinBox>(this, kCount), &QSpinBox::valueChanged, this, [this](int v) {
     if (filling_) return;
     model_.SetCount(v);
-    Refresh();
+    Refresh(kCount);
   });
   ui::OnUserClick(ui::Control<QPushButton>(this, kOk), [this] {
     written_ = model_.Ok();
@@ -173,20 +176,23 @@ void IntervalTimerDialog::Connect() {
   ui::OnUserClick(ui::Control<QPushButton>(this, kCancel), [this] { done(kCancel); });
 }
 
-void IntervalTimerDialog::Refresh() {
+void IntervalTimerDialog::Refresh(int source) {
   using namespace interval_ui;
   filling_ = true;
   FillCombo(ui::Control<QComboBox>(this, kTimerCombo), model_.labels(), model_.selected());
-  auto* interval = ui::Control<QSpinBox>(this, kInterval);
-  const UpDownRange range = model_.intervalRange();
-  interval->setRange(range.min, range.max);
-  interval->setValue(model_.interval());
+  if (source != kInterval) {
+    auto* interval = ui::Control<QSpinBox>(this, kInterval);
+    const UpDownRange range = model_.intervalRange();
+    interval->setRange(range.min, range.max);
+    interval->setValue(model_.interval());
+  }
   ui::Control<QCheckBox>(this, kExtraCheck)->setChecked(model_.extra());
   for (int day = 0; day < kWeekdays; ++day)
     ui::Control<QCheckBox>(this, kWeekdayBoxes[day])->setChecked(model_.weekday(day));
-  ui::SetPickerTime(ui::Control<QTimeEdit>(this, kTimePicker),
-                    QTime(model_.time().hour, model_.time().minute));
-  ui::Control<QSpinBox>(this, kCount)->setValue(model_.count());
+  if (source != kTimePicker)
+    ui::SetPickerTime(ui::Control<QTimeEdit>(this, kTimePicker),
+                      QTime(model_.time().hour, model_.time().minute));
+  if (source != kCount) ui::Control<QSpinBox>(this, kCount)->setValue(model_.count());
   for (int id : {kInterval, kExtraCheck, kTimePicker, kCount})
     ui::Control<QWidget>(this, id)->setEnabled(model_.IsEnabled(id));
   for (int id : kWeekdayBoxes) ui::Control<QWidget>(this, id)->setEnabled(model_.IsEnabled(id));

@@ -1,6 +1,8 @@
 // Dialogs 1004 "Таймеры" and 1005 "Интервальные таймеры": the windows of a Z90's timers and
 // interval timers. Each mirrors its editor model (TimerEditor, IntervalEditor), passes every
-// user edit to it and shows the result; OK writes through the model and closes.
+// user edit to it and shows the result; OK writes through the model and closes. A field the
+// user is typing or stepping in is never set back from the model meanwhile: what is typed key
+// by key is what the model gets.
 #pragma once
 
 #include <QDialog>
@@ -14,6 +16,9 @@ namespace tvm {
 
 class Engine;
 
+// The control whose own change is being handled, which a refresh leaves as the user has it.
+inline constexpr int kNoSourceControl = 0;
+
 class TimerDialog final : public QDialog {
  public:
   TimerDialog(ui::UiContext& ui, Engine& engine, uint8_t address, QWidget* owner);
@@ -23,7 +28,7 @@ class TimerDialog final : public QDialog {
 
  private:
   void Connect();
-  void Refresh();
+  void Refresh(int source = kNoSourceControl);
 
   TimerEditor model_;
   bool written_ = false;
@@ -37,7 +42,7 @@ class IntervalTimerDialog final : public QDialog {
 
  private:
   void Connect();
-  void Refresh();
+  void Refresh(int source = kNoSourceControl);
 
   IntervalEditor model_;
   bool filling_ = false;
