@@ -112,7 +112,7 @@ nlohmann::ordered_json TimersJson(uint8_t address, std::span<const uint8_t, kPar
     t["slot"] = listed[i].slot;
     t["bytes"] = HexBytes(
         SlotBytes(image, kIntervalTableAt + kIntervalSlotSize * listed[i].slot, kIntervalSlotSize));
-    t["label"] = IntervalTimerLabel(static_cast<int>(i), r);
+    t["label"] = IntervalTimerLabel(listed[i].slot, r);
     t["form"] = r.HasExtra() ? "extra" : "simple";
     t["interval"] = r.interval;
     t["hour"] = r.HasExtra() ? json(r.hour) : json(nullptr);
@@ -142,7 +142,7 @@ std::string TimersText(uint8_t address, std::span<const uint8_t, kParamImageSize
   const std::vector<ListedInterval> listed = ListIntervals(image);
   for (size_t i = 0; i < listed.size(); ++i) {
     const IntervalTimerRecord& r = listed[i].record;
-    out += IntervalTimerLabel(static_cast<int>(i), r) + " [" +
+    out += IntervalTimerLabel(listed[i].slot, r) + " [" +
            HexBytes(SlotBytes(image, kIntervalTableAt + kIntervalSlotSize * listed[i].slot,
                               kIntervalSlotSize)) +
            "]\n";
@@ -256,9 +256,8 @@ ReportOutput ReactionsReport(const ReportContext& c, Reactions& reactions) {
     out.error = kNoAnswer;
     return out;
   }
-  out.text = c.json ? Finish(ReactionsJson(c.address, reactions.table(),
-                                                reactions.storedCommands(),
-                                                reactions.sensorTypes()))
+  out.text = c.json ? Finish(ReactionsJson(c.address, reactions.table(), reactions.storedCommands(),
+                                           reactions.sensorTypes()))
                     : ReactionsText(c.address, reactions.table(), reactions.sensorTypes());
   out.ok = true;
   return out;

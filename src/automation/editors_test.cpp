@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "automation/automation_report.h"
 #include "automation/interval_editor.h"
 #include "automation/reaction_editor.h"
 #include "automation/timer_editor.h"
@@ -65,11 +66,19 @@ TEST_F(TimerEditorRig, OpeningListsTheTimersUpToTheFirstFreeSlot) {
   EXPECT_FALSE(e.IsEnabled(timer_ui::kDatePicker));
   EXPECT_TRUE(e.IsEnabled(timer_ui::kWeekdayBoxes[6]));
 
-  // OK writes the two timers and free slots after them, whatever the slots after slot 2 held.
+  // OK without an edit writes the table back exactly as read, the slots after the first free
+  // one included.
   ASSERT_TRUE(e.Ok());
   EXPECT_TRUE(rig.recordingUi.indicatorOpen);
   RunJobs();
-  Bytes expected = {0x00, 0x02, 0x1F, 0xDE, 0xFD, 0x6C};
+  Bytes asRead = {0x00, 0x02, 0x1F, 0xDE, 0xFD, 0x6C, 0xFF, 0xFF, 0xFF, 0x1E, 0xCA, 0x0C};
+  asRead.resize(24, 0xFF);
+  EXPECT_EQ(Device(200, 24), asRead);
+  // After an edit the timers fill the slots from 0, and every slot after them is free.
+  e.SetWeekday(6, true);
+  ASSERT_TRUE(e.Ok());
+  RunJobs();
+  Bytes expected = {0x00, 0x02, 0x5F, 0xDE, 0xFD, 0x6C};
   expected.resize(24, 0xFF);
   EXPECT_EQ(Device(200, 24), expected);
 }
@@ -186,14 +195,41 @@ TEST_F(IntervalEditorRig, TheIntervalsRangeFollowsTheForm) {
   EXPECT_EQ(e.records()[0].interval, 30000);
 }
 
-TEST_F(IntervalEditorRig, ATimerInSlot1AloneIsShownAsTheFirst) {
-  Put(224, {0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x2C, 0x01, 0xFF, 0xFF});
+TEST_F(IntervalEditorRig, EachTimerStaysInItsSlotUnderItsSlotsName) {
+  const Bytes asRead = {0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x2C, 0x01, 0xFF, 0xFF};
+  Put(224, asRead);
   IntervalEditor e(rig.engine);
   e.Open(kA);
-  EXPECT_EQ(e.labels(), std::vector<std::string>{"Таймер1 (каждые 300 сек.)"});
+  EXPECT_EQ(e.labels(), std::vector<std::string>{"Таймер2 (каждые 300 сек.)"});
+  EXPECT_EQ(e.slots(), std::vector<int>{1});
+  // `show timers` names it the same way.
+  const auto listed = TimersJson(kA, image(), 2026)["interval_timers"];
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["label"], "Таймер2 (каждые 300 сек.)");
+  EXPECT_NE(TimersText(kA, image(), 2026).find("\nТаймер2 (каждые 300 сек.) [FF 2C 01 FF FF]"),
+            std::string::npos);
+  // OK without an edit: both slots exactly as read, the timer still in slot 1 (event 199).
   ASSERT_TRUE(e.Ok());
   RunJobs();
-  EXPECT_EQ(Device(224, 10), (Bytes{0xFF, 0x2C, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(Device(224, 10), asRead);
+
+  // "Добавить" takes the free slot 0, listed before the timer of slot 1; editing the timer of
+  // slot 1 changes slot 1 only.
+  e.Add();
+  EXPECT_EQ(e.labels(), (std::vector<std::string>{"Таймер1", "Таймер2 (каждые 300 сек.)"}));
+  EXPECT_EQ(e.selected(), 0);
+  e.Select(1);
+  e.SetInterval(600);
+  EXPECT_EQ(e.labels()[1], "Таймер2 (каждые 600 сек.)");
+  ASSERT_TRUE(e.Ok());
+  RunJobs();
+  EXPECT_EQ(Device(224, 10), (Bytes{0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x58, 0x02, 0xFF, 0xFF}));
+  // The added timer once edited is written into slot 0.
+  e.Select(0);
+  e.SetInterval(45);
+  ASSERT_TRUE(e.Ok());
+  RunJobs();
+  EXPECT_EQ(Device(224, 5), (Bytes{0xFF, 45, 0, 0xFF, 0xFF}));
 }
 
 TEST_F(IntervalEditorRig, AddedTimersStayFreeUntilEditedAndThereAreTwoAtMost) {

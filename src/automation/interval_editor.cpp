@@ -29,25 +29,25 @@ void IntervalEditor::Open(uint8_t address) {
   const LocalTime now = engine_.clock().LocalNow();
   time_ = {now.hour, now.minute};
   labels_.clear();
+  slots_.clear();
   selected_ = -1;
   records_ = {};
+  edited_ = {};
   intervalEnabled_ = formEnabled_ = false;
   extra_ = false;
   const auto& image = engine_.session().images.paramImage;
-  int listed = 0;
   for (int slot = 0; slot < kIntervalTimerCount; ++slot) {
-    const IntervalTimerRecord r = DecodeIntervalSlot(std::span<const uint8_t, kIntervalSlotSize>(
-        image.data() + kIntervalTableAt + kIntervalSlotSize * slot, kIntervalSlotSize));
-    if (!r.HoldsTimer()) continue;
-    records_[listed] = r;
-    Show(listed++);
+    const auto* bytes = image.data() + kIntervalTableAt + kIntervalSlotSize * slot;
+    std::copy(bytes, bytes + kIntervalSlotSize, read_[slot].begin());
+    records_[slot] = DecodeIntervalSlot(read_[slot]);
+    if (records_[slot].HoldsTimer()) Show(slot);
   }
 }
 
 void IntervalEditor::SetFormEnabled(bool on) { formEnabled_ = on; }
 
-void IntervalEditor::LoadControls(int index) {
-  const IntervalTimerRecord& r = records_[index];
+void IntervalEditor::LoadControls(int slot) {
+  const IntervalTimerRecord& r = records_[slot];
   extra_ = r.HasExtra();
   interval_ = std::clamp(r.interval, kMinInterval, MaxIntervalOf(extra_));
   SetFormEnabled(extra_);
@@ -57,16 +57,23 @@ void IntervalEditor::LoadControls(int index) {
   for (int d = 0; d < kWeekdays; ++d) weekdays_[d] = (r.dayMask >> d & 1) != 0;
 }
 
-void IntervalEditor::Show(int index) {
-  LoadControls(index);
+void IntervalEditor::Show(int slot) {
+  LoadControls(slot);
   intervalEnabled_ = true;
-  labels_.insert(labels_.begin() + index, IntervalTimerLabel(index, records_[index]));
-  selected_ = index;
+  const auto at = std::lower_bound(slots_.begin(), slots_.end(), slot);
+  const auto index = at - slots_.begin();
+  if (at == slots_.end() || *at != slot) {
+    slots_.insert(at, slot);
+    labels_.insert(labels_.begin() + index, std::string());
+  }
+  labels_[index] = IntervalTimerLabel(slot, records_[slot]);
+  selected_ = static_cast<int>(index);
 }
 
 void IntervalEditor::Rebuild() {
-  if (selected_ < 0 || selected_ >= static_cast<int>(labels_.size())) return;
-  IntervalTimerRecord& r = records_[selected_];
+  if (selected_ < 0 || selected_ >= static_cast<int>(slots_.size())) return;
+  const int slot = slots_[selected_];
+  IntervalTimerRecord& r = records_[slot];
   interval_ = std::clamp(interval_, kMinInterval, MaxIntervalOf(extra_));
   r.interval = interval_;
   if (extra_) {
@@ -80,19 +87,21 @@ void IntervalEditor::Rebuild() {
   } else {
     r.minute = -1;
   }
-  labels_.erase(labels_.begin() + selected_);
-  Show(selected_);
+  edited_[slot] = true;
+  Show(slot);
 }
 
 void IntervalEditor::Add() {
-  const int n = static_cast<int>(labels_.size());
-  if (n >= kIntervalTimerCount) return;
-  records_[n] = IntervalTimerRecord{};
-  Show(n);
-  intervalEnabled_ = true;
+  if (slots_.size() >= static_cast<size_t>(kIntervalTimerCount)) return;
+  int slot = 0;
+  while (std::find(slots_.begin(), slots_.end(), slot) != slots_.end()) ++slot;
+  records_[slot] = IntervalTimerRecord{};
+  Show(slot);
 }
 
 void IntervalEditor::DeleteAll() {
+  for (int slot : slots_) edited_[slot] = true;
+  slots_.clear();
   labels_.clear();
   selected_ = -1;
   intervalEnabled_ = false;
@@ -101,9 +110,9 @@ void IntervalEditor::DeleteAll() {
 }
 
 void IntervalEditor::Select(int index) {
-  if (index < 0 || index >= static_cast<int>(labels_.size())) return;
+  if (index < 0 || index >= static_cast<int>(slots_.size())) return;
   selected_ = index;
-  LoadControls(index);
+  LoadControls(slots_[index]);
 }
 
 void IntervalEditor::SetIntervalText(std::string_view text) { SetInterval(DigitsOf(text)); }
@@ -140,13 +149,16 @@ bool IntervalEditor::Ok() {
   Session& s = engine_.session();
   if (s.devices[address_].presence == 0) return false;
   auto& image = s.images.paramImage;
-  for (int i = 0; i < kIntervalTimerCount; ++i) {
-    // Records not listed (after "Удалить все", or never added) are free slots.
-    IntervalTimerRecord r =
-        i < static_cast<int>(labels_.size()) ? records_[i] : IntervalTimerRecord{};
-    EncodeIntervalRecord(
-        r, std::span<uint8_t, kIntervalSlotSize>(
-               image.data() + kIntervalTableAt + kIntervalSlotSize * i, kIntervalSlotSize));
+  for (int slot = 0; slot < kIntervalTimerCount; ++slot) {
+    const std::span<uint8_t, kIntervalSlotSize> bytes(
+        image.data() + kIntervalTableAt + kIntervalSlotSize * slot, kIntervalSlotSize);
+    if (!edited_[slot]) {
+      std::copy(read_[slot].begin(), read_[slot].end(), bytes.begin());
+      continue;
+    }
+    // A slot no longer listed (after "Удалить все") is free.
+    const bool listed = std::find(slots_.begin(), slots_.end(), slot) != slots_.end();
+    EncodeIntervalRecord(listed ? records_[slot] : IntervalTimerRecord{}, bytes);
   }
   return engine_
       .EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, address_, kIntervalTableAt,

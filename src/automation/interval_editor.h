@@ -46,11 +46,12 @@ class IntervalEditor {
   explicit IntervalEditor(Engine& engine);
 
   // Opening for the Z90 at `address`: the records from the ParamImage's IntervalTimerTable.
-  // The timers are listed in slot order; a table whose slot 0 is free and slot 1 holds a timer
-  // shows that timer as the first (and OK writes it there).
+  // The timers are listed in slot order, each under the name of its slot: a table whose slot 0
+  // is free and slot 1 holds a timer lists that timer alone as "Таймер2".
   void Open(uint8_t address);
 
   // User actions.
+  // "Добавить": a new timer in the first free slot, listed in slot order.
   void Add();
   void DeleteAll();
   void Select(int index);
@@ -62,14 +63,19 @@ class IntervalEditor {
   void SetTime(const TimeOfDay& t);
   void SetCountText(std::string_view text);  // 4107 as typed
   void SetCount(int count);                  // a step of the up-down 4108
-  // OK: both records into the ParamImage and the write of 224..233, when the controller is
-  // present. True when the write was queued.
+  // OK: the write of 224..233, when the controller is present.
+  // A slot whose timer was edited or deleted is encoded from its record; every other slot goes
+  // back exactly as read (a timer added and never edited leaves its free slot as it was). True
+  // when the write was queued.
   bool Ok();
 
   // What the window mirrors.
   uint8_t address() const { return address_; }
+  // The records by slot.
   const std::array<IntervalTimerRecord, kIntervalTimerCount>& records() const { return records_; }
   const std::vector<std::string>& labels() const { return labels_; }
+  // The slot of each listed timer, in list order.
+  const std::vector<int>& slots() const { return slots_; }
   int selected() const { return selected_; }
   int interval() const { return interval_; }
   // The up-down's range follows the form: with extra parameters at most 15358 seconds.
@@ -82,16 +88,22 @@ class IntervalEditor {
   bool IsEnabled(int control) const;
 
  private:
-  void LoadControls(int index);
-  void Show(int index);
+  using SlotBytes = std::array<uint8_t, kIntervalSlotSize>;
+
+  void LoadControls(int slot);
+  // Lists the timer of `slot` at its place in slot order and selects it.
+  void Show(int slot);
   void Rebuild();
   void SetFormEnabled(bool extra);
 
   Engine& engine_;
   uint8_t address_ = 0;
-  std::array<IntervalTimerRecord, kIntervalTimerCount> records_{};
+  std::array<IntervalTimerRecord, kIntervalTimerCount> records_{};  // by slot
+  std::array<SlotBytes, kIntervalTimerCount> read_{};               // each slot as read
+  std::array<bool, kIntervalTimerCount> edited_{};  // rebuilt or deleted since loading
+  std::vector<int> slots_;                          // the slot of each entry, ascending
   std::vector<std::string> labels_;
-  int selected_ = -1;
+  int selected_ = -1;  // the entry shown
   int interval_ = kMinInterval;
   bool extra_ = false;
   std::array<bool, kWeekdays> weekdays_{};

@@ -28,13 +28,13 @@ void TimerEditor::Open(uint8_t address) {
   values_.clear();
   labels_.clear();
   selected_ = -1;
+  dateMode_ = true;
+  edited_ = false;
   radiosEnabled_ = datePickerEnabled_ = timePickerEnabled_ = true;
   weekdaysEnabled_ = false;
-  dateMode_ = true;
   const auto& image = engine_.session().images.paramImage;
-  const std::vector<TimerValue> timers =
-      DecodeTimerTable(std::span<const uint8_t, kTimerCount * kTimerSlotSize>(
-          image.data() + kTimerTableAt, kTimerCount * kTimerSlotSize));
+  std::copy(image.begin() + kTimerTableAt, image.begin() + kTimerTableEnd, read_.begin());
+  const std::vector<TimerValue> timers = DecodeTimerTable(read_);
   for (size_t i = 0; i < timers.size(); ++i) Show(timers[i], static_cast<int>(i));
 }
 
@@ -82,6 +82,7 @@ void TimerEditor::Rebuild() {
     v = TimerValue::Weekdays(mask, time_.hour, time_.minute);
   }
   const int index = selected_;
+  edited_ = true;
   values_.erase(values_.begin() + index);
   labels_.erase(labels_.begin() + index);
   Show(v, index);
@@ -89,6 +90,7 @@ void TimerEditor::Rebuild() {
 
 void TimerEditor::Add() {
   if (values_.size() >= static_cast<size_t>(kTimerCount)) return;
+  edited_ = true;
   const LocalTime now = engine_.clock().LocalNow();
   date_ = {now.year, now.month, now.day};
   Show(TimerValue{0}, static_cast<int>(values_.size()));
@@ -97,6 +99,7 @@ void TimerEditor::Add() {
 }
 
 void TimerEditor::DeleteAll() {
+  edited_ = true;
   values_.clear();
   labels_.clear();
   selected_ = -1;
@@ -138,8 +141,12 @@ bool TimerEditor::Ok() {
   Session& s = engine_.session();
   if (s.devices[address_].presence == 0) return false;
   auto& image = s.images.paramImage;
-  EncodeTimerTable(values_, std::span<uint8_t, kTimerCount * kTimerSlotSize>(
-                                image.data() + kTimerTableAt, kTimerCount * kTimerSlotSize));
+  const std::span<uint8_t, kTimerCount * kTimerSlotSize> table(image.data() + kTimerTableAt,
+                                                               kTimerCount * kTimerSlotSize);
+  if (edited_)
+    EncodeTimerTable(values_, table);
+  else
+    std::copy(read_.begin(), read_.end(), table.begin());
   return engine_
       .EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, address_, kTimerTableAt, kTimerTableEnd,
                        image.data() + kTimerTableAt)

@@ -55,7 +55,9 @@ class TimerEditor {
   void SetDate(const CalendarDate& d);  // a change of the date picker
   void SetTime(const TimeOfDay& t);     // a change of the time picker
   // OK: the timers into the ParamImage's TimerTable and its write, when the controller is
-  // present. True when the write was queued.
+  // present. Without any edit the table goes back exactly as read
+  // (slots after the first free one included); after an edit the timers fill the slots from 0
+  // and every slot after them is free. True when the write was queued.
   bool Ok();
 
   // What the window mirrors.
@@ -79,6 +81,8 @@ class TimerEditor {
 
   Engine& engine_;
   uint8_t address_ = 0;
+  bool edited_ = false;  // a timer was added, rebuilt or deleted since loading
+  std::array<uint8_t, kTimerCount * kTimerSlotSize> read_{};  // the table as read
   std::vector<TimerValue> values_;
   std::vector<std::string> labels_;
   int selected_ = -1;

@@ -261,6 +261,35 @@ TEST_F(AutomationDialogs, WhatIsTypedKeyByKeyIsWhatOkWrites) {
   }
 }
 
+// Each interval timer stays in its slot (its slot decides the event it raises, 198 or 199) and is
+// listed under its slot's name; OK without an edit leaves the controller as it was, byte for
+// byte. The timers' list ends at its first free slot, and an untouched OK keeps the slots after
+// it too.
+TEST_F(AutomationDialogs, AnUntouchedOkLeavesEveryTimerInItsSlot) {
+  Store(kIntervalTableAt, {0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0x2C, 0x01, 0xFF, 0xFF});
+  Store(kTimerTableAt, {0xFF, 0xFF, 0xFF, 0x1E, 0xCA, 0x0C});
+  const Bytes before = Param(0, 1024);
+
+  IntervalTimerDialog intervals(ui, rig.engine, kA, nullptr);
+  Show(intervals);
+  auto* combo = C<QComboBox>(&intervals, interval_ui::kTimerCombo);
+  ASSERT_EQ(combo->count(), 1);
+  EXPECT_EQ(combo->itemText(0), QStringLiteral("Таймер2 (каждые 300 сек.)"));
+  EXPECT_EQ(C<QSpinBox>(&intervals, interval_ui::kInterval)->value(), 300);
+  MouseClick(C<QPushButton>(&intervals, interval_ui::kOk));
+  EXPECT_TRUE(intervals.written());
+  RunJobs();
+  EXPECT_EQ(Param(0, 1024), before);
+
+  TimerDialog timers(ui, rig.engine, kA, nullptr);
+  Show(timers);
+  EXPECT_EQ(C<QComboBox>(&timers, timer_ui::kTimerCombo)->count(), 0);
+  MouseClick(C<QPushButton>(&timers, timer_ui::kOk));
+  EXPECT_TRUE(timers.written());
+  RunJobs();
+  EXPECT_EQ(Param(0, 1024), before);
+}
+
 // ---- 1006 and 1007 ------------------------------------------------------------------------
 
 TEST_F(AutomationDialogs, ReadReactionsShowInTheirColumnsAndTheRadiosSetTheCombine) {
