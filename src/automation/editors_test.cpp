@@ -253,6 +253,43 @@ TEST_F(IntervalEditorRig, AddedTimersStayFreeUntilEditedAndThereAreTwoAtMost) {
   EXPECT_EQ(Device(224, 10), Bytes(10, 0xFF));
 }
 
+// A read into the ParamImage's timer bytes still pending: both editors wait for it, and edit
+// nothing meanwhile; a pending read of other bytes does not hold them up.
+TEST_F(EditorRig, TheTimerEditorsWaitForAPendingReadOfTheirBytes) {
+  z90->Load(Space::kParam, 200, Bytes{0x1E, 0xCA, 0x0C});
+  z90->Load(Space::kParam, 224, Bytes{0xFF, 0x2C, 0x01, 0xFF, 0xFF});
+  auto& image = rig.session.images.paramImage;
+  ASSERT_TRUE(rig.engine.EnqueueTransfer(Cmd::kReadParam, Step::kNone, kA, 0, 32, image.data()));
+  TimerEditor timers(rig.engine);
+  timers.Open(kA);
+  EXPECT_TRUE(timers.loaded());
+  RunJobs();
+
+  ASSERT_TRUE(
+      rig.engine.EnqueueTransfer(Cmd::kReadParam, Step::kNone, kA, 195, 256, image.data() + 195));
+  timers.Open(kA);
+  IntervalEditor intervals(rig.engine);
+  intervals.Open(kA);
+  for (bool loaded : {timers.loaded(), intervals.loaded(), timers.Poll(), intervals.Poll()})
+    EXPECT_FALSE(loaded);
+  timers.Add();
+  intervals.Add();
+  EXPECT_TRUE(timers.labels().empty());
+  EXPECT_TRUE(intervals.labels().empty());
+  EXPECT_FALSE(timers.IsEnabled(timer_ui::kAdd));
+  EXPECT_FALSE(intervals.IsEnabled(interval_ui::kOk));
+  EXPECT_FALSE(timers.Ok());
+  EXPECT_FALSE(intervals.Ok());
+
+  RunJobs();
+  EXPECT_TRUE(timers.Poll());
+  EXPECT_TRUE(intervals.Poll());
+  EXPECT_EQ(timers.labels(), std::vector<std::string>{"Таймер1 (25.12.2020 08:30)"});
+  EXPECT_EQ(intervals.labels(), std::vector<std::string>{"Таймер1 (каждые 300 сек.)"});
+  EXPECT_TRUE(timers.IsEnabled(timer_ui::kAdd));
+  EXPECT_TRUE(intervals.IsEnabled(interval_ui::kOk));
+}
+
 // ---- Reactions --------------------------------------------------------------------------------
 
 // The demo bus, searched: its Z90 at 5 with its reactions.

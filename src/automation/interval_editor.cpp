@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "automation/timer_editor.h"
 #include "engine/engine.h"
 
 namespace tvm {
@@ -35,6 +36,19 @@ void IntervalEditor::Open(uint8_t address) {
   edited_ = {};
   intervalEnabled_ = formEnabled_ = false;
   extra_ = false;
+  loaded_ = false;
+  Poll();
+}
+
+bool IntervalEditor::Poll() {
+  if (loaded_ || !ParamImageReady(engine_, address_, kIntervalTableAt, kIntervalTableEnd))
+    return false;
+  Load();
+  return true;
+}
+
+void IntervalEditor::Load() {
+  loaded_ = true;
   const auto& image = engine_.session().images.paramImage;
   for (int slot = 0; slot < kIntervalTimerCount; ++slot) {
     const auto* bytes = image.data() + kIntervalTableAt + kIntervalSlotSize * slot;
@@ -92,7 +106,7 @@ void IntervalEditor::Rebuild() {
 }
 
 void IntervalEditor::Add() {
-  if (slots_.size() >= static_cast<size_t>(kIntervalTimerCount)) return;
+  if (!loaded_ || slots_.size() >= static_cast<size_t>(kIntervalTimerCount)) return;
   int slot = 0;
   while (std::find(slots_.begin(), slots_.end(), slot) != slots_.end()) ++slot;
   records_[slot] = IntervalTimerRecord{};
@@ -100,6 +114,7 @@ void IntervalEditor::Add() {
 }
 
 void IntervalEditor::DeleteAll() {
+  if (!loaded_) return;
   for (int slot : slots_) edited_[slot] = true;
   slots_.clear();
   labels_.clear();
@@ -118,22 +133,25 @@ void IntervalEditor::Select(int index) {
 void IntervalEditor::SetIntervalText(std::string_view text) { SetInterval(DigitsOf(text)); }
 
 void IntervalEditor::SetInterval(int seconds) {
+  if (!loaded_) return;
   interval_ = seconds;
   Rebuild();
 }
 
 void IntervalEditor::SetExtra(bool on) {
+  if (!loaded_) return;
   extra_ = on;
   Rebuild();
 }
 
 void IntervalEditor::SetWeekday(int day, bool on) {
-  if (day < 0 || day >= kWeekdays) return;
+  if (!loaded_ || day < 0 || day >= kWeekdays) return;
   weekdays_[day] = on;
   Rebuild();
 }
 
 void IntervalEditor::SetTime(const TimeOfDay& t) {
+  if (!loaded_) return;
   if (t.hour < 24 && t.minute < 60) time_ = t;
   Rebuild();
 }
@@ -141,13 +159,14 @@ void IntervalEditor::SetTime(const TimeOfDay& t) {
 void IntervalEditor::SetCountText(std::string_view text) { SetCount(DigitsOf(text)); }
 
 void IntervalEditor::SetCount(int count) {
+  if (!loaded_) return;
   count_ = std::clamp(count, 0, kMaxIntervalCount);
   Rebuild();
 }
 
 bool IntervalEditor::Ok() {
   Session& s = engine_.session();
-  if (s.devices[address_].presence == 0) return false;
+  if (!loaded_ || s.devices[address_].presence == 0) return false;
   auto& image = s.images.paramImage;
   for (int slot = 0; slot < kIntervalTimerCount; ++slot) {
     const std::span<uint8_t, kIntervalSlotSize> bytes(
@@ -168,6 +187,11 @@ bool IntervalEditor::Ok() {
 
 bool IntervalEditor::IsEnabled(int control) const {
   switch (control) {
+    case kTimerCombo:
+    case kAdd:
+    case kDeleteAll:
+    case kOk:
+      return loaded_;
     case kIntervalEdit:
     case kInterval:
     case kExtraCheck:

@@ -47,8 +47,14 @@ class IntervalEditor {
 
   // Opening for the Z90 at `address`: the records from the ParamImage's IntervalTimerTable.
   // The timers are listed in slot order, each under the name of its slot: a table whose slot 0
-  // is free and slot 1 holds a timer lists that timer alone as "Таймер2".
+  // is free and slot 1 holds a timer lists that timer alone as "Таймер2". While the
+  // controller's bytes are still being read, nothing is shown and nothing can be edited until
+  // Poll finds them read.
   void Open(uint8_t address);
+  // Loads the timers once the bytes have been read; true when it did so now.
+  bool Poll();
+  // The timers are shown and can be edited.
+  bool loaded() const { return loaded_; }
 
   // User actions.
   // "Добавить": a new timer in the first free slot, listed in slot order.
@@ -63,7 +69,7 @@ class IntervalEditor {
   void SetTime(const TimeOfDay& t);
   void SetCountText(std::string_view text);  // 4107 as typed
   void SetCount(int count);                  // a step of the up-down 4108
-  // OK: the write of 224..233, when the controller is present.
+  // OK: the write of 224..233, when the controller is present and its timers were loaded.
   // A slot whose timer was edited or deleted is encoded from its record; every other slot goes
   // back exactly as read (a timer added and never edited leaves its free slot as it was). True
   // when the write was queued.
@@ -90,6 +96,7 @@ class IntervalEditor {
  private:
   using SlotBytes = std::array<uint8_t, kIntervalSlotSize>;
 
+  void Load();
   void LoadControls(int slot);
   // Lists the timer of `slot` at its place in slot order and selects it.
   void Show(int slot);
@@ -98,6 +105,7 @@ class IntervalEditor {
 
   Engine& engine_;
   uint8_t address_ = 0;
+  bool loaded_ = false;
   std::array<IntervalTimerRecord, kIntervalTimerCount> records_{};  // by slot
   std::array<SlotBytes, kIntervalTimerCount> read_{};               // each slot as read
   std::array<bool, kIntervalTimerCount> edited_{};  // rebuilt or deleted since loading

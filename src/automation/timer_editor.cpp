@@ -1,6 +1,7 @@
 #include "automation/timer_editor.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/engine.h"
 
@@ -13,6 +14,31 @@ bool IsValidDate(const CalendarDate& d) {
   if (d.month < 1 || d.month > 12 || d.day < 1 || d.year < 1752) return false;
   const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
   return d.day <= kDays[d.month - 1] + (d.month == 2 && leap ? 1 : 0);
+}
+
+bool ParamImageReady(Engine& engine, uint8_t address, int start, int end) {
+  switch (engine.firstReadings().StateOf(address)) {
+    case ReadingState::kWaiting:
+    case ReadingState::kRunning:
+    case ReadingState::kLost:
+    case ReadingState::kFailed:
+      return false;
+    case ReadingState::kNone:
+    case ReadingState::kDone:
+      break;
+  }
+  const uint8_t* image = engine.session().images.paramImage.data();
+  const uint8_t* first = image + start;
+  const uint8_t* last = image + end;
+  // Buffers of other images are compared too, so the total order of pointers is the one used.
+  const std::less<const uint8_t*> before;
+  return !engine.session().jobs.AnyPending([&](const Job& job) {
+    if (job.kind != Cmd::kReadParam || job.buffer == nullptr) return false;
+    // The part of the job still to come lands at buffer + (current - start) onwards.
+    const uint8_t* from = job.buffer + (job.current - job.start);
+    const uint8_t* to = job.buffer + (job.end - job.start);
+    return before(from, last) && before(first, to);
+  });
 }
 
 TimerEditor::TimerEditor(Engine& engine) : engine_(engine) {}
@@ -29,7 +55,19 @@ void TimerEditor::Open(uint8_t address) {
   labels_.clear();
   selected_ = -1;
   dateMode_ = true;
-  edited_ = false;
+  loaded_ = edited_ = false;
+  radiosEnabled_ = datePickerEnabled_ = timePickerEnabled_ = weekdaysEnabled_ = false;
+  Poll();
+}
+
+bool TimerEditor::Poll() {
+  if (loaded_ || !ParamImageReady(engine_, address_, kTimerTableAt, kTimerTableEnd)) return false;
+  Load();
+  return true;
+}
+
+void TimerEditor::Load() {
+  loaded_ = true;
   radiosEnabled_ = datePickerEnabled_ = timePickerEnabled_ = true;
   weekdaysEnabled_ = false;
   const auto& image = engine_.session().images.paramImage;
@@ -89,7 +127,7 @@ void TimerEditor::Rebuild() {
 }
 
 void TimerEditor::Add() {
-  if (values_.size() >= static_cast<size_t>(kTimerCount)) return;
+  if (!loaded_ || values_.size() >= static_cast<size_t>(kTimerCount)) return;
   edited_ = true;
   const LocalTime now = engine_.clock().LocalNow();
   date_ = {now.year, now.month, now.day};
@@ -99,6 +137,7 @@ void TimerEditor::Add() {
 }
 
 void TimerEditor::DeleteAll() {
+  if (!loaded_) return;
   edited_ = true;
   values_.clear();
   labels_.clear();
@@ -108,7 +147,7 @@ void TimerEditor::DeleteAll() {
 }
 
 void TimerEditor::Select(int index) {
-  if (index < 0 || index >= static_cast<int>(values_.size())) return;
+  if (!loaded_ || index < 0 || index >= static_cast<int>(values_.size())) return;
   const TimerValue v = values_[index];
   values_.erase(values_.begin() + index);
   labels_.erase(labels_.begin() + index);
@@ -116,30 +155,32 @@ void TimerEditor::Select(int index) {
 }
 
 void TimerEditor::SetDateMode(bool date) {
+  if (!loaded_) return;
   dateMode_ = date;
   Rebuild();
 }
 
 void TimerEditor::SetWeekday(int day, bool on) {
-  if (day < 0 || day >= kWeekdays) return;
+  if (!loaded_ || day < 0 || day >= kWeekdays) return;
   weekdays_[day] = on;
   Rebuild();
 }
 
 void TimerEditor::SetDate(const CalendarDate& d) {
-  if (!IsValidDate(d)) return;
+  if (!loaded_ || !IsValidDate(d)) return;
   date_ = d;
   Rebuild();
 }
 
 void TimerEditor::SetTime(const TimeOfDay& t) {
+  if (!loaded_) return;
   SetTimePicker(t.hour, t.minute);
   Rebuild();
 }
 
 bool TimerEditor::Ok() {
   Session& s = engine_.session();
-  if (s.devices[address_].presence == 0) return false;
+  if (!loaded_ || s.devices[address_].presence == 0) return false;
   auto& image = s.images.paramImage;
   const std::span<uint8_t, kTimerCount * kTimerSlotSize> table(image.data() + kTimerTableAt,
                                                                kTimerCount * kTimerSlotSize);
@@ -155,6 +196,11 @@ bool TimerEditor::Ok() {
 
 bool TimerEditor::IsEnabled(int control) const {
   switch (control) {
+    case kTimerCombo:
+    case kAdd:
+    case kDeleteAll:
+    case kOk:
+      return loaded_;
     case kDateRadio:
     case kWeekdayRadio:
       return radiosEnabled_;

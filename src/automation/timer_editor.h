@@ -38,13 +38,24 @@ inline constexpr std::array<int, kWeekdays> kWeekdayBoxes = {4098, 4106, 4099, 4
 // A date that exists (a date picker refuses the others and keeps its previous value).
 bool IsValidDate(const CalendarDate& d);
 
+// Whether the ParamImage holds bytes [start, end) of the Z90 at `address` as read: its first
+// reading is neither waiting nor under way nor cut short, and no ParamMemory read into that part
+// of the image is still pending. The timer dialogs queue no read of their own; until this holds
+// they have nothing to show or to write back.
+bool ParamImageReady(Engine& engine, uint8_t address, int start, int end);
+
 class TimerEditor {
  public:
   explicit TimerEditor(Engine& engine);
 
   // Opening for the Z90 at `address`: the timers of the ParamImage's TimerTable, the last one
-  // selected.
+  // selected. While the controller's bytes are still being read, nothing is shown and nothing
+  // can be edited until Poll finds them read.
   void Open(uint8_t address);
+  // Loads the timers once the bytes have been read; true when it did so now.
+  bool Poll();
+  // The timers are shown and can be edited.
+  bool loaded() const { return loaded_; }
 
   // User actions.
   void Add();                           // "Добавить"
@@ -55,7 +66,7 @@ class TimerEditor {
   void SetDate(const CalendarDate& d);  // a change of the date picker
   void SetTime(const TimeOfDay& t);     // a change of the time picker
   // OK: the timers into the ParamImage's TimerTable and its write, when the controller is
-  // present. Without any edit the table goes back exactly as read
+  // present and its timers were loaded. Without any edit the table goes back exactly as read
   // (slots after the first free one included); after an edit the timers fill the slots from 0
   // and every slot after them is free. True when the write was queued.
   bool Ok();
@@ -72,6 +83,7 @@ class TimerEditor {
   bool IsEnabled(int control) const;
 
  private:
+  void Load();
   void Show(TimerValue v, int index);
   void LoadControls(TimerValue v);
   void Rebuild();
@@ -81,6 +93,7 @@ class TimerEditor {
 
   Engine& engine_;
   uint8_t address_ = 0;
+  bool loaded_ = false;
   bool edited_ = false;  // a timer was added, rebuilt or deleted since loading
   std::array<uint8_t, kTimerCount * kTimerSlotSize> read_{};  // the table as read
   std::vector<TimerValue> values_;

@@ -13,8 +13,8 @@ namespace tvm {
 namespace {
 
 TEST(CalendarDate, OneTypeServesTheTimersAndTheKeyDates) {
-  static_assert(std::is_same_v<decltype(std::declval<const TimerEditor&>().date()),
-                               const CalendarDate&>);
+  static_assert(
+      std::is_same_v<decltype(std::declval<const TimerEditor&>().date()), const CalendarDate&>);
   static_assert(std::is_same_v<decltype(DateRangePickers{}.startDate), CalendarDate>);
   const CalendarDate leapDay{2028, 2, 29};
   EXPECT_TRUE(IsValidDate(leapDay));

@@ -290,6 +290,51 @@ TEST_F(AutomationDialogs, AnUntouchedOkLeavesEveryTimerInItsSlot) {
   EXPECT_EQ(Param(0, 1024), before);
 }
 
+// The controller's first reading is still under way: 1004 and 1005 have nothing to show yet,
+// and nothing in them can be edited or written; once the bytes have arrived they show the
+// controller's timers, and an untouched OK leaves them as they are.
+using TimerDialogsWhileReading = DemoBus;
+TEST_F(TimerDialogsWhileReading, NothingCanBeEditedUntilTheTimersHaveBeenRead) {
+  ASSERT_TRUE(rig.RunUntil(
+      [&] { return rig.engine.firstReadings().StateOf(kA) == ReadingState::kRunning; }, 20000));
+  TimerDialog timers(ui, rig.engine, kA, nullptr);
+  IntervalTimerDialog intervals(ui, rig.engine, kA, nullptr);
+  for (QDialog* dialog : std::initializer_list<QDialog*>{&timers, &intervals}) {
+    Show(*dialog);
+    SCOPED_TRACE(dialog->objectName().toStdString());
+    auto* combo = C<QComboBox>(dialog, timer_ui::kTimerCombo);
+    EXPECT_EQ(combo->count(), 0);
+    for (int id : {timer_ui::kTimerCombo, timer_ui::kAdd, timer_ui::kDeleteAll, timer_ui::kOk,
+                   timer_ui::kTimePicker, timer_ui::kWeekdayBoxes[0]})
+      EXPECT_FALSE(C<QWidget>(dialog, id)->isEnabled()) << id;
+    for (int id : {timer_ui::kAdd, timer_ui::kDeleteAll, timer_ui::kOk})
+      MouseClick(C<QWidget>(dialog, id));
+    QTest::keyClicks(C<QWidget>(dialog, timer_ui::kTimePicker), "1234");
+    EXPECT_EQ(combo->count(), 0);
+    EXPECT_TRUE(dialog->isVisible());
+  }
+  EXPECT_FALSE(timers.written());
+  EXPECT_FALSE(intervals.written());
+  EXPECT_FALSE(C<QWidget>(&intervals, interval_ui::kInterval)->isEnabled());
+
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 120000));
+  const Bytes before = Param(0, 1024);
+  auto* timerCombo = C<QComboBox>(&timers, timer_ui::kTimerCombo);
+  auto* intervalCombo = C<QComboBox>(&intervals, interval_ui::kTimerCombo);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return timerCombo->count() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return intervalCombo->count() == 2; }, 5000));
+  EXPECT_EQ(timerCombo->currentText(), QStringLiteral("Таймер2 (31.12.2026 23:30)"));
+  EXPECT_EQ(intervalCombo->itemText(0), QStringLiteral("Таймер1 (каждые 300 сек.)"));
+  for (QDialog* dialog : std::initializer_list<QDialog*>{&timers, &intervals})
+    for (int id : {timer_ui::kTimerCombo, timer_ui::kAdd, timer_ui::kDeleteAll, timer_ui::kOk})
+      EXPECT_TRUE(C<QWidget>(dialog, id)->isEnabled()) << id;
+  MouseClick(C<QPushButton>(&timers, timer_ui::kOk));
+  MouseClick(C<QPushButton>(&intervals, interval_ui::kOk));
+  EXPECT_TRUE(timers.written() && intervals.written());
+  RunJobs();
+  EXPECT_EQ(Param(0, 1024), before);
+}
+
 // ---- 1006 and 1007 ------------------------------------------------------------------------
 
 TEST_F(AutomationDialogs, ReadReactionsShowInTheirColumnsAndTheRadiosSetTheCombine) {

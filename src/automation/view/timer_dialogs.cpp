@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include "engine/engine.h"
 #include "ui/controls.h"
@@ -33,6 +34,20 @@ void FillCombo(QComboBox* combo, const std::vector<std::string>& labels, int sel
   combo->setCurrentIndex(selected);
 }
 
+// While the model waits for the controller's bytes, looks again every 100 ms and refreshes
+// the window once they have been loaded.
+template <typename Model, typename Refresh>
+void PollUntilLoaded(QDialog* dialog, Model& model, Refresh refresh) {
+  if (model.loaded()) return;
+  auto* timer = new QTimer(dialog);
+  QObject::connect(timer, &QTimer::timeout, dialog, [timer, &model, refresh] {
+    if (!model.Poll()) return;
+    timer->stop();
+    refresh();
+  });
+  timer->start(100);
+}
+
 }  // namespace
 
 // ---- 1004 ---------------------------------------------------------------------------------
@@ -43,6 +58,7 @@ TimerDialog::TimerDialog(ui::UiContext& /*ui*/, Engine& engine, uint8_t address,
   model_.Open(address);
   Refresh();
   Connect();
+  PollUntilLoaded(this, model_, [this] { Refresh(); });
 }
 
 void TimerDialog::Connect() {
@@ -105,7 +121,8 @@ void TimerDialog::Refresh(int source) {
                       QTime(model_.time().hour, model_.time().minute));
   for (int day = 0; day < kWeekdays; ++day)
     ui::Control<QCheckBox>(this, kWeekdayBoxes[day])->setChecked(model_.weekday(day));
-  for (int id : {kDateRadio, kWeekdayRadio, kDatePicker, kTimePicker})
+  for (int id :
+       {kTimerCombo, kAdd, kDeleteAll, kOk, kDateRadio, kWeekdayRadio, kDatePicker, kTimePicker})
     ui::Control<QWidget>(this, id)->setEnabled(model_.IsEnabled(id));
   for (int id : kWeekdayBoxes) ui::Control<QWidget>(this, id)->setEnabled(model_.IsEnabled(id));
 }
@@ -123,6 +140,7 @@ IntervalTimerDialog::IntervalTimerDialog(ui::UiContext& /*ui*/, Engine& engine, 
   model_.Open(address);
   Refresh();
   Connect();
+  PollUntilLoaded(this, model_, [this] { Refresh(); });
 }
 
 void IntervalTimerDialog::Connect() {
@@ -193,7 +211,7 @@ void IntervalTimerDialog::Refresh(int source) {
     ui::SetPickerTime(ui::Control<QTimeEdit>(this, kTimePicker),
                       QTime(model_.time().hour, model_.time().minute));
   if (source != kCount) ui::Control<QSpinBox>(this, kCount)->setValue(model_.count());
-  for (int id : {kInterval, kExtraCheck, kTimePicker, kCount})
+  for (int id : {kTimerCombo, kAdd, kDeleteAll, kOk, kInterval, kExtraCheck, kTimePicker, kCount})
     ui::Control<QWidget>(this, id)->setEnabled(model_.IsEnabled(id));
   for (int id : kWeekdayBoxes) ui::Control<QWidget>(this, id)->setEnabled(model_.IsEnabled(id));
   filling_ = false;
