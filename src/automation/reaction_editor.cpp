@@ -51,6 +51,7 @@ ReactionEditor::~ReactionEditor() {
 
 bool ReactionEditor::Open(uint8_t address) {
   address_ = address;
+  decoded_ = false;
   labels_.clear();
   selected_ = -1;
   EmptyLists(false);
@@ -59,6 +60,7 @@ bool ReactionEditor::Open(uint8_t address) {
 }
 
 void ReactionEditor::OnDecoded(const std::vector<std::string>& labels) {
+  decoded_ = true;
   labels_.insert(labels_.end(), labels.begin(), labels.end());
   if (!labels_.empty()) ShowReaction(0);
   if (decodedHook_) decodedHook_();
@@ -133,6 +135,7 @@ std::string ReactionEditor::noActionLabel() const {
 // ---- Buttons ----------------------------------------------------------------------------------
 
 bool ReactionEditor::Add() {
+  if (!decoded_) return false;
   ReactionTable& t = reactions_.table();
   if (t.count >= kMaxReactions) {
     notice_ = EditorNotice::kTooManyReactions;
@@ -145,7 +148,7 @@ bool ReactionEditor::Add() {
 void ReactionEditor::AddReaction(const EventChoice& event, int sourceIndex,
                                  std::string_view sourceText) {
   ReactionTable& t = reactions_.table();
-  if (t.count >= kMaxReactions) return;
+  if (!decoded_ || t.count >= kMaxReactions) return;
   ReactionRecord& r = t.records[t.count];
   r.event = event.code;
   r.combine = kCombineAnd;
@@ -177,7 +180,7 @@ void ReactionEditor::AfterAddDialog() {
 
 void ReactionEditor::Delete() {
   int v = selected_;
-  if (v < 0) return;
+  if (!decoded_ || v < 0) return;
   reactions_.table().Remove(v);
   labels_.erase(labels_.begin() + v);
   if (v >= static_cast<int>(labels_.size())) v = static_cast<int>(labels_.size()) - 1;
@@ -190,6 +193,7 @@ void ReactionEditor::Delete() {
 }
 
 void ReactionEditor::DeleteAll() {
+  if (!decoded_) return;
   ReactionTable& t = reactions_.table();
   t.count = 0;
   t.dataLength = 0;
@@ -198,7 +202,9 @@ void ReactionEditor::DeleteAll() {
   EmptyLists(false);
 }
 
-void ReactionEditor::Select(int index) { ShowReaction(index); }
+void ReactionEditor::Select(int index) {
+  if (decoded_) ShowReaction(index);
+}
 
 void ReactionEditor::SetCombine(bool orCombine) {
   ReactionRecord* r = Current();
@@ -209,6 +215,7 @@ void ReactionEditor::SetCombine(bool orCombine) {
 
 ReactionWrite ReactionEditor::Ok() {
   ClearEditor();
+  if (!decoded_) return ReactionWrite::kNotRead;
   const ReactionWrite result = reactions_.Write(address_);
   if (result == ReactionWrite::kNoAction) {
     noActionReaction_ = reactions_.reactionWithoutAction();

@@ -83,7 +83,8 @@ class ReactionEditor {
   ReactionEditor& operator=(const ReactionEditor&) = delete;
 
   // Opening for the Z90 at `address`: the reading of the program is queued; the list fills when
-  // it has been decoded (OnDecoded).
+  // it has been decoded (OnDecoded). Until then the buttons, the reaction list and OK do
+  // nothing: a reaction added meanwhile would not line up with the records read.
   bool Open(uint8_t address);
   // The reading has been decoded: the labels are added and reaction 0 is shown; then the hook
   // tells the window.
@@ -123,6 +124,8 @@ class ReactionEditor {
 
   // What the windows mirror.
   uint8_t address() const { return address_; }
+  // The program has been read and decoded: the buttons, the reaction list and OK work.
+  bool decoded() const { return decoded_; }
   const std::vector<std::string>& labels() const { return labels_; }
   int selected() const { return selected_; }
   bool listsEnabled() const { return listsEnabled_; }
@@ -162,6 +165,7 @@ class ReactionEditor {
   Reactions& reactions_;
   std::unique_ptr<Listener> listener_;
   uint8_t address_ = 0;
+  bool decoded_ = false;
   std::vector<std::string> labels_;
   int selected_ = -1;
   bool listsEnabled_ = false;

@@ -28,6 +28,7 @@ enum class ReactionWrite {
   kNoAction,    // a reaction has no action: nothing is written
   kTooLong,     // more than 256 program bytes: nothing is written
   kRefused,     // the job queue was full
+  kNotRead,     // the program has not been read and decoded yet: nothing is written
 };
 
 class Reactions {

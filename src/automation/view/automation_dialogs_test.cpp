@@ -468,6 +468,43 @@ TEST_F(AutomationDialogs, TimeAndDelayCellsTakeWhatIsTypedKeyByKey) {
   }
 }
 
+// While the program is being read, nothing can be added, deleted or written: a reaction added
+// then would not line up with the records the reading brings, and an OK would overwrite the
+// controller's program with what is not read yet.
+TEST_F(AutomationDialogs, NothingCanBeEditedUntilTheProgramHasBeenDecoded) {
+  const Bytes before = Param(574, 1024 - 574);
+  const int decoded = reactions.decodedReadings();
+  ReactionDialog dialog(ui, reactions, {" 07(0x07) Реле"}, kA, nullptr);
+  Show(dialog);
+  host.InModal([](QDialog& d) {  // in case "Добавить" opened dialog 1007
+    C<QListWidget>(&d, reaction_ui::kEventList)->item(1)->setSelected(true);
+    C<QPushButton>(&d, reaction_ui::kOk)->click();
+  });
+  const int buttons[] = {reaction_ui::kAdd, reaction_ui::kDelete, reaction_ui::kDeleteAll,
+                         reaction_ui::kOk};
+  for (int id : buttons) {
+    EXPECT_FALSE(C<QWidget>(&dialog, id)->isEnabled()) << id;
+    MouseClick(C<QWidget>(&dialog, id));
+  }
+  EXPECT_FALSE(C<QWidget>(&dialog, reaction_ui::kReactionCombo)->isEnabled());
+  EXPECT_EQ(host.pending(), 1u);  // dialog 1007 did not open
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_FALSE(dialog.lastWrite().has_value());
+
+  ASSERT_TRUE(rig.RunUntil([&] { return reactions.decodedReadings() > decoded; }, 20000));
+  for (int id : buttons) EXPECT_TRUE(C<QWidget>(&dialog, id)->isEnabled()) << id;
+  auto* combo = C<QComboBox>(&dialog, reaction_ui::kReactionCombo);
+  ASSERT_EQ(combo->count(), 4);
+  ASSERT_EQ(reactions.table().count, 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(combo->itemText(i).toStdString(),
+              ReactionLabel(reactions.table().records[i], reactions.sensorTypes()));
+  MouseClick(C<QPushButton>(&dialog, reaction_ui::kOk));
+  ASSERT_EQ(dialog.lastWrite(), ReactionWrite::kQueued);
+  RunJobs();
+  EXPECT_EQ(Param(574, 1024 - 574), before);
+}
+
 TEST_F(AutomationDialogs, NewRowsTheLimitsAndOk) {
   auto dialog = OpenReactions();
   auto* actions = C<QTreeWidget>(dialog.get(), reaction_ui::kActionList);

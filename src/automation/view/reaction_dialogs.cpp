@@ -171,6 +171,9 @@ void ReactionDialog::Refresh() {
     for (const std::string& label : model_.labels()) combo->addItem(Text(label));
     combo->setCurrentIndex(model_.selected());
   }
+  // Nothing can be added, deleted or written before the program has been read and decoded.
+  for (int id : {kReactionCombo, kAdd, kDelete, kDeleteAll, kOk})
+    ui::Control<QWidget>(this, id)->setEnabled(model_.decoded());
   const bool enabled = model_.listsEnabled();
   for (int id : {kAndRadio, kOrRadio, kActionList, kConditionList})
     ui::Control<QWidget>(this, id)->setEnabled(enabled);
@@ -316,6 +319,7 @@ void ReactionDialog::OnAdd() {
 void ReactionDialog::OnOk() {
   CommitEdit();
   const ReactionWrite result = model_.Ok();
+  if (result == ReactionWrite::kNotRead) return;
   if (result == ReactionWrite::kNoAction || result == ReactionWrite::kTooLong) {
     ShowNotice();
     Refresh();

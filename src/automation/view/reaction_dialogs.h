@@ -3,8 +3,9 @@
 // conditions (4115) of the selected one in two lists edited in place, cell by cell. A click on a
 // cell opens its editor over it: a drop-down list (4119 in the action list, 4126 in the
 // condition list) or an edit (4125, time and delay). Picking an entry applies it at once; in the
-// edit, Enter or leaving it applies the text; Escape closes an editor without a change. 1007
-// chooses the event and source of a new reaction.
+// edit, Enter or leaving it applies the text; Escape closes an editor without a change. Until
+// the program has been read and decoded, the reaction list, its buttons and OK are disabled.
+// 1007 chooses the event and source of a new reaction.
 #pragma once
 
 #include <QDialog>
