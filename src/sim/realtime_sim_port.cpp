@@ -8,20 +8,13 @@ RealTimeSimPort::RealTimeSimPort() : bus_(scheduler_) { bus_.SetRecording(false)
 
 RealTimeSimPort::~RealTimeSimPort() { Close(); }
 
-int64_t RealTimeSimPort::ElapsedUs() const {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                               start_)
-      .count();
-}
-
 OpenResult RealTimeSimPort::Open(const std::string& /*device*/, LinkFlags& /*flags*/,
                                  PortClient& client) {
   if (IsOpen()) return {false, "порт уже открыт"};
   {
     std::lock_guard lock(mutex_);
     client_ = &client;
-    start_ = std::chrono::steady_clock::now();
-    baseUs_ = scheduler_.NowUs();
+    clock_.Start(scheduler_.NowUs());
     stopping_ = false;
     bus_.Connect([this](const uint8_t* data, size_t n) {
       if (client_) client_->OnBytes(data, n);
@@ -50,7 +43,7 @@ void RealTimeSimPort::SendFrame(const uint8_t* frame, size_t n) {
   {
     std::lock_guard lock(mutex_);
     if (!IsOpen()) return;
-    scheduler_.RunUntil(baseUs_ + ElapsedUs());
+    scheduler_.RunUntil(clock_.NowUs());
     bus_.SendFromPc(frame, n);
   }
   wake_.notify_all();  // the frame's bytes and the answers to it are the pump's next events
@@ -69,11 +62,11 @@ void RealTimeSimPort::Pump() {
   pthread_setname_np(pthread_self(), "tm-sim-bus");
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    scheduler_.RunUntil(baseUs_ + ElapsedUs());
+    scheduler_.RunUntil(clock_.NowUs());
     // Sleep until the bus's next event is due in real time; with none waiting, until a send
     // puts one there or the port closes.
     if (const std::optional<int64_t> next = scheduler_.NextEventUs())
-      wake_.wait_until(lock, start_ + std::chrono::microseconds(*next - baseUs_));
+      wake_.wait_until(lock, clock_.When(*next));
     else
       wake_.wait(lock);
   }

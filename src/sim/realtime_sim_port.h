@@ -16,6 +16,32 @@
 
 namespace tvm::sim {
 
+// A bus's virtual time kept in step with the real clock from the moment it is started: the
+// demo bus and the pseudo-terminal peer run their scheduler to NowUs() and sleep until the
+// real moment of its next event.
+class RealTimeBusClock {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  // From now on, bus time `busNowUs` is the real now and both run at the same rate.
+  void Start(int64_t busNowUs) {
+    start_ = std::chrono::steady_clock::now();
+    baseUs_ = busNowUs;
+  }
+  // The bus time of the real now.
+  int64_t NowUs() const {
+    return baseUs_ + std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::steady_clock::now() - start_)
+                         .count();
+  }
+  // The real moment of bus time `busUs`.
+  TimePoint When(int64_t busUs) const { return start_ + std::chrono::microseconds(busUs - baseUs_); }
+
+ private:
+  TimePoint start_;
+  int64_t baseUs_ = 0;
+};
+
 class RealTimeSimPort final : public SerialPort {
  public:
   RealTimeSimPort();
@@ -35,7 +61,6 @@ class RealTimeSimPort final : public SerialPort {
 
  private:
   void Pump();
-  int64_t ElapsedUs() const;
 
   VirtualScheduler scheduler_;
   VirtualBus bus_;
@@ -44,8 +69,7 @@ class RealTimeSimPort final : public SerialPort {
   std::thread pump_;
   std::atomic<bool> open_{false};
   bool stopping_ = false;
-  std::chrono::steady_clock::time_point start_;
-  int64_t baseUs_ = 0;
+  RealTimeBusClock clock_;
   PortClient* client_ = nullptr;
 };
 
