@@ -10,7 +10,26 @@ std::optional<std::vector<uint8_t>> FrameParser::Feed(uint8_t byte, bool marked)
       return std::nullopt;  // not inside a frame: ignore
   }
   bytes_.push_back(byte);
-  return TryComplete();
+  return resync_ ? TryCompleteAnywhere() : TryComplete();
+}
+
+std::optional<std::vector<uint8_t>> FrameParser::TryCompleteAnywhere() {
+  constexpr size_t kLongestFrame = 257;  // length byte 255, address and checksum
+  if (bytes_.size() > kLongestFrame) bytes_.erase(bytes_.begin());
+  // A frame from `i` to the newest byte: its length byte says so and its bytes XOR to it.
+  const size_t last = bytes_.size() - 1;
+  std::optional<size_t> start;
+  uint8_t x = 0;
+  for (size_t i = last; i-- > 0;) {
+    x ^= bytes_[i];
+    const size_t length = last - i - 1;
+    if (length >= 2 && bytes_[i + 1] == length && x == bytes_[last]) start = i;
+  }
+  if (!start) return std::nullopt;
+  std::vector<uint8_t> frame(bytes_.begin() + static_cast<std::ptrdiff_t>(*start), bytes_.end());
+  bytes_.clear();
+  resync_ = false;
+  return frame;
 }
 
 std::optional<std::vector<uint8_t>> FrameParser::TryComplete() {

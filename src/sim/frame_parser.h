@@ -16,11 +16,22 @@ class FrameParser {
 
   // Feeds one byte; returns a complete frame with a good checksum when one ends here.
   std::optional<std::vector<uint8_t>> Feed(uint8_t byte, bool marked);
+  // Drops the bytes of a frame begun but not completed.
+  void Reset() { bytes_.clear(); }
+  // Without parity: as Reset, and bytes from before may still come ahead of the next frame, so
+  // until a frame is found it is the earliest-starting one that ends at the newest byte,
+  // whatever precedes it. (Only then: inside a long frame such a search could find a short one.)
+  void Resync() {
+    bytes_.clear();
+    resync_ = !withParity_;
+  }
 
  private:
   std::optional<std::vector<uint8_t>> TryComplete();
+  std::optional<std::vector<uint8_t>> TryCompleteAnywhere();
 
   bool withParity_;
+  bool resync_ = false;
   std::vector<uint8_t> bytes_;
 };
 

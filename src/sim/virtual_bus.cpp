@@ -8,13 +8,11 @@ namespace {
 constexpr int kParityPauseUs = 2000;
 }
 
-VirtualBus::VirtualBus(VirtualScheduler& scheduler, BusConditions conditions)
-    : scheduler_(scheduler), conditions_(conditions), random_(conditions.seed) {}
+VirtualBus::VirtualBus(VirtualScheduler& scheduler, BusConditions conditions, Framing framing)
+    : scheduler_(scheduler), conditions_(conditions), framing_(framing), random_(conditions.seed) {}
 
 SimDevice& VirtualBus::Add(std::unique_ptr<SimDevice> device, int silentAfterFrames) {
-  Slot slot;
-  slot.device = std::move(device);
-  slot.silentAfter = silentAfterFrames;
+  Slot slot{std::move(device), FrameParser(framing_ == Framing::kParity), silentAfterFrames};
   slots_.push_back(std::move(slot));
   return *slots_.back().device;
 }
@@ -44,9 +42,33 @@ void VirtualBus::SendFromPc(const uint8_t* frame, size_t n) {
     if (conditions_.echo) DeliverToPc(t, frame[i]);
   }
   busyUntilUs_ = t;
-  scheduler_.At(t, [this, bytes = std::move(bytes), marks = std::move(marks)]() mutable {
-    DeliverToDevices(std::move(bytes), std::move(marks));
+  scheduler_.At(t, [this, bytes = std::move(bytes), marks = std::move(marks)] {
+    DeliverToDevices(bytes, marks);
   });
+}
+
+void VirtualBus::HearFromPc(const uint8_t* bytes, size_t n) {
+  if (n == 0) return;
+  const int64_t heard = scheduler_.NowUs();
+  if (heard - pcQuietFromUs_ >= kFrameGapUs)
+    for (auto& slot : slots_) slot.parser.Reset();
+  int64_t t = std::max(heard, busyUntilUs_);
+  for (size_t i = 0; i < n; ++i) {
+    t += kByteUs;
+    const uint8_t b = bytes[i];
+    Record(WireByte{t, b, true, false});
+    if (conditions_.echo) DeliverToPc(t, b);
+    scheduler_.At(t, [this, b, generation = pcFrameGeneration_] {
+      if (generation == pcFrameGeneration_) DeliverToDevices({b}, {false});
+    });
+  }
+  busyUntilUs_ = t;
+  pcQuietFromUs_ = t;
+}
+
+void VirtualBus::AbandonPcFrame() {
+  ++pcFrameGeneration_;
+  for (auto& slot : slots_) slot.parser.Resync();
 }
 
 void VirtualBus::SendRawFromPc(const uint8_t* bytes, size_t n) {
@@ -68,7 +90,8 @@ void VirtualBus::InjectToPc(const uint8_t* bytes, size_t n) {
   }
 }
 
-void VirtualBus::DeliverToDevices(std::vector<uint8_t> bytes, std::vector<bool> marks) {
+void VirtualBus::DeliverToDevices(const std::vector<uint8_t>& bytes,
+                                  const std::vector<bool>& marks) {
   for (auto& slot : slots_) {
     for (size_t i = 0; i < bytes.size(); ++i) {
       auto frame = slot.parser.Feed(bytes[i], marks[i]);

@@ -1,6 +1,7 @@
 // The bus in virtual time: the PC's frames reach every device after their wire time, the
 // addressed device answers after a latency, and the bus conditions (echo, loss, damage, a
-// device falling silent) shape what the PC hears.
+// device falling silent) shape what the PC hears. Every byte, the PC's and the devices',
+// occupies the line for its wire time (11 bits at 9600 baud).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,10 @@ struct BusConditions {
   uint32_t seed = 1;
 };
 
+// How the devices find the PC's frames: by the mark parity of the address byte (the bus), or,
+// on a line that carries no parity (a pseudo-terminal), by the length byte and checksum alone.
+enum class Framing { kParity, kLength };
+
 // One byte as it went over the line.
 struct WireByte {
   int64_t us;
@@ -34,8 +39,12 @@ struct WireByte {
 class VirtualBus {
  public:
   static constexpr int kByteUs = 1146;  // 11 bits at 9600 baud
+  // Without parity, a frame begun and then followed by a quiet line this long is given up: the
+  // PC never pauses that long inside a frame (its one pause, after the address byte, is 2 ms).
+  static constexpr int kFrameGapUs = 100000;
 
-  VirtualBus(VirtualScheduler& scheduler, BusConditions conditions = {});
+  VirtualBus(VirtualScheduler& scheduler, BusConditions conditions = {},
+             Framing framing = Framing::kParity);
 
   VirtualScheduler& scheduler() { return scheduler_; }
   const BusConditions& conditions() const { return conditions_; }
@@ -65,6 +74,15 @@ class VirtualBus {
   // Another station sends bytes to the PC (for instance a poll of bus address 0).
   void InjectToPc(const uint8_t* bytes, size_t n);
 
+  // Framing::kLength: bytes the PC wrote, heard now. Each takes its wire time from when it is
+  // heard or the line is free, and the devices hear it at its end; echo as for SendFromPc.
+  // After a quiet line of kFrameGapUs the devices drop a frame they had begun to hear.
+  void HearFromPc(const uint8_t* bytes, size_t n);
+  // The PC gave up what it had begun to send (it flushed its output, or a client of the line
+  // went away mid-frame): the devices drop a frame they had begun to hear, and its bytes still
+  // on the way to them never arrive, so the next frame is found whatever came before.
+  void AbandonPcFrame();
+
   const std::vector<WireByte>& wire() const { return wire_; }
   // Whether bytes are kept in wire() (tests); a bus that runs for hours keeps none.
   void SetRecording(bool recording) { recording_ = recording; }
@@ -75,15 +93,19 @@ class VirtualBus {
  private:
   struct Slot {
     std::unique_ptr<SimDevice> device;
-    FrameParser parser{true};
+    FrameParser parser;
     int silentAfter = -1;
   };
-  void DeliverToDevices(std::vector<uint8_t> bytes, std::vector<bool> marks);
+  void DeliverToDevices(const std::vector<uint8_t>& bytes, const std::vector<bool>& marks);
   void Reply(const std::vector<uint8_t>& bytes, int64_t startUs);
   void DeliverToPc(int64_t us, uint8_t byte);
 
   VirtualScheduler& scheduler_;
   BusConditions conditions_;
+  Framing framing_;
+  // Bytes heard by HearFromPc reach the devices only while this is what it was when heard.
+  uint64_t pcFrameGeneration_ = 0;
+  int64_t pcQuietFromUs_ = 0;  // wire end of the PC's last byte heard
   std::mt19937 random_;
   std::vector<Slot> slots_;
   std::function<void(const uint8_t*, size_t)> pcReceiver_;

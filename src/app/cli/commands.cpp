@@ -114,18 +114,15 @@ int Simulate(const Options& o) {
   if (!o.pty) {
     return UsageError(o.command, "Команде simulate нужен ключ --pty");
   }
-  sim::VirtualScheduler scheduler;
-  sim::VirtualBus bus(scheduler);
   const sim::SceneResult scene =
       o.scenePath.empty() ? sim::ParseScene(sim::DemoSceneText()) : sim::LoadScene(o.scenePath);
   if (!scene) {
     Fail(scene.error);
     return kExitFailure;
   }
-  sim::PopulateBus(*scene.scene, bus);
+  sim::PtyServer server;
+  sim::PopulateBus(*scene.scene, server.bus());
   std::string error;
-  std::vector<sim::SimDevice*> devices;
-  for (size_t i = 0; i < bus.device_count(); ++i) devices.push_back(&bus.device(i));
 
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -134,14 +131,13 @@ int Simulate(const Options& o) {
   sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
   const int stopFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
 
-  sim::PtyServer server;
   const std::string path = server.Start(error);
   if (path.empty()) {
     Fail(error);
     return kExitFailure;
   }
   if (!PrintResult(path + "\n")) return kExitFailure;
-  const bool ok = server.Serve(devices, stopFd, error);
+  const bool ok = server.Serve(stopFd, error);
   if (!ok) Fail(error);
   close(stopFd);
   return ok ? kExitOk : kExitFailure;
