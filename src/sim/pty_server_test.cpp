@@ -109,7 +109,8 @@ class PtyPeer {
 
 // What the PC hears on the in-process bus of `sceneText` for each frame, sent one after the
 // other with time to answer in between.
-std::vector<Bytes> InProcessStreams(const std::string& sceneText, const std::vector<Bytes>& frames) {
+std::vector<Bytes> InProcessStreams(const std::string& sceneText,
+                                    const std::vector<Bytes>& frames) {
   VirtualScheduler scheduler;
   VirtualBus bus(scheduler);
   const SceneResult scene = ParseScene(sceneText);
@@ -119,7 +120,9 @@ std::vector<Bytes> InProcessStreams(const std::string& sceneText, const std::vec
   SimulatedPort port(bus);
   struct Collect final : PortClient {
     Bytes bytes;
-    void OnBytes(const uint8_t* data, size_t n) override { bytes.insert(bytes.end(), data, data + n); }
+    void OnBytes(const uint8_t* data, size_t n) override {
+      bytes.insert(bytes.end(), data, data + n);
+    }
     void OnPortLost(const std::string&) override {}
   } client;
   LinkFlags flags;
@@ -134,56 +137,84 @@ std::vector<Bytes> InProcessStreams(const std::string& sceneText, const std::vec
   return streams;
 }
 
-constexpr int kLatencyMs = 15;
-const std::string kNoisyScene = R"({"bus": {"echo": true, "latency_ms": 15, "loss": 0.15,
-    "damage": 0.1, "seed": 3},
-  "devices": [{"type": "Z90", "address": 5, "silent_after": 3}, {"type": "Z7100", "address": 20}]})";
+// One condition of the scene's bus, with frames that show it: over the pty the real port hears
+// what the PC hears on the in-process bus of the same scene, and that differs from what it hears
+// on the clean bus (but for latency, which shows only in the time of the reply).
+struct BusCondition {
+  const char* name;
+  const char* bus;          // the scene's "bus" object
+  const char* silentAfter;  // the Z90's "silent_after", or empty
+  std::vector<Bytes> frames;
+  int latencyMs = 2;  // the latency the scene sets (2 ms when it sets none)
+  bool echo = false;
+  bool changesBytes = true;
+};
 
-TEST(PtyServer, TheScenesBusReachesTheRealPortAsItReachesThePcInProcess) {
-  const std::vector<Bytes> frames = {
-      Sealed(pc::Poll(5)),          Sealed(pc::ReadParam(5, 0, 66)), Sealed(pc::Poll(20)),
-      Sealed(pc::ReadParam(5, 200, 66)), Sealed(pc::Poll(5)),  // the Z90's fourth: silent
+std::string SceneOf(const BusCondition& c) {
+  std::string z90 = R"({"type": "Z90", "address": 5)";
+  if (*c.silentAfter) z90 += std::string(R"(, "silent_after": )") + c.silentAfter;
+  return std::string(R"({"bus": )") + c.bus + R"(, "devices": [)" + z90 +
+         R"(}, {"type": "Z7100", "address": 20}]})";
+}
+
+TEST(PtyServer, EachConditionOfTheScenesBusReachesTheRealPortAsItReachesThePcInProcess) {
+  const Bytes poll5 = Sealed(pc::Poll(5));
+  const Bytes poll20 = Sealed(pc::Poll(20));
+  const Bytes read0 = Sealed(pc::ReadParam(5, 0, 66));
+  const Bytes read200 = Sealed(pc::ReadParam(5, 200, 66));
+  const std::vector<BusCondition> conditions = {
+      {"echo", R"({"echo": true})", "", {poll5, read0, poll20}, 2, true},
+      {"latency", R"({"latency_ms": 60})", "", {poll5, poll20}, 60, false, false},
+      {"loss", R"({"loss": 0.15, "seed": 3})", "", {read0, read200, poll20}},
+      {"damage", R"({"damage": 0.1, "seed": 3})", "", {read0, read200, poll20}},
+      // The Z90 answers twice, then nothing; the Z7100 goes on answering.
+      {"silent_after", "{}", "2", {poll5, read0, poll5, poll20, read200}},
+      {"all at once",
+       R"({"echo": true, "latency_ms": 15, "loss": 0.15, "damage": 0.1,
+          "seed": 3})",
+       "3",
+       {poll5, read0, poll20, read200, poll5},
+       15,
+       true},
   };
-  const std::vector<Bytes> expected = InProcessStreams(kNoisyScene, frames);
-  ASSERT_EQ(expected.size(), frames.size());
-  // The scene's conditions show in-process: against the clean bus, bytes are lost and damaged,
-  // every frame is echoed, and the Z90 falls silent after its third answer.
-  const std::vector<Bytes> clean = InProcessStreams(
-      R"({"bus": {"echo": true}, "devices": [{"type": "Z90", "address": 5},
-          {"type": "Z7100", "address": 20}]})",
-      frames);
-  ASSERT_EQ(clean.size(), frames.size());
-  EXPECT_LT(expected[1].size(), clean[1].size());
-  EXPECT_NE(expected, clean);
-  for (size_t i = 0; i < frames.size(); ++i)
-    EXPECT_EQ(Bytes(expected[i].begin(), expected[i].begin() + static_cast<std::ptrdiff_t>(
-                                                                    frames[i].size())),
-              frames[i])
-        << i;
-  EXPECT_EQ(expected[4], frames[4]);
+  for (const BusCondition& c : conditions) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Bytes> expected = InProcessStreams(SceneOf(c), c.frames);
+    const std::vector<Bytes> clean = InProcessStreams(SceneOf({"clean", "{}", "", {}}), c.frames);
+    ASSERT_EQ(expected.size(), c.frames.size());
+    ASSERT_EQ(clean.size(), c.frames.size());
+    if (c.changesBytes)
+      EXPECT_NE(expected, clean);  // the condition shows in what the PC hears
+    else
+      EXPECT_EQ(expected, clean);
 
-  PtyPeer peer;
-  ASSERT_NO_FATAL_FAILURE(peer.Serve(kNoisyScene));
-  PosixSerialPort port;
-  LinkFlags flags;
-  TimedClient client;
-  const OpenResult opened = port.Open(peer.path(), flags, client);
-  ASSERT_TRUE(opened.ok) << opened.reason;
-  for (size_t i = 0; i < frames.size(); ++i) {
-    SCOPED_TRACE(i);
-    const size_t from = client.count();
-    const auto sent = SteadyClock::now();
-    port.SendFrame(frames[i].data(), frames[i].size());
-    client.WaitFor(from, expected[i].size());
-    std::this_thread::sleep_for(std::chrono::milliseconds(kLatencyMs + 60));  // nothing more
-    const std::vector<TimedClient::Arrival> got = client.WaitFor(from, 0);
-    EXPECT_EQ(Values(got), expected[i]);
-    // The first reply byte comes after the latency.
-    if (got.size() > frames[i].size()) {
-      EXPECT_GE(got[frames[i].size()].at - sent, std::chrono::milliseconds(kLatencyMs));
+    PtyPeer peer;
+    ASSERT_NO_FATAL_FAILURE(peer.Serve(SceneOf(c)));
+    PosixSerialPort port;
+    LinkFlags flags;
+    TimedClient client;
+    const OpenResult opened = port.Open(peer.path(), flags, client);
+    ASSERT_TRUE(opened.ok) << opened.reason;
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Bytes& frame = c.frames[i];
+      const size_t from = client.count();
+      const auto sent = SteadyClock::now();
+      port.SendFrame(frame.data(), frame.size());
+      client.WaitFor(from, expected[i].size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.latencyMs + 60));  // nothing more
+      const std::vector<TimedClient::Arrival> got = client.WaitFor(from, 0);
+      EXPECT_EQ(Values(got), expected[i]);
+      // The first reply byte comes after the frame's wire time and the latency.
+      const size_t echoed = c.echo ? frame.size() : 0;
+      if (got.size() > echoed) {
+        EXPECT_GE(got[echoed].at - sent, std::chrono::milliseconds(c.latencyMs) +
+                                             static_cast<int64_t>(frame.size() + 1) *
+                                                 std::chrono::microseconds(VirtualBus::kByteUs));
+      }
     }
+    port.Close();
   }
-  port.Close();
 }
 
 TEST(PtyServer, AReplyTakesItsWireTimeAtNineThousandSixHundredBaud) {
@@ -199,8 +230,14 @@ TEST(PtyServer, AReplyTakesItsWireTimeAtNineThousandSixHundredBaud) {
   port.SendFrame(read.data(), read.size());
   const std::vector<TimedClient::Arrival> got = client.WaitFor(0, 67);
   ASSERT_EQ(got.size(), 67u);
-  // The default latency of 2 ms, then 67 bytes of 11 bits each at 9600 baud.
-  EXPECT_GE(got.back().at - sent, 2ms + 67 * std::chrono::microseconds(VirtualBus::kByteUs));
+  // The frame's own bytes, the default latency of 2 ms, then the reply's bytes, each of 11 bits
+  // at 9600 baud: byte k of the reply is heard no earlier than the end of its wire time.
+  const auto byteTime = std::chrono::microseconds(VirtualBus::kByteUs);
+  for (size_t k = 0; k < got.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_GE(got[k].at - sent, 2ms + static_cast<int64_t>(read.size() + k + 1) * byteTime);
+  }
+  EXPECT_GE(got.back().at - sent, 77ms);
   auto model = MakeModel(4, 5);
   EXPECT_EQ(Values(got), model->Answer(read.data(), static_cast<int>(read.size())));
   port.Close();
