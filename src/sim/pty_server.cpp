@@ -66,9 +66,9 @@ bool PtyServer::Serve(int stopFd, std::string& error) {
     timespec timeout{};
     timespec* wait = nullptr;
     if (const std::optional<int64_t> next = scheduler_.NextEventUs()) {
-      const auto left = std::max(std::chrono::nanoseconds(0),
-                                 std::chrono::nanoseconds(clock_.When(*next) -
-                                                          std::chrono::steady_clock::now()));
+      const auto left =
+          std::max(std::chrono::nanoseconds(0),
+                   std::chrono::nanoseconds(clock_.When(*next) - std::chrono::steady_clock::now()));
       timeout.tv_sec = static_cast<time_t>(left.count() / 1000000000);
       timeout.tv_nsec = static_cast<long>(left.count() % 1000000000);
       wait = &timeout;

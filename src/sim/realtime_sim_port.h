@@ -35,7 +35,9 @@ class RealTimeBusClock {
                          .count();
   }
   // The real moment of bus time `busUs`.
-  TimePoint When(int64_t busUs) const { return start_ + std::chrono::microseconds(busUs - baseUs_); }
+  TimePoint When(int64_t busUs) const {
+    return start_ + std::chrono::microseconds(busUs - baseUs_);
+  }
 
  private:
   TimePoint start_;
