@@ -2,9 +2,11 @@
 
 #include <cerrno>
 
+#include "base/shown_text.h"
+
 namespace tvm {
 
-std::string QuoteName(std::string_view name) { return "«" + std::string(name) + "»"; }
+std::string QuoteName(std::string_view name) { return "«" + OneLineText(name) + "»"; }
 
 std::string ErrnoText(int error) {
   switch (error) {

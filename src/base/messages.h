@@ -7,7 +7,8 @@
 
 namespace tvm {
 
-// «NAME»: a file or device name exactly as given, in the quotes of the program's messages.
+// «NAME»: a file or device name as given, in the quotes of the program's messages; control
+// characters and bytes that are not UTF-8 are shown escaped (OneLineText).
 std::string QuoteName(std::string_view name);
 
 // What an errno value means for the user ("нет прав доступа", "нет места на диске", ...).

@@ -1,5 +1,6 @@
 #include "console/console_report.h"
 
+#include "base/shown_text.h"
 #include "engine/engine.h"
 #include "tree/device_tree.h"
 
@@ -69,7 +70,7 @@ std::string ConsoleText(const ConsoleParams& params) {
     const size_t first = c.text.find_first_not_of(' ');
     out += "  " + (first == std::string::npos ? c.text : c.text.substr(first)) + "\n";
     for (const ConsoleGroupRow& r : c.rows)
-      out += "    " + std::to_string(r.group) + "  " + r.name + "\n";
+      out += "    " + std::to_string(r.group) + "  " + OneLineText(r.name) + "\n";
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "gsm/gsm_report.h"
 
+#include "base/shown_text.h"
 #include "engine/engine.h"
 #include "engine/event_log.h"
 #include "gsm/device_text.h"
@@ -23,10 +24,11 @@ bool Await(const ReportContext& c, const std::function<bool()>& done) {
   return done();
 }
 
-// Line breaks of a text shown on one line.
+// A device's text shown on one line: its line breaks as " / ", any other control character
+// escaped (a text could otherwise move the cursor or retitle the terminal).
 std::string OneLine(std::string text) {
   for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " / ");
-  return text;
+  return OneLineText(text);
 }
 
 }  // namespace
@@ -80,12 +82,12 @@ std::string GsmText(const json& doc) {
   std::string out;
   auto line = [&](const std::string& text) { out += text + "\n"; };
   line("GSM модуль " + std::to_string(doc["address"].get<int>()));
-  line("Номер центра обработки SMS сообщений: " + doc["sms_center"].get<std::string>());
+  line("Номер центра обработки SMS сообщений: " + OneLine(doc["sms_center"].get<std::string>()));
   line("Интервал проверки статуса соединения: " +
        std::to_string(doc["check_interval"].get<int>()) + " секунд");
   line("Номера телефонов: " + std::to_string(doc["phone_book"].size()));
   for (const json& p : doc["phone_book"])
-    line("  " + std::to_string(p["index"].get<int>()) + " " + p["number"].get<std::string>());
+    line("  " + std::to_string(p["index"].get<int>()) + " " + OneLine(p["number"].get<std::string>()));
   line("Тексты SMS: " + std::to_string(doc["texts"].size()));
   for (const json& t : doc["texts"])
     line("  " + std::to_string(t["index"].get<int>()) + " [" + t["form"].get<std::string>() +
@@ -98,13 +100,13 @@ std::string GsmText(const json& doc) {
       head += ", " + t["purpose_text"].get<std::string>();
     line(head);
     for (const json& p : t["pairs"])
-      line("    " + p["phone"].get<std::string>() + " -> " +
+      line("    " + OneLine(p["phone"].get<std::string>()) + " -> " +
            OneLine(p["text"].get<std::string>()));
   }
   const json& white = doc["white_list"];
   line(std::string("\"Белый\" список: ") +
        (white["enabled"].get<bool>() ? "фильтрация включена" : "фильтрация выключена"));
-  for (const json& n : white["numbers"]) line("  " + n.get<std::string>());
+  for (const json& n : white["numbers"]) line("  " + OneLine(n.get<std::string>()));
   return out;
 }
 

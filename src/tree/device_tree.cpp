@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "base/shown_text.h"
 #include "tree/tree_icons.h"
 #include "tree/tree_names.h"
 
@@ -171,7 +172,7 @@ std::string DeviceTreeModel::DumpTree() const {
 
 void DeviceTreeModel::Dump(const TreeItem& item, int depth, std::string& out) const {
   out.append(static_cast<size_t>(depth) * 2, ' ');
-  out += item.text;
+  out += OneLineText(item.text);  // a console's group names come from the device
   out += " [";
   out += std::to_string(item.image);
   out += "]\n";

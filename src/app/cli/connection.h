@@ -16,6 +16,7 @@
 #include "app/cli/options.h"
 #include "app/cli/stop_signals.h"
 #include "base/messages.h"
+#include "base/shown_text.h"
 #include "link/bus_recording.h"
 
 namespace tvm::cli {
@@ -25,12 +26,17 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int64_t kCloseLimitMs = 10000;
 
-inline void Fail(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+// A message on standard error; what it quotes from outside (a name, a device's text) cannot
+// reach the terminal as control characters or broken UTF-8.
+inline void Fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", TerminalText(message).c_str());
+}
 
-// A command's result on standard output; a result that could not be written whole (a full disk,
-// a closed pipe) is a failure.
+// A command's result on standard output, with any control character that is not a line break
+// or a tab shown escaped; a result that could not be written whole (a full disk, a closed pipe)
+// is a failure.
 inline bool PrintResult(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
+  std::fputs(TerminalText(text).c_str(), stdout);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
   Fail("Не могу вывести результат: " + ErrnoText(errno));
   return false;

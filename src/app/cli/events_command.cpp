@@ -9,6 +9,7 @@
 #include "app/cli/connection.h"
 #include "app/cli/usage.h"
 #include "base/messages.h"
+#include "base/shown_text.h"
 
 namespace tvm::cli {
 
@@ -46,9 +47,9 @@ class EventPrinter final : public EventSink {
                       const std::optional<std::string>& line) override {
     if (failed_ || (address_ >= 0 && address != address_)) return;
     if (json_) {
-      Print(EventJson(address, record, line, clock_.LocalNow()));
+      Print(TerminalText(EventJson(address, record, line, clock_.LocalNow())));
     } else if (line) {
-      Print(*line);  // a code without a text adds no line, as in the viewer
+      Print(OneLineText(*line));  // a code without a text adds no line, as in the viewer
     }
   }
 

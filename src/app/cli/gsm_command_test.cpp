@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -75,6 +76,32 @@ TEST(HeadlessShowGsm, TheDemoModuleWithTheKeysOfItsJson) {
             "Номер центра обработки SMS сообщений: +79161234567\n"
             "Интервал проверки статуса соединения: 0 секунд\n");
   EXPECT_EQ(RunCli("show gsm --demo --address 5").status, 1);
+}
+
+// What the module stores reaches the terminal with its control characters escaped: an escape
+// sequence in the SMS centre, a phone number or an SMS text cannot clear the screen or retitle
+// the terminal. The JSON carries the same texts, as JSON escapes them.
+TEST(HeadlessShowGsm, ControlCharactersOfTheModulesTextsAreShownEscaped) {
+  const std::string scene = ::testing::TempDir() + "gsm_control_characters.json";
+  std::ofstream(scene) << R"({"devices": [{"type": "GSM", "address": 12, "status": 0, "memory": {
+      "param": {"0": "2B 37 1B 5B 32 4A 00 00 00 00 00 00 00 00",
+                "14": "2B 37 39 30 1B 5D 30 3B 07 00 00 00 00 00"},
+      "ext": {"420": "00 00 1B 5B 32 4A 41 00 00"}}}]})";
+  const CliRun text = RunCli("show gsm --sim " + scene + " --address 12");
+  ASSERT_EQ(text.status, 0) << text.out;
+  EXPECT_EQ(text.out.find('\x1B'), std::string::npos);
+  EXPECT_EQ(text.out.find('\x07'), std::string::npos);
+  EXPECT_NE(text.out.find("Номер центра обработки SMS сообщений: +7\\u001B[2J\n"), std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("  0 +790\\u001B]0;\\u0007\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  1 [latin] \\u001B[2JA\n"), std::string::npos) << text.out;
+  const CliRun json = RunCli("show gsm --sim " + scene + " --address 12 --json");
+  ASSERT_EQ(json.status, 0) << json.out;
+  const nlohmann::json r = nlohmann::json::parse(json.out);
+  EXPECT_EQ(r["sms_center"], "+7\x1B[2J");
+  EXPECT_EQ(r["phone_book"][0]["number"], "+790\x1B]0;\x07");
+  EXPECT_EQ(r["texts"][0]["text"], "\x1B[2JA");
+  std::remove(scene.c_str());
 }
 
 }  // namespace

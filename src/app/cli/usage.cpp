@@ -5,6 +5,9 @@
 #include <sstream>
 #include <vector>
 
+#include "app/cli/options.h"
+#include "base/messages.h"
+
 #ifndef TM_VERSION
 #error "TM_VERSION (the project version) must be defined by the build"
 #endif
@@ -169,7 +172,7 @@ bool WindowOptionsValid(int argc, char** argv) {
     const std::string_view arg = argv[i];
     const OptionSpec* option = FindOption(arg);
     if (option == nullptr || std::find(allowed.begin(), allowed.end(), arg) == allowed.end()) {
-      UsageError("", "Неизвестный ключ «" + std::string(arg) + "»");
+      UsageError("", "Неизвестный ключ " + QuoteName(arg));
       return false;
     }
     if (!option->value.empty() && ++i >= argc) {
