@@ -8,10 +8,10 @@
 #include <array>
 #include <cerrno>
 #include <filesystem>
-#include <random>
 #include <system_error>
 #include <utility>
 
+#include "base/file_io.h"
 #include "base/messages.h"
 #include "engine/engine.h"
 
@@ -28,7 +28,6 @@ constexpr std::string_view kCannotWrite = "Не могу записать фай
 constexpr std::string_view kCannotRead = "Не могу прочитать файл";
 constexpr std::string_view kPortClosedOnLoad =
     "Порт закрыт до конца записи: память могла быть записана частично";
-constexpr int kNotRegular = -1;  // a cause of our own: the name is a device or a pipe
 
 constexpr int kTypeByte = 254;
 constexpr int kGsmAddressByte = 61;
@@ -114,58 +113,7 @@ int32_t EndOf(const Transfer& t, ConstImageSpan image) {
 
 // "Не могу записать файл «NAME»: cause" (or "прочитать").
 std::string FileMessage(std::string_view what, const std::string& name, int error) {
-  const std::string cause = error == kNotRegular ? "это не обычный файл" : ErrnoText(error);
-  return std::string(what) + " " + QuoteName(name) + ": " + cause;
-}
-
-// The file a save replaces: `name` with its symbolic links followed (a link to a file not yet
-// there names that file). Empty, with `error` set, when the links cannot be followed.
-std::string FollowLinks(const std::string& name, int& error) {
-  std::filesystem::path path(name);
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path.string();
-    std::error_code ec;
-    const std::filesystem::path link = std::filesystem::read_symlink(path, ec);
-    if (ec) {
-      error = ec.value();
-      return {};
-    }
-    path = link.is_absolute() ? link : path.parent_path() / link;
-  }
-  error = ELOOP;
-  return {};
-}
-
-// Creates a new, empty file beside `target` under a name no other file has (left-overs of
-// earlier runs included) and opens it; returns its name, or empty with `error` set.
-std::string CreateTempFile(const std::string& target, int& fd, int& error) {
-  static constexpr std::string_view kLetters =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  const std::filesystem::path path(target);
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix += kLetters[random() % kLetters.size()];
-    const std::filesystem::path candidate =
-        path.parent_path() / ("." + path.filename().string() + "." + suffix + ".tmp");
-    // Created exclusively: never an existing file, never through a link.
-    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return candidate.string();
-    if (errno != EEXIST) break;
-  }
-  error = errno;
-  return {};
-}
-
-// Makes a rename in `file`'s folder durable; a folder that cannot be synced loses nothing.
-void SyncFolderOf(const std::string& file) {
-  std::filesystem::path folder = std::filesystem::path(file).parent_path();
-  if (folder.empty()) folder = ".";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  return std::string(what) + " " + QuoteName(name) + ": " + FileErrorText(error);
 }
 
 void RemoveFile(const std::string& name) {
@@ -271,7 +219,7 @@ FlowStart MemoryImageFlow::Load(FlowUi& ui, uint8_t address) {
     return FlowStart::kFailed;
   }
   if (read == HexReadResult::kNotAFile || read == HexReadResult::kUnreadable) {
-    ui.ShowError(FileMessage(kCannotRead, *name, error == EINVAL ? kNotRegular : error));
+    ui.ShowError(FileMessage(kCannotRead, *name, error == EINVAL ? kNotRegularFile : error));
     return FlowStart::kFailed;
   }
   if (read == HexReadResult::kFailed) {
@@ -330,39 +278,32 @@ FlowStart MemoryImageFlow::Save(FlowUi& ui, uint8_t address) {
   const DeviceProfile& p = ProfileOf(device_);
   const std::optional<std::string> name = ui.AskFileName(true);
   if (!name || name->empty()) return FlowStart::kDeclined;
-  int error = 0;
-  const std::string target = FollowLinks(*name, error);
-  if (target.empty()) {
-    ui.ShowError(FileMessage(kCannotWrite, *name, error));
-    return FlowStart::kFailed;
-  }
-  struct stat info {};
-  const bool exists = ::stat(target.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) {
+  const FileTarget target = ResolveTarget(*name);
+  if (target.error != 0) {
     // A folder, a device or a pipe is never replaced by a file.
-    ui.ShowError(FileMessage(kCannotWrite, *name, S_ISDIR(info.st_mode) ? EISDIR : kNotRegular));
+    ui.ShowError(FileMessage(kCannotWrite, *name, target.error));
     return FlowStart::kFailed;
   }
-  if (exists && !ui.AskYesNo(kFileExists, "", MessageIcon::kQuestion)) return FlowStart::kDeclined;
+  if (target.exists && !ui.AskYesNo(kFileExists, "", MessageIcon::kQuestion))
+    return FlowStart::kDeclined;
 
   // The records go into a new file beside the target, which replaces it only once every read is
   // answered. An existing file that cannot be written is refused as before.
-  if (exists) {
-    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (probe < 0) {
-      ui.ShowError(FileMessage(kCannotWrite, *name, errno));
+  if (target.exists) {
+    if (const int error = ProbeWritable(target.path); error != 0) {
+      ui.ShowError(FileMessage(kCannotWrite, *name, error));
       return FlowStart::kFailed;
     }
-    ::close(probe);
   }
   int tempFd = -1;
-  const std::string tempName = CreateTempFile(target, tempFd, error);
+  int error = 0;
+  const std::string tempName = CreateFileBeside(target.path, 0666, tempFd, error);
   if (tempName.empty()) {
     ui.ShowError(FileMessage(kCannotWrite, *name, error));
     return FlowStart::kFailed;
   }
 
-  SaveRun run{&ui, address, *name, target, tempName, tempFd, {}};
+  SaveRun run{&ui, address, *name, target.path, tempName, tempFd, {}};
   uint8_t* image = engine_.session().images.imageBuffer->data();
   for (int i = 0; i < p.readCount; ++i) {
     const Transfer& t = p.reads[i];
@@ -414,19 +355,7 @@ void MemoryImageFlow::OnSaveStep(uint8_t address) {
 
 // Writes the whole text into the temporary file, onto the disk, and closes it.
 int MemoryImageFlow::WriteTempFile(const std::string& text) {
-  int error = 0;
-  size_t done = 0;
-  while (error == 0 && done < text.size()) {
-    const ssize_t n = ::write(save_->tempFd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      error = n < 0 ? errno : EIO;
-    else
-      done += static_cast<size_t>(n);
-  }
-  if (error == 0 && ::fsync(save_->tempFd) != 0 && errno != EINVAL) error = errno;
-  if (::close(std::exchange(save_->tempFd, -1)) != 0 && error == 0) error = errno;
-  return error;
+  return WriteAndClose(std::exchange(save_->tempFd, -1), text);
 }
 
 void MemoryImageFlow::FinishSave(SaveOutcome outcome, std::string_view message) {

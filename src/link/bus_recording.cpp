@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/file_io.h"
 #include "base/messages.h"
 
 namespace tvm {
@@ -10,11 +11,11 @@ namespace tvm {
 namespace {
 
 std::string TraceError(const std::string& path, int error) {
-  return "Не могу записать трассу " + QuoteName(path) + ": " + ErrnoText(error);
+  return "Не могу записать трассу " + QuoteName(path) + ": " + FileErrorText(error);
 }
 
 std::string CaptureError(const std::string& path, int error) {
-  return "Не могу записать захват обмена " + QuoteName(path) + ": " + ErrnoText(error);
+  return "Не могу записать захват обмена " + QuoteName(path) + ": " + FileErrorText(error);
 }
 
 }  // namespace
@@ -28,9 +29,11 @@ bool BusRecording::Open(const std::string& tracePath, const std::string& capture
                         std::string& error) {
   if (!tracePath.empty()) {
     tracePath_ = tracePath;
-    traceFile_ = std::fopen(tracePath.c_str(), "w");
+    // A pipe is refused at once: nobody may ever read it, and the command would wait for ever.
+    int cause = 0;
+    traceFile_ = OpenOutputFile(tracePath, "w", cause);
     if (traceFile_ == nullptr) {
-      error = TraceError(tracePath, errno);
+      error = TraceError(tracePath, cause);
       return false;
     }
     trace_ = std::make_unique<FrameTrace>(traceFile_);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include "base/file_io.h"
+
 namespace tvm {
 
 namespace {
@@ -72,9 +74,9 @@ PcapngCapture::PcapngCapture(std::FILE* out, WallClock wall) : out_(out), wall_(
 }
 
 std::unique_ptr<PcapngCapture> PcapngCapture::Create(const std::string& path, WallClock wall) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  int cause = 0;
+  std::FILE* file = OpenOutputFile(path, "wb", cause);
   if (file == nullptr) {
-    const int cause = errno;
     auto failed = std::make_unique<PcapngCapture>(nullptr, std::move(wall));
     failed->ok_ = false;
     failed->error_ = cause;

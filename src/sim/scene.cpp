@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/file_io.h"
 #include "base/messages.h"
 #include "sim/models/z90_model.h"
 
@@ -403,31 +404,13 @@ SceneResult ParseScene(std::string_view text) {
 }
 
 SceneResult LoadScene(const std::string& path) {
-  const auto refused = [&](const std::string& cause) {
-    return SceneResult{std::nullopt, "Не могу прочитать сцену " + QuoteName(path) + ": " + cause};
-  };
-  // Non-blocking, so that a pipe given as the scene does not hang the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return refused(ErrnoText(errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return refused(S_ISDIR(info.st_mode) ? ErrnoText(EISDIR) : "это не обычный файл");
-  }
-  std::string text;
-  std::array<char, 65536> chunk;
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return refused(ErrnoText(error));
-    }
-    if (n == 0) break;
-    text.append(chunk.data(), static_cast<size_t>(n));
-  }
-  ::close(fd);
+  // Opened without waiting (a pipe given as the scene does not hang the open) and read up to a
+  // limit far above any bus's scene, so that an endless file cannot exhaust the memory.
+  const WholeFile file = ReadRegularFile(path, kSceneMaxBytes);
+  if (file.error != 0)
+    return SceneResult{std::nullopt, "Не могу прочитать сцену " + QuoteName(path) + ": " +
+                                         FileErrorText(file.error)};
+  const std::string& text = file.bytes;
   SceneResult result = ParseScene(text);
   if (!result) result.error = QuoteName(path) + ": " + result.error;
   return result;

@@ -60,7 +60,10 @@ struct SceneResult {
 };
 
 SceneResult ParseScene(std::string_view text);
-// Reads and parses a scene file; a file that cannot be read is an error naming the path.
+// The longest scene file read: many times the memory of a full bus written out as hex text.
+inline constexpr size_t kSceneMaxBytes = 64u << 20;
+// Reads and parses a scene file; a file that cannot be read (a pipe, a folder, one longer than
+// kSceneMaxBytes) is an error naming the path.
 SceneResult LoadScene(const std::string& path);
 
 // Creates the scene's device models on `bus` and sets its conditions; the activity of the

@@ -1,0 +1,164 @@
+#include "base/file_io.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tvm {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileIo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) / ("tm_file_io_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string At(const std::string& name) const { return (dir / name).string(); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static mode_t Mode(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+  }
+  // The names in the folder: nothing may be left beside the files.
+  size_t Entries() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
+  }
+
+  fs::path dir;
+};
+
+TEST_F(FileIo, ReadingTakesRegularFilesUpToTheirLimitAndNeverWaits) {
+  Write(At("keys.txt"), "12345");
+  EXPECT_EQ(ReadRegularFile(At("keys.txt"), 5).bytes, "12345");
+  EXPECT_EQ(ReadRegularFile(At("keys.txt"), 4).error, EFBIG);
+  EXPECT_EQ(ReadRegularFile(At("missing.txt"), 10).error, ENOENT);
+  EXPECT_EQ(ReadRegularFile(dir.string(), 10).error, EISDIR);
+  ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(ReadRegularFile(At("fifo"), 10).error, kNotRegularFile);  // no writer: no wait
+  EXPECT_EQ(ReadRegularFile("/dev/zero", 10).error, kNotRegularFile);
+  fs::create_symlink("loop2", At("loop1"));
+  fs::create_symlink("loop1", At("loop2"));
+  EXPECT_EQ(ReadRegularFile(At("loop1"), 10).error, ELOOP);
+  // A file whose size says nothing (as those of /proc) is cut off by the reading itself.
+  EXPECT_EQ(ReadRegularFile("/proc/self/status", 10).error, EFBIG);
+  EXPECT_EQ(FileErrorText(kNotRegularFile), "это не обычный файл");
+}
+
+TEST_F(FileIo, ANewFileGetsItsModeWhateverTheUmaskAndAReplacedOneKeepsItsOwn) {
+  // A umask that would take the owner's write permission away takes no part either.
+  const mode_t umaskWas = ::umask(0277);
+  EXPECT_EQ(ReplaceFileContents(At("new.txt"), "new", 0600), 0);
+  ::umask(umaskWas);
+  EXPECT_EQ(Read(At("new.txt")), "new");
+  EXPECT_EQ(Mode(At("new.txt")), 0600u);
+  Write(At("old.txt"), "old");
+  ::chmod(At("old.txt").c_str(), 0640);
+  EXPECT_EQ(ReplaceFileContents(At("old.txt"), "replaced", 0600), 0);
+  EXPECT_EQ(Read(At("old.txt")), "replaced");
+  EXPECT_EQ(Mode(At("old.txt")), 0640u);
+  EXPECT_EQ(Entries(), 2u);
+}
+
+TEST_F(FileIo, ALinkIsWrittenThroughAndStaysALink) {
+  fs::create_directories(dir / "real");
+  Write(At("real/keys.txt"), "old");
+  fs::create_symlink("real/keys.txt", At("link.txt"));
+  EXPECT_EQ(ReplaceFileContents(At("link.txt"), "new", 0600), 0);
+  EXPECT_TRUE(fs::is_symlink(At("link.txt")));
+  EXPECT_EQ(Read(At("real/keys.txt")), "new");
+  // A link to no file yet names the file it creates.
+  fs::create_symlink("real/later.txt", At("dangling.txt"));
+  EXPECT_EQ(ReplaceFileContents(At("dangling.txt"), "later", 0600), 0);
+  EXPECT_TRUE(fs::is_symlink(At("dangling.txt")));
+  EXPECT_EQ(Read(At("real/later.txt")), "later");
+  EXPECT_EQ(Mode(At("real/later.txt")), 0600u);
+  // A loop is refused and changes nothing.
+  fs::create_symlink("loop2", At("loop1"));
+  fs::create_symlink("loop1", At("loop2"));
+  EXPECT_EQ(ReplaceFileContents(At("loop1"), "x", 0600), ELOOP);
+  EXPECT_TRUE(fs::is_symlink(At("loop1")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), {}), 2);
+}
+
+TEST_F(FileIo, WhatIsNoFileIsNeverReplaced) {
+  ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(ReplaceFileContents(At("fifo"), "x", 0600), kNotRegularFile);
+  EXPECT_EQ(ResolveTarget(At("fifo")).error, kNotRegularFile);
+  fs::create_directories(dir / "folder");
+  EXPECT_EQ(ReplaceFileContents(At("folder"), "x", 0600), EISDIR);
+  EXPECT_EQ(ReplaceFileContents(At("folder") + "/", "x", 0600), EISDIR);
+  EXPECT_EQ(ReplaceFileContents(At("none/keys.txt"), "x", 0600), ENOENT);
+  EXPECT_EQ(ReplaceFileContents("/dev/null", "x", 0600), kNotRegularFile);
+  EXPECT_TRUE(fs::is_fifo(At("fifo")));
+  EXPECT_TRUE(fs::is_empty(dir / "folder"));
+  EXPECT_EQ(Entries(), 2u);
+}
+
+// The temporary file beside a name of 250 bytes still fits the longest name a folder takes.
+TEST_F(FileIo, ANameOfTwoHundredFiftyBytesCanBeWritten) {
+  const std::string name = At(std::string(240, 'k') + "Ключ.txt");  // 240 + 8 + 4 bytes: 252
+  ASSERT_EQ(fs::path(name).filename().string().size(), 252u);
+  EXPECT_EQ(ReplaceFileContents(name, "keys", 0600), 0);
+  EXPECT_EQ(Read(name), "keys");
+  EXPECT_EQ(ReplaceFileContents(name, "again", 0600), 0);
+  EXPECT_EQ(Read(name), "again");
+  EXPECT_EQ(Entries(), 1u);
+  int fd = -1;
+  int error = 0;
+  const std::string temp = CreateFileBeside(name, 0600, fd, error);
+  ASSERT_FALSE(temp.empty()) << error;
+  ::close(fd);
+  EXPECT_LE(fs::path(temp).filename().string().size(), 255u);
+  fs::remove(temp);
+}
+
+TEST_F(FileIo, AnOutputIsAFileADeviceOrAPipeBeingReadAndAnUnreadPipeIsRefusedAtOnce) {
+  int error = 0;
+  Write(At("trace.txt"), "an older trace");
+  std::FILE* file = OpenOutputFile(At("trace.txt"), "w", error);
+  ASSERT_NE(file, nullptr) << error;
+  std::fputs("new", file);
+  std::fclose(file);
+  EXPECT_EQ(Read(At("trace.txt")), "new");
+  file = OpenOutputFile("/dev/null", "w", error);
+  ASSERT_NE(file, nullptr) << error;
+  std::fclose(file);
+  ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(OpenOutputFile(At("fifo"), "w", error), nullptr);  // no reader: no wait
+  EXPECT_EQ(error, kPipeWithoutReader);
+  EXPECT_EQ(FileErrorText(error), "это канал, который никто не читает");
+  // With a reader, a pipe takes the output as it comes.
+  const int reader = ::open(At("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  file = OpenOutputFile(At("fifo"), "w", error);
+  ASSERT_NE(file, nullptr) << error;
+  std::fputs("line\n", file);
+  std::fclose(file);
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 5);
+  ::close(reader);
+  EXPECT_EQ(OpenOutputFile(dir.string(), "w", error), nullptr);
+  EXPECT_EQ(error, EISDIR);
+}
+
+}  // namespace
+}  // namespace tvm
