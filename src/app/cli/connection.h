@@ -38,7 +38,8 @@ inline void Fail(const std::string& message) {
 inline bool PrintResult(const std::string& text) {
   std::fputs(TerminalText(text).c_str(), stdout);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  Fail("Не могу вывести результат: " + ErrnoText(errno));
+  // An output cut short by a stop signal is reported as the signal's end of the command.
+  if (StopSignal() == 0) Fail("Не могу вывести результат: " + ErrnoText(errno));
   return false;
 }
 

@@ -144,7 +144,8 @@ int Events(const Options& o) {
     }
   }
   if (printer.failed()) {
-    Fail("Не могу вывести результат: " + ErrnoText(printer.error()));
+    // An output cut short by a stop signal ends as the signal ends any command.
+    if (StopSignal() == 0) Fail("Не могу вывести результат: " + ErrnoText(printer.error()));
     return c.End(false);
   }
   if (!c.app().PortOpen()) {
