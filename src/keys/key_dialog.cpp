@@ -1,10 +1,9 @@
 #include "keys/key_dialog.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
+#include <cerrno>
+
+#include "base/file_io.h"
 
 namespace tvm {
 
@@ -14,57 +13,23 @@ using namespace keys_ui;
 
 constexpr int kPassMax = 255;
 
+// Why a file read for loading is no key file to load, or nothing.
+std::string Refusal(const WholeFile& file, const std::string& name) {
+  if (file.error == ENOENT) return std::string(kKeyFileMissing);
+  if (file.error == EFBIG || (file.error == 0 && KeyFileTooLong(file.bytes)))
+    return std::string(kKeyFileTooLong);
+  if (file.error != 0) return KeyFileReadError(name, file.error);
+  return {};
+}
+
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Files
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::nullopt;
-  std::string text;
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) return std::nullopt;
-  return text;
-}
-
-bool FileExists(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  return true;
-}
-
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  if (target.filename().empty()) return false;
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  std::FILE* f = ::fdopen(fd, "wb");
-  if (f == nullptr) {
-    ::close(fd);
-    std::remove(temp.c_str());
-    return false;
+std::string KeyFileRefusal(bool save, const std::string& name) {
+  if (save) {
+    const FileTarget target = ResolveTarget(name);
+    return target.error != 0 ? KeyFileWriteError(name, target.error) : std::string();
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  std::error_code ec;
-  if (written && closed) {
-    // The new file keeps the permissions of the one it replaces, or the usual ones.
-    fs::perms perms = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                      fs::perms::others_read;
-    if (fs::exists(target, ec)) perms = fs::status(target, ec).permissions();
-    fs::permissions(temp, perms, ec);
-    fs::rename(temp, target, ec);
-    if (!ec) return true;
-  }
-  std::remove(temp.c_str());
-  return false;
+  return Refusal(ReadRegularFile(name, kKeyFileMaxBytes), name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -315,26 +280,38 @@ void KeyDialogModel::SaveFile() {
   if (!IsEnabled(kSaveFile)) return;
   const std::optional<std::string> name = ui_.AskFileName(true);
   if (!name || name->empty()) return;
-  if (FileExists(*name) && !ui_.AskYesNo(kKeyFileExists, "", KeyMessageIcon::kQuestion)) return;
+  // A folder, a device or a pipe is refused before the question; a link is written through.
+  const FileTarget target = ResolveTarget(*name);
+  if (target.error != 0) {
+    ui_.ShowError(KeyFileRefusal(true, *name));
+    return;
+  }
+  if (target.exists && !ui_.AskYesNo(kKeyFileExists, "", KeyMessageIcon::kQuestion)) return;
   // The list is put in order too; the selected key stays selected.
   const uint32_t selectedKey = selected_ >= 0 ? rows_[static_cast<size_t>(selected_)].sortValue : 0;
   SortKeyRows(rows_);
   if (selected_ >= 0) selected_ = FindKeyRow(rows_, selectedKey);
   ui_.Refresh();
   const std::optional<std::string> bytes = KeyFileBytes(rows_);
-  if (!bytes || !ReplaceFile(*name, *bytes)) ui_.ShowError(kKeyFileCannotWrite);
+  if (!bytes) {
+    ui_.ShowError(kKeyFileCannotWrite);
+    return;
+  }
+  // The file holds the codes that open the doors: a new one is for its owner only.
+  if (const int error = ReplaceFileContents(*name, *bytes, kKeyFileMode); error != 0)
+    ui_.ShowError(KeyFileWriteError(*name, error));
 }
 
 void KeyDialogModel::LoadFile() {
   if (!IsEnabled(kLoadFile)) return;
   const std::optional<std::string> name = ui_.AskFileName(false);
   if (!name || name->empty()) return;
-  const std::optional<std::string> bytes = ReadWholeFile(*name);
-  if (!bytes) {
-    ui_.ShowError(kKeyFileMissing);
+  const WholeFile file = ReadRegularFile(*name, kKeyFileMaxBytes);
+  if (const std::string refused = Refusal(file, *name); !refused.empty()) {
+    ui_.ShowError(refused);
     return;
   }
-  const KeyFileLoad load = LoadKeyFile(*bytes, rows_, [this](const std::string& keyText) {
+  const KeyFileLoad load = LoadKeyFile(file.bytes, rows_, [this](const std::string& keyText) {
     return ui_.AskYesNo(KeyReplaceQuestion(keyText), kKeyReplaceCaption, KeyMessageIcon::kWarning);
   });
   // The count shows the rows, also after a bad line (the rows before it stay).

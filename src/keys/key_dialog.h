@@ -145,11 +145,9 @@ class KeyDialogModel final : public KeyTableListener {
   int passLimit_ = 1;
 };
 
-// Whole files, for the key files.
-std::optional<std::string> ReadWholeFile(const std::string& path);
-// Writes `bytes` into a new file beside `path` and moves it over `path`; false on any failure
-// (an existing file then stays as it was).
-bool ReplaceFile(const std::string& path, const std::string& bytes);
-bool FileExists(const std::string& path);
+// The message "Сохранить ключи" (`save`) or "Загрузить ключи" would show for the file `name`
+// itself, whatever the keys: a folder, a device, a pipe, a link loop, a file that is missing, too
+// long or cannot be read. Empty when the file can be used.
+std::string KeyFileRefusal(bool save, const std::string& name);
 
 }  // namespace tvm

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
+#include "base/file_io.h"
+#include "base/messages.h"
 #include "base/windows1251.h"
+#include "engine/memory_map.h"
 
 namespace tvm {
 
 namespace {
 
 constexpr int kFields = kKeyColumnCount;
+static_assert(kKeyFileMaxKeys ==
+              static_cast<size_t>((kImageBufferSize - z90::kKeyTableStart) / z90::kKeyRecordSize));
 
 bool LevelTextKnown(std::string_view text) {
   return AccessLevelIndex(text) >= 0 || text == kNewKeyText || text == kNoLevelText;
@@ -80,6 +86,14 @@ std::string KeyReplaceQuestion(std::string_view keyText) {
   return text;
 }
 
+std::string KeyFileReadError(const std::string& name, int error) {
+  return "Не могу прочитать файл " + QuoteName(name) + ": " + FileErrorText(error);
+}
+
+std::string KeyFileWriteError(const std::string& name, int error) {
+  return std::string(kKeyFileCannotWrite) + " " + QuoteName(name) + ": " + FileErrorText(error);
+}
+
 std::optional<std::string> KeyFileBytes(const std::vector<KeyRow>& rows) {
   std::string out;
   for (const KeyRow& row : rows) {
@@ -113,6 +127,10 @@ KeyFileLoad LoadKeyFile(std::string_view bytes, std::vector<KeyRow>& rows,
     load.error = KeyFileError::kNoKeys;
     return load;
   }
+  // The row of each key, for a lookup per line that does not grow with the list.
+  std::unordered_map<uint32_t, int> rowOf;
+  rowOf.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) rowOf.emplace(rows[i].sortValue, static_cast<int>(i));
   size_t at = 0;
   while (at < bytes.size()) {
     ++load.line;
@@ -129,7 +147,8 @@ KeyFileLoad LoadKeyFile(std::string_view bytes, std::vector<KeyRow>& rows,
       return load;
     }
     const uint32_t sortValue = ByteReversed(parsed.displayValue);
-    int row = FindKeyRow(rows, sortValue);
+    const auto known = rowOf.find(sortValue);
+    int row = known == rowOf.end() ? -1 : known->second;
     if (row < 0) {
       KeyRow added;
       added.sortValue = sortValue;
@@ -137,6 +156,7 @@ KeyFileLoad LoadKeyFile(std::string_view bytes, std::vector<KeyRow>& rows,
       added.columns[kColumnKey] = KeyCodeText(parsed.displayValue);
       rows.push_back(std::move(added));
       row = static_cast<int>(rows.size()) - 1;
+      rowOf.emplace(sortValue, row);
       ++load.appended;
     } else if (replace && replace(parsed.keyText)) {
       KeyRow& existing = rows[static_cast<size_t>(row)];
@@ -151,6 +171,16 @@ KeyFileLoad LoadKeyFile(std::string_view bytes, std::vector<KeyRow>& rows,
     load.lastRow = row;
   }
   return load;
+}
+
+bool KeyFileTooLong(std::string_view bytes) {
+  size_t lines = 0;
+  for (size_t at = 0; at < bytes.size(); ++lines) {
+    if (lines == kKeyFileMaxKeys) return true;
+    const size_t end = bytes.find('\n', at);
+    at = end == std::string_view::npos ? bytes.size() : end + 1;
+  }
+  return false;
 }
 
 void SortKeyRows(std::vector<KeyRow>& rows) {

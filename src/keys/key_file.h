@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/memory_images.h"
 #include "keys/key_record.h"
 
 namespace tvm {
@@ -25,6 +26,21 @@ std::string KeyReplaceQuestion(std::string_view keyText);
 
 // The longest line a key file may have, without its line end.
 inline constexpr size_t kKeyFileMaxLine = 159;
+
+// The most keys any controller's table holds: its 12-byte records from address 3070 up to the
+// end of the largest memory the program reads. A key file with more lines is no key file, and one
+// longer than that many lines of the longest length is refused before it is read whole.
+inline constexpr size_t kKeyFileMaxKeys = (kImageBufferSize - 3070) / 12;
+inline constexpr size_t kKeyFileMaxBytes = kKeyFileMaxKeys * (kKeyFileMaxLine + 2);
+static_assert(kKeyFileMaxKeys == 21589, "the number in kKeyFileTooLong");
+inline constexpr std::string_view kKeyFileTooLong =
+    "Файл длиннее любой таблицы ключей: в контроллере помещается не больше 21589 ключей";
+// A new key file is for its owner only (0600): it holds the codes that open the doors. A file
+// that is replaced keeps its permissions.
+inline constexpr unsigned kKeyFileMode = 0600;
+// "Не могу прочитать файл «NAME»: cause" and "Не могу записать файл «NAME»: cause".
+std::string KeyFileReadError(const std::string& name, int error);
+std::string KeyFileWriteError(const std::string& name, int error);
 
 // The whole file for `rows` in their order; nothing when a text holds a character the code
 // page does not have (the rows of the key list never do).
@@ -56,6 +72,9 @@ struct KeyFileLoad {
 // text) says yes; a new key is appended with its KeyCodeText.
 KeyFileLoad LoadKeyFile(std::string_view bytes, std::vector<KeyRow>& rows,
                         const std::function<bool(const std::string& keyText)>& replace);
+
+// Whether `bytes` has more lines than kKeyFileMaxKeys (counted as LoadKeyFile counts them).
+bool KeyFileTooLong(std::string_view bytes);
 
 // Sorts rows by their sort value, ascending and unsigned; rows of equal value keep their order.
 void SortKeyRows(std::vector<KeyRow>& rows);

@@ -51,6 +51,11 @@ int Keys(const Options& o) {
     return UsageError(o.command, "Команде keys нужны export или import, --address АДРЕС, ФАЙЛ и "
                                  "--demo, --sim или --port");
   const bool exporting = o.positional[0] == "export";
+  // A name that can be no key file fails before the bus is searched.
+  if (const std::string refused = KeyFileRefusal(exporting, o.positional[1]); !refused.empty()) {
+    Fail(refused);
+    return kExitFailure;
+  }
   const uint8_t address = static_cast<uint8_t>(o.address);
   Connection c;
   if (!c.Setup(o)) return kExitFailure;

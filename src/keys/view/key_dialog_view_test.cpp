@@ -306,7 +306,8 @@ TEST_F(KeyDialogView, KeyFilesThroughTheHost) {
   const fs::path folder = fs::path(file).parent_path() / ("tm_keyview_missing_" + std::to_string(getpid()));
   host.ChooseFile(QString::fromStdString((folder / "keys.txt").string()));
   C<QPushButton>(dialog.get(), kSaveFile)->click();
-  EXPECT_EQ(host.boxes().back().text, QStringLiteral("Не могу записать файл"));
+  EXPECT_TRUE(host.boxes().back().text.startsWith(QStringLiteral("Не могу записать файл «")))
+      << host.boxes().back().text.toStdString();
   EXPECT_FALSE(fs::exists(folder));
 }
 
