@@ -76,6 +76,8 @@ int MemoryImage(const Options& o, bool save) {
                       "Команде " + o.command +
                           " нужны ключ --address, ФАЙЛ и один из ключей --demo, --sim, --port");
   }
+  if (o.positional[0].empty())
+    return UsageError(o.command, "Команде " + o.command + " нужно имя ФАЙЛА, а не пустая строка");
   const uint8_t address = static_cast<uint8_t>(o.address);
   Connection c;
   if (!c.Setup(o)) return kExitFailure;

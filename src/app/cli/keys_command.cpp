@@ -50,6 +50,8 @@ int Keys(const Options& o) {
       o.bus == BusKind::kNone || o.address < 0)
     return UsageError(o.command, "Команде keys нужны export или import, --address АДРЕС, ФАЙЛ и "
                                  "--demo, --sim или --port");
+  if (o.positional[1].empty())
+    return UsageError(o.command, "Команде keys нужно имя ФАЙЛА, а не пустая строка");
   const bool exporting = o.positional[0] == "export";
   // A name that can be no key file fails before the bus is searched.
   if (const std::string refused = KeyFileRefusal(exporting, o.positional[1]); !refused.empty()) {

@@ -61,6 +61,12 @@ bool SetBus(Options& o, BusKind kind, std::string& error) {
 
 std::span<const OptionSpec> OptionTable() { return kOptions; }
 
+bool EmptyValueRefused(std::string_view option) {
+  const OptionSpec* spec = FindOption(option);
+  return spec != nullptr && (spec->kind == ValueKind::kFile || spec->kind == ValueKind::kDevice ||
+                             spec->kind == ValueKind::kFolder);
+}
+
 bool ParseAddressList(const std::string& text, std::vector<uint8_t>& addresses) {
   std::vector<uint8_t> list;
   size_t from = 0;
@@ -86,6 +92,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         return false;
       }
       out = argv[++i];
+      if (out.empty() && EmptyValueRefused(arg)) {
+        error = "Ключу " + arg + " нужно значение, а не пустая строка";
+        return false;
+      }
       return true;
     };
     if (arg == "--help" || arg == "-h") {

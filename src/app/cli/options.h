@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tvm::cli {
@@ -30,6 +31,9 @@ struct Options {
   bool version = false;       // --version
   std::vector<std::string> positional;
 };
+
+// Whether an empty value of `option` is a mistake: a file, a device or a folder has a name.
+bool EmptyValueRefused(std::string_view option);
 
 // Parses "A[,B...]": bus addresses from 1 to 255 separated by commas.
 bool ParseAddressList(const std::string& text, std::vector<uint8_t>& addresses);

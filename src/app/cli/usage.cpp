@@ -179,6 +179,10 @@ bool WindowOptionsValid(int argc, char** argv) {
       UsageError("", "Ключу " + std::string(arg) + " нужно значение");
       return false;
     }
+    if (!option->value.empty() && argv[i][0] == '\0' && EmptyValueRefused(arg)) {
+      UsageError("", "Ключу " + std::string(arg) + " нужно значение, а не пустая строка");
+      return false;
+    }
   }
   return true;
 }
