@@ -35,6 +35,7 @@ int Scan(const Options& o) {
   if (o.bus == BusKind::kNone) {
     return UsageError(o.command, "Команде scan нужен ключ --demo, --sim или --port");
   }
+  if (!o.positional.empty()) return UsageError(o.command, StrayWord(o));
   Connection c;
   if (!c.Setup(o)) return kExitFailure;
   if (!c.Open()) return c.End(false);
@@ -116,6 +117,7 @@ int Simulate(const Options& o) {
   if (!o.pty) {
     return UsageError(o.command, "Команде simulate нужен ключ --pty");
   }
+  if (!o.positional.empty()) return UsageError(o.command, StrayWord(o));
   const sim::SceneResult scene =
       o.scenePath.empty() ? sim::ParseScene(sim::DemoSceneText()) : sim::LoadScene(o.scenePath);
   if (!scene) {

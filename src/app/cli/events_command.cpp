@@ -111,6 +111,7 @@ std::string EventJson(uint8_t address, const EventRecord& record,
 int Events(const Options& o) {
   if (o.bus == BusKind::kNone)
     return UsageError(o.command, "Команде events нужен ключ --demo, --sim или --port");
+  if (!o.positional.empty()) return UsageError(o.command, StrayWord(o));
   Connection c;
   if (!c.Setup(o)) return kExitFailure;
   EventPrinter printer(o, c.app().engine().clock());

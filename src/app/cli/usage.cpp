@@ -192,6 +192,11 @@ int UsageError(std::string_view command, const std::string& message) {
   return 2;
 }
 
+std::string StrayWord(const Options& o) {
+  return "Команде " + o.command + " не нужно слово " +
+         QuoteName(o.positional.empty() ? std::string() : o.positional.front());
+}
+
 std::string ManualPage() {
   std::ostringstream m;
   m << ".TH TUVIK\\-MIRTAN 1 \"\" \"" << kProgramName << " " << TM_VERSION

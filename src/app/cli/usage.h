@@ -61,6 +61,9 @@ bool WindowOptionsValid(int argc, char** argv);
 // A mistake on the command line of `command`: prints `message` and the command's usage on
 // standard error; returns the exit status 2.
 int UsageError(std::string_view command, const std::string& message);
+// The mistake of a word given to a command that takes none (scan, simulate, events): "Команде
+// scan не нужно слово «WORD»", naming the first such word.
+std::string StrayWord(const Options& o);
 // The manual page tuvik-mirtan.1 in troff.
 std::string ManualPage();
 // The bash completion script for the commands and options.
