@@ -40,6 +40,12 @@ std::vector<PhoneEntry> PhonesInUse(std::span<const uint8_t> image) {
   return phones;
 }
 
+bool DialNumberTyped(std::string_view text) {
+  return !text.empty() && text.size() <= static_cast<size_t>(kNumberMaxLength) &&
+         std::all_of(text.begin(), text.end(),
+                     [](char c) { return NumberCharacter(static_cast<unsigned char>(c)); });
+}
+
 int FirstFreePhone(std::span<const uint8_t> image) {
   for (int i = 0; i < kPhoneCount; ++i)
     if (!NumberInUse(image.data() + PhoneAt(i))) return i;

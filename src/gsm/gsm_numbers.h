@@ -32,6 +32,8 @@ inline constexpr std::string_view kBadPhoneNumber =
     "Номер должен начинаться с '+' и содержать от 1 до 12 цифр";
 // The characters a number holds and its editors let through: the digits and '+'.
 bool NumberCharacter(char32_t c);
+// A number the call test's field can hold as typed: 1 to 13 characters, each a digit or '+'.
+bool DialNumberTyped(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
 // The phone book in the GsmImage (the ParamMemory copy, 256 bytes).

@@ -2,7 +2,7 @@
 
 #include "app/cli/connection.h"
 #include "app/cli/usage.h"
-#include "app/cli/usage.h"
+#include "gsm/gsm_numbers.h"
 #include "gsm/gsm_report.h"
 
 namespace tvm::cli {
@@ -13,6 +13,12 @@ int Gsm(const Options& o) {
     return UsageError(o.command,
                       "Команде gsm нужны dial, ключ --address, НОМЕР и один из "
                       "ключей --demo, --sim, --port");
+  // The number as the call test's field takes it: what the field would cut or refuse is refused.
+  if (!gsm::DialNumberTyped(o.positional[1]))
+    return UsageError(o.command, "НОМЕР для дозвона: от 1 до " +
+                                     std::to_string(gsm::kNumberMaxLength) +
+                                     " знаков, только цифры и «+», а не " +
+                                     QuoteName(o.positional[1]));
   const uint8_t address = static_cast<uint8_t>(o.address);
   Connection c;
   if (!c.Setup(o)) return kExitFailure;
