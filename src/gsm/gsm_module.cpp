@@ -431,19 +431,21 @@ void PhoneTextPicker::TextSlotRead() {
 }
 
 void PhoneTextPicker::Refresh() {
-  const TaskEditRow& row = s_.rows[s_.currentTask];
+  // Opened for a pair of a task, the picker selects the pair's phone and text; opened with no
+  // task chosen (the list's walk leaves the current task past the last one) it selects none.
+  const TaskEditRow* row = s_.CurrentRow();
   const int k = std::clamp(s_.currentPair, 0, kPairCount - 1);
   phones_.clear();
   texts_.clear();
   selectedPhone_ = selectedText_ = -1;
   for (const PhoneEntry& e : PhonesInUse(engine_.session().images.gsmImage)) {
     phones_.push_back({e.index, Utf8(e.number)});
-    if (e.index == row.phone[k]) selectedPhone_ = e.index;
+    if (row != nullptr && e.index == row->phone[k]) selectedPhone_ = e.index;
   }
   for (int i = 0; i < kTextCount; ++i) {
     if (!s_.cache.InUse(i)) continue;
     texts_.push_back({i, Utf8(s_.cache.Decoded(i))});
-    if (i == row.text[k]) selectedText_ = i;
+    if (row != nullptr && i == row->text[k]) selectedText_ = i;
   }
   if (listener_) listener_->ListsChanged();
 }
@@ -477,11 +479,12 @@ void PhoneTextPicker::StorePhone(int entry, std::string_view number) {
 }
 
 void PhoneTextPicker::Ok(int phoneItem, int textItem) {
-  TaskEditRow& row = s_.rows[s_.currentTask];
-  const int k = std::clamp(s_.currentPair, 0, kPairCount - 1);
-  if (phoneItem >= 0 && phoneItem != row.phone[k]) row.phone[k] = static_cast<uint8_t>(phoneItem);
-  if (textItem >= 0 && textItem != row.text[k]) row.text[k] = static_cast<uint8_t>(textItem);
   listener_ = nullptr;
+  TaskEditRow* row = s_.CurrentRow();
+  if (row == nullptr) return;
+  const int k = std::clamp(s_.currentPair, 0, kPairCount - 1);
+  if (phoneItem >= 0 && phoneItem != row->phone[k]) row->phone[k] = static_cast<uint8_t>(phoneItem);
+  if (textItem >= 0 && textItem != row->text[k]) row->text[k] = static_cast<uint8_t>(textItem);
 }
 
 // =============================================================================================

@@ -71,8 +71,13 @@ struct GsmState {
   LabelImage labelImage{};
   TaskEditRows rows{};
   SmsTextCache cache;
-  int currentTask = 0;
+  int currentTask = 0;  // kTaskCount once the task list's walk is over: no task
   int currentPair = 0;
+  // The row of the current task; null when there is none.
+  TaskEditRow* CurrentRow() {
+    return currentTask >= 0 && currentTask < kTaskCount ? &rows[static_cast<size_t>(currentTask)]
+                                                        : nullptr;
+  }
   // The main controller's `GsmTaskBinding`, read by the task list's chain.
   BindingImage controllerBindings{};
   BindingWorkTable bindings{};

@@ -310,6 +310,23 @@ TEST_F(GsmRig, AddingWithEverySlotInUseDoesNothingAndAnEmptyAddedTextIsNotWritte
   EXPECT_EQ(picker.EntryForNewPhone(), -1);
 }
 
+// `show gsm` opens the picker straight after the task list, with no task being edited: the
+// picker lists the texts and phones and selects none, and its OK changes no task.
+TEST_F(GsmRig, ThePickerOpenedWithNoTaskSelectsNothingAndChangesNoTask) {
+  Start();
+  OpenList();
+  ASSERT_EQ(gsm.state().CurrentRow(), nullptr);
+  const TaskEditRows before = gsm.state().rows;
+  PhoneTextPicker& picker = gsm.picker();
+  picker.Open();
+  ASSERT_TRUE(rig.RunUntil([&] { return !picker.loading(); }, 60000));
+  EXPECT_EQ(picker.texts().size(), 4u);
+  EXPECT_EQ(picker.selectedPhone(), -1);
+  EXPECT_EQ(picker.selectedText(), -1);
+  picker.Ok(0, 0);
+  EXPECT_EQ(gsm.state().rows, before);
+}
+
 TEST_F(GsmRig, TheWhiteListOfAnErasedModuleIsWrittenBackAsReadExceptWhereEdited) {
   Start(R"({"devices": [{"type": "GSM", "address": 12,
             "memory": {"ext": {"5593": "FF FF FF FF FF FF FF FF FF FF FF FF FF FF"}}}]})");
