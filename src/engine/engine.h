@@ -103,6 +103,10 @@ class Engine final : public PortClient, public TransmitTask {
   // Queues the write-back of the two connection parameters of the main Z90 with `step`; false
   // when the queue refused it.
   bool QueueRestoreWrite(Step step);
+  // Whether the main Z90 has acknowledged the write-back of its connection parameters (step 50
+  // or 8) since the port was last opened. A close that went on without it (the controller no
+  // longer answered, the port was lost) leaves it false.
+  bool restoreAcknowledged() const { return restoreAcknowledged_; }
 
   // Fast mode: a reply is judged as soon as it is complete (and the line has stayed quiet for two
   // byte times after it); an acknowledged memory write still gets its extra wait; a reply that
@@ -214,6 +218,7 @@ class Engine final : public PortClient, public TransmitTask {
   bool sentStatusRequest_ = false;
   // The close (step 50 or 8) waiting for the main Z90 to acknowledge the restore write.
   Step pendingCloseStep_ = Step::kNone;
+  bool restoreAcknowledged_ = false;
   // A tick with the port closed slowed timer 1 down; opening the port speeds it up again.
   bool ticksSlowed_ = false;
   bool lastReplyGood_ = false;

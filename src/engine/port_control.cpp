@@ -50,6 +50,7 @@ OpenResult Engine::PressComButton(const std::string& device) {
 void Engine::OpenPort(const std::string& device, OpenResult& result) {
   portLost_.store(false);
   lostReason_.clear();
+  restoreAcknowledged_ = false;
   fast_ = fastChosen_;  // before the receive side starts
   result = port_.Open(device, s_.linkFlags, *this);
   if (!result.ok) {
@@ -123,6 +124,7 @@ void Engine::RegisterEngineSteps() {
     return StepResult::kContinue;
   });
   RegisterStep(Step::kProgramClose, [](Engine& e, const Job&, uint8_t) {
+    e.restoreAcknowledged_ = true;
     e.port_.Close();
     e.ticks_.Stop();
     e.pendingCloseStep_ = Step::kNone;
@@ -150,6 +152,7 @@ void Engine::RegisterEngineSteps() {
     return StepResult::kContinue;
   });
   RegisterStep(Step::kPortClose, [](Engine& e, const Job&, uint8_t) {
+    e.restoreAcknowledged_ = true;
     e.ClosePortNow();
     return StepResult::kEndTick;
   });

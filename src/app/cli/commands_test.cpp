@@ -521,3 +521,52 @@ TEST(HeadlessMessages, FailureMessagesDoNotMixLanguages) {
 }
 
 }  // namespace
+
+namespace {
+
+int FramesTo(const std::string& trace, const std::string& address, std::string* last = nullptr) {
+  std::istringstream lines(trace);
+  int frames = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(" > " + address + " ");
+    if (at == std::string::npos) continue;
+    ++frames;
+    if (last != nullptr) *last = line.substr(at + 3);
+  }
+  return frames;
+}
+
+// The main Z90 falls silent just before the end of a command, so the write that switches its
+// GSM polling and SMS sending back on goes unanswered: the command fails and names the
+// controller, whatever it did before.
+TEST(HeadlessClose, AnUnansweredRestoreWriteFailsNamingTheController) {
+  // GSM polling and SMS sending as they were (off: 255) written back into ParamMemory 59..60.
+  const std::string kRestoreWrite = "05 06 05 3B 00 FF FF";
+  const std::string keys = testing::TempDir() + "cli_restore_keys.txt";
+  const std::string trace = testing::TempDir() + "cli_restore_trace.txt";
+  const std::string clean =
+      WriteTemp("restore_clean.json", R"({"devices": [{"type": "Z90", "address": 5}]})");
+  for (const std::string& command :
+       std::vector<std::string>{"scan", "keys export --yes --address 5 " + keys}) {
+    // On a clean bus the restore write is the last frame the Z90 answers.
+    ASSERT_EQ(RunCli(command + " --sim " + clean + " --trace " + trace).status, 0) << command;
+    std::string last;
+    const int answered = FramesTo(ReadAll(trace), "05", &last);
+    ASSERT_EQ(last.rfind(kRestoreWrite, 0), 0u) << command << ": " << last;
+    const int writes = FramesTo(ReadAll(trace), kRestoreWrite);
+
+    const std::string silent = WriteTemp(
+        "restore_silent.json", R"({"devices": [{"type": "Z90", "address": 5, "silent_after": )" +
+                                   std::to_string(answered - 1) + "}]}");
+    const Streams run = RunApart(command + " --sim " + silent + " --trace " + trace);
+    EXPECT_EQ(run.status, 1) << command << "\n" << run.err;
+    EXPECT_NE(run.err.find("Параметры GSM контроллера Z90 по адресу 5 (опрос GSM модуля и "
+                           "отправка SMS) не восстановлены"),
+              std::string::npos)
+        << command << "\n" << run.err;
+    // The write went out with its two retries.
+    EXPECT_EQ(FramesTo(ReadAll(trace), kRestoreWrite), writes + 2) << command;
+  }
+}
+
+}  // namespace

@@ -125,19 +125,30 @@ class Connection {
 
   // Ends the session as the COM button does: with a Z90 known its connection parameters are
   // written back first, and the port closes when that write is acknowledged. A second stop
-  // signal closes it at once.
+  // signal closes it at once. A close without that acknowledgement (the controller stopped
+  // answering, the port was lost, the second signal) is a failure that names the controller.
   bool Close() {
-    if (!app().PortOpen()) return true;
-    const int signalsBefore = StopCount();
-    app().PressCom(HeadlessBus::kPortNumber);
-    const bool closed = bus_->RunUntil(
-        [&] { return !app().PortOpen() || StopCount() > std::max(signalsBefore, 1); },
-        kCloseLimitMs);
-    if (closed && !app().PortOpen()) return true;
-    app().engine().ClosePortNow();
-    if (StopCount() > std::max(signalsBefore, 1)) return false;
-    Fail("Главный контроллер не подтвердил восстановление параметров GSM");
-    return false;
+    const uint8_t main = app().session().mainControllerAddress;
+    bool closed = true;
+    if (app().PortOpen()) {
+      const int signalsBefore = StopCount();
+      app().PressCom(HeadlessBus::kPortNumber);
+      closed = bus_->RunUntil(
+                   [&] { return !app().PortOpen() || StopCount() > std::max(signalsBefore, 1); },
+                   kCloseLimitMs) &&
+               !app().PortOpen();
+      if (!closed) app().engine().ClosePortNow();
+    }
+    if (main != 0 && !app().engine().restoreAcknowledged()) {
+      Fail(NotRestoredMessage(main));
+      return false;
+    }
+    return closed;
+  }
+  static std::string NotRestoredMessage(uint8_t address) {
+    return "Параметры GSM контроллера Z90 по адресу " + std::to_string(address) +
+           " (опрос GSM модуля и отправка SMS) не восстановлены: контроллер не подтвердил их "
+           "запись";
   }
 
   // Every line of the trace and every packet of the capture is in its file.
