@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -264,53 +265,77 @@ bool HasTempFile(const fs::path& dir) {
   return false;
 }
 
-// SIGINT or SIGTERM while a save runs. The trace goes into a pipe of one page that the test
-// reads slowly, so the simulated bus runs no further than the test has read: the signal comes
-// in the middle of the save, as soon as its temporary file exists.
+struct StoppedRun {
+  bool signalled = false;
+  bool exited = false;  // normally, with `status`
+  int status = -1;
+  std::string output;         // standard output and error
+  std::string before, after;  // the trace up to the signal and from it on
+};
+
+// Runs the program with `args` and `--trace` into a pipe of one page that the test reads slowly,
+// so that a simulated bus runs no further than the test has read, and sends `signal` as soon as
+// `when` holds for the trace read so far. `dir` holds the pipe and the output.
+StoppedRun StopWhen(std::vector<std::string> args, int signal, const fs::path& dir,
+                    const std::function<bool(const std::string& trace)>& when) {
+  StoppedRun run;
+  const fs::path fifo = dir / "trace.fifo";
+  const fs::path output = dir / "output.txt";
+  if (mkfifo(fifo.c_str(), 0600) != 0) return run;
+  const int trace = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  if (trace < 0 || fcntl(trace, F_SETPIPE_SZ, 4096) < 0) return run;
+  fcntl(trace, F_SETFL, 0);
+  args.push_back("--trace");
+  args.push_back(fifo.string());
+  const pid_t pid = Spawn(args, output.string());
+  int status = 0;
+  bool exited = false;
+  for (;;) {
+    std::array<char, 256> chunk;
+    const ssize_t n = read(trace, chunk.data(), chunk.size());
+    if (n > 0) {
+      (run.signalled ? run.after : run.before).append(chunk.data(), static_cast<size_t>(n));
+      if (!run.signalled && when(run.before)) {
+        kill(pid, signal);
+        run.signalled = true;
+      }
+      continue;
+    }
+    // No writer yet, or the writer is gone.
+    if (exited) break;
+    exited = waitpid(pid, &status, WNOHANG) == pid;
+    if (!exited) usleep(2000);
+  }
+  close(trace);
+  fs::remove(fifo);
+  run.output = ReadAll(output.string());
+  fs::remove(output);
+  run.exited = WIFEXITED(status);
+  run.status = run.exited ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+fs::path FreshDir(const std::string& name) {
+  const fs::path dir = fs::path(testing::TempDir()) / (name + "_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// SIGINT or SIGTERM while a save runs: the signal comes in the middle of the save, as soon as
+// its temporary file exists.
 TEST(HeadlessStop, SignalDuringASaveEndsItAsTheComButtonDoes) {
   for (const int signal : {SIGINT, SIGTERM}) {
-    const fs::path dir = fs::path(testing::TempDir()) /
-                         ("cli_stop_" + std::to_string(getpid()) + "_" + std::to_string(signal));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = FreshDir("cli_stop_" + std::to_string(signal));
     const fs::path hex = dir / "gsm.hex";
-    const fs::path fifo = dir / "trace.fifo";
-    const fs::path output = dir / "output.txt";
     std::ofstream(hex, std::ios::binary) << "old\r\n";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int trace = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(trace, 0);
-    ASSERT_GE(fcntl(trace, F_SETPIPE_SZ, 4096), 0);
-    fcntl(trace, F_SETFL, 0);
-
-    const pid_t pid = Spawn(
-        {"save-hex", "--demo", "--address", "12", "--yes", hex.string(), "--trace", fifo.string()},
-        output.string());
-    std::string before, after;
-    bool signalled = false;
-    int status = 0;
-    bool exited = false;
-    for (;;) {
-      std::array<char, 256> chunk;
-      const ssize_t n = read(trace, chunk.data(), chunk.size());
-      if (n > 0) {
-        (signalled ? after : before).append(chunk.data(), static_cast<size_t>(n));
-        if (!signalled && HasTempFile(dir)) {
-          kill(pid, signal);
-          signalled = true;
-        }
-        continue;
-      }
-      // No writer yet, or the writer is gone.
-      if (exited) break;
-      exited = waitpid(pid, &status, WNOHANG) == pid;
-      if (!exited) usleep(2000);
-    }
-    close(trace);
-    const std::string out = ReadAll(output.string());
-    ASSERT_TRUE(signalled) << out;
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << out;
+    const StoppedRun run =
+        StopWhen({"save-hex", "--demo", "--address", "12", "--yes", hex.string()}, signal, dir,
+                 [&](const std::string&) { return HasTempFile(dir); });
+    const std::string& out = run.output;
+    ASSERT_TRUE(run.signalled) << out;
+    ASSERT_TRUE(run.exited) << out;
+    EXPECT_EQ(run.status, 128 + signal) << out;
     EXPECT_NE(out.find(std::string("Прервано по сигналу ") +
                        (signal == SIGINT ? "SIGINT" : "SIGTERM") + ": файл не сохранён"),
               std::string::npos)
@@ -319,17 +344,63 @@ TEST(HeadlessStop, SignalDuringASaveEndsItAsTheComButtonDoes) {
     EXPECT_EQ(ReadAll(hex.string()), "old\r\n");
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"gsm.hex", "output.txt", "trace.fifo"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"gsm.hex"}));
     // As the COM button ends a session: the Z90's restore write is the last frame sent.
-    std::istringstream lines(after);
+    std::istringstream lines(run.after);
     std::vector<std::string> sent;
     for (std::string line; std::getline(lines, line);)
       if (line.find(" > ") != std::string::npos) sent.push_back(line.substr(line.find(" > ")));
-    ASSERT_FALSE(sent.empty()) << after;
+    ASSERT_FALSE(sent.empty()) << run.after;
     EXPECT_EQ(sent.back().rfind(" > 05 06 05 3B 00", 0), 0u) << sent.back();
     fs::remove_all(dir);
   }
+}
+
+// `events --follow` runs until it is stopped, also when the stop comes during the search: that is
+// its normal end, with the restore write, and it exits 0 without saying it was stopped.
+TEST(HeadlessStop, FollowStoppedDuringTheSearchEndsNormally) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const fs::path dir = FreshDir("cli_follow_" + std::to_string(signal));
+    // The Z90 at 5 has been found, and the search is far from its end.
+    const StoppedRun run =
+        StopWhen({"events", "--follow", "--demo"}, signal, dir, [](const std::string& trace) {
+          return trace.find(" > 09 02 01 0A") != std::string::npos;
+        });
+    ASSERT_TRUE(run.signalled && run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Прервано"), std::string::npos) << run.output;
+    fs::remove_all(dir);
+  }
+}
+
+// `keys export` stopped after its file is written (while the restore write waits for its
+// answer, in real time over a pseudo-terminal) says that the file is written.
+TEST(HeadlessStop, KeysExportStoppedAfterItsFileIsWrittenSaysSo) {
+  PtyServer server;
+  ASSERT_NO_FATAL_FAILURE(StartPtyServer("", server));
+  const fs::path dir = FreshDir("cli_export_stop");
+  const fs::path keys = dir / "keys.txt";
+  const fs::path output = dir / "output.txt";
+  const pid_t pid = Spawn({"keys", "export", "--port", server.path, "--only", "5", "--address",
+                           "5", keys.string()},
+                          output.string());
+  int status = 0;
+  bool exited = false;
+  for (int i = 0; i < 12000 && !exited && !fs::exists(keys); ++i) {
+    exited = waitpid(pid, &status, WNOHANG) == pid;
+    usleep(5000);
+  }
+  ASSERT_FALSE(exited) << ReadAll(output.string());
+  kill(pid, SIGINT);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const std::string out = ReadAll(output.string());
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 130) << out;
+  EXPECT_NE(out.find("Прервано по сигналу SIGINT: файл ключей записан"), std::string::npos) << out;
+  EXPECT_EQ(out.find("не записан"), std::string::npos) << out;
+  const std::string text = ReadAll(keys.string());
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12) << text;
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -161,8 +161,8 @@ class Connection {
   }
 
   // The end of every command on a bus: the port closed as the COM button closes it, the trace
-  // complete; a command ended by a signal says so (with `lost`, what it left undone) and exits
-  // with 128 + the signal's number.
+  // complete; a command ended by a signal says so (with `lost`, what became of its work) and
+  // exits with 128 + the signal's number.
   int End(bool ok, std::string_view lost = {}) {
     const bool closed = Close();
     const bool traced = FinishTrace();

@@ -122,7 +122,12 @@ int Events(const Options& o) {
     ~Unset() { log.SetSink(nullptr); }
   } unset{log};
 
-  if (!c.Open() || !c.AwaitSearch()) return c.End(false);
+  if (!c.Open()) return c.End(false);
+  if (!c.AwaitSearch()) {
+    // Stopped before the events began: for --follow that is its normal end all the same.
+    if (o.follow && StopSignal() != 0) return c.EndWhenStopped(true);
+    return c.End(false);
+  }
   const Clock& clock = c.app().engine().clock();
   const bool paced = o.follow && c.bus().Simulated() && !o.noPace;
   const auto wallStart = std::chrono::steady_clock::now();

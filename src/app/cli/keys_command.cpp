@@ -87,7 +87,8 @@ int Keys(const Options& o) {
   if (exporting) {
     dialog.SaveFile();
     dialog.Cancel();
-    return c.End(ui.errors == 0 && ui.declined == 0, "файл ключей не записан");
+    const bool saved = ui.errors == 0 && ui.declined == 0;
+    return c.End(saved, saved ? "файл ключей записан" : "файл ключей не записан");
   }
 
   const size_t before = dialog.rows().size();
