@@ -37,9 +37,9 @@ ReportOutput ConsoleReport(const ReportContext& c, ConsoleParams& params,
     return false;
   };
   c.runUntil([&] { return params.tableLoaded() || !chainRunning(); }, c.limitMs);
-  if (!params.settingsRead()) return {false, {}, "Пульт не ответил на чтение настроек"};
-  if (!params.tableLoaded()) return {false, {}, "Пульт не ответил на чтение названий групп"};
-  return {true, c.json ? ConsoleJson(params).dump(2) + "\n" : ConsoleText(params), {}};
+  if (!params.settingsRead()) return {false, {}, "Пульт не ответил на чтение настроек", {}};
+  if (!params.tableLoaded()) return {false, {}, "Пульт не ответил на чтение названий групп", {}};
+  return {true, c.json ? ConsoleJson(params).dump(2) + "\n" : ConsoleText(params), {}, {}};
 }
 
 json ConsoleJson(const ConsoleParams& params) {

@@ -25,6 +25,7 @@ struct ReportOutput {
   bool ok = false;
   std::string text;   // standard output
   std::string error;  // standard error when !ok
+  std::string note;   // standard error whether ok or not: what the result leaves out, and why
 };
 
 }  // namespace tvm

@@ -154,49 +154,84 @@ bool ReadParam(const ReportContext& c, int32_t start, int32_t end) {
 
 }  // namespace
 
+namespace {
+
+// A read is made this many times in all: one dropped because its device stopped answering for a
+// moment (noise on the line) is made again once the device answers again.
+constexpr int kReadAttempts = 3;
+// How long a device that stopped answering gets to answer again.
+constexpr int64_t kAnswerAgainMs = 60000;
+
+bool AnswersAgain(const ReportContext& c, uint8_t address) {
+  const Session& session = c.engine.session();
+  return c.runUntil([&] { return session.devices[address].presence != 0; }, kAnswerAgainMs);
+}
+
+// `read` until it succeeds, at most kReadAttempts times, each after `address` answers again.
+bool WithRetries(const ReportContext& c, uint8_t address, const std::function<bool()>& read) {
+  for (int attempt = 1;; ++attempt) {
+    if (read()) return true;
+    if (attempt == kReadAttempts || !AnswersAgain(c, address)) return false;
+  }
+}
+
+}  // namespace
+
 ReportOutput BindingsReport(const ReportContext& c, GsmModule& gsm) {
   ReportOutput out;
   constexpr int32_t kSensorTypesEnd = 32;
-  if (!ReadParam(c, 0, kSensorTypesEnd) ||
-      !ReadParam(c, kBindingStart, kBindingStart + kBindingCount * kBindingSize)) {
+  if (!WithRetries(c, c.address,
+                   [&] {
+                     return ReadParam(c, 0, kSensorTypesEnd) &&
+                            ReadParam(c, kBindingStart,
+                                      kBindingStart + kBindingCount * kBindingSize);
+                   })) {
     out.error = "Контроллер не ответил на чтение";
     return out;
   }
   BindingEditor& editor = gsm.bindings();
-  editor.Open(c.address);
-  c.runUntil(
-      [&] {
-        editor.Poll();
-        return editor.ready();
-      },
-      c.limitMs);
-  editor.Close();
   const Session& session = c.engine.session();
-  const bool withTexts = session.gsmModuleAddress != 0 && editor.note().empty();
+  const uint8_t module = session.gsmModuleAddress;
+  // With a GSM module on the bus every first SMS text is read, or the report fails.
+  const bool textsRead = WithRetries(c, module, [&] {
+    editor.Open(c.address);
+    c.runUntil(
+        [&] {
+          editor.Poll();
+          return editor.ready();
+        },
+        c.limitMs);
+    editor.Close();
+    return module == 0 || editor.textsRead();
+  });
+  if (!textsRead) {
+    out.error = "GSM модуль по адресу " + std::to_string(module) +
+                " не ответил на чтение текстов SMS задач";
+    return out;
+  }
+  if (module == 0) out.note = editor.note();
   json list = json::array();
   std::string text = "Привязки задач GSM модуля: " + std::to_string(editor.rows().size()) + "\n";
-  if (!editor.note().empty()) text += editor.note() + "\n";
   const GsmState& s = gsm.state();
   for (int k = 0; k < static_cast<int>(editor.rows().size()); ++k) {
     const BindingEntry& e = editor.table()[k];
+    // "read": the text is first_sms_text (it may be empty); "none": the task has no first SMS;
+    // "not_read": there is no GSM module to read it from.
+    const uint8_t t = e.task < kTaskCount ? s.rows[e.task].text[0] : kNoPair;
+    const bool hasText = module != 0 && t < kTextCount;
     json entry = {{"entry", k},
                   {"event", e.event},
                   {"event_text", std::string(EventText(e.event))},
                   {"source", e.source == kAnySensor ? json(nullptr) : json(e.source)},
                   {"task", e.task},
-                  {"sms_index", nullptr},
-                  {"first_sms_text", nullptr}};
-    const uint8_t t = e.task < kTaskCount ? s.rows[e.task].text[0] : kNoPair;
-    if (withTexts && t < kTextCount) {
-      entry["sms_index"] = t;
-      entry["first_sms_text"] = editor.rows()[k].firstText;
-    }
+                  {"sms_index", hasText ? json(t) : json(nullptr)},
+                  {"first_sms", module == 0 ? "not_read" : hasText ? "read" : "none"},
+                  {"first_sms_text", hasText ? json(editor.rows()[k].firstText) : json(nullptr)}};
     list.push_back(entry);
     text += "  " + std::to_string(k) + " Задача " + std::to_string(e.task) + ": " +
             editor.rows()[k].event;
     if (e.source == kAnySensor) text += ", " + std::string(kAllSensors);
-    if (!entry["sms_index"].is_null())
-      text += ", SMS " + std::to_string(t) + ": " + OneLine(editor.rows()[k].firstText);
+    if (hasText) text += ", SMS " + std::to_string(t) + ": " + OneLine(editor.rows()[k].firstText);
     text += "\n";
   }
   json doc = {{"address", c.address}, {"bindings", list}};

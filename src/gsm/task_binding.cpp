@@ -60,10 +60,17 @@ void BindingEditor::Open(uint8_t controller) {
   std::copy_n(session.images.paramImage.begin() + kBindingStart, image.size(), image.begin());
   s_.bindings = PackBindings(image);
   current_ = 0;
-  ready_ = loading_ = false;
+  ready_ = loading_ = textsRead_ = false;
   note_.clear();
-  taskReads_.Restart();
-  textReads_.Restart();
+  // Reads of an earlier opening still queued are not this one's when they arrive; when none is
+  // (they were answered, or dropped when the module stopped answering) nothing is left to skip.
+  if (engine_.QueueHasStep(Step::kBindingTasksRead) || engine_.QueueHasStep(Step::kBindingTextRead)) {
+    taskReads_.Restart();
+    textReads_.Restart();
+  } else {
+    taskReads_ = {};
+    textReads_ = {};
+  }
   Refresh();
   if (module_ == 0) {
     // Editable at once; the column of texts stays empty, and the dialog says why.
@@ -116,6 +123,7 @@ void BindingEditor::WalkFirstTexts() {
     }
     ++s_.currentTask;
   }
+  textsRead_ = s_.currentTask >= kTaskCount;
   Finish();
 }
 

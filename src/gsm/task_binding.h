@@ -73,6 +73,8 @@ class BindingEditor {
   bool ready() const { return ready_; }          // 4113, 4084, 4135 and 4087
   // A line of text the dialog shows (no GSM module, a silent module, a controller offline).
   const std::string& note() const { return note_; }
+  // The tasks and the first SMS text of every task were read from the GSM module since Open.
+  bool textsRead() const { return textsRead_; }
   const BindingWorkTable& table() const { return s_.bindings; }
 
   // "Добавить" / "Изменить": true when dialog 1021 is to open for the current entry.
@@ -106,6 +108,7 @@ class BindingEditor {
   int selected_ = -1;
   bool ready_ = false;
   bool loading_ = false;
+  bool textsRead_ = false;
   std::string note_;
   std::vector<BindingRowView> rows_;
   PendingReads taskReads_, textReads_;

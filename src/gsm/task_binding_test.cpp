@@ -221,3 +221,108 @@ TEST_F(BindingRig, ARoundTripShowsExactlyTheChangedBinding) {
 
 }  // namespace
 }  // namespace tvm::gsm
+
+namespace tvm::gsm {
+namespace {
+
+constexpr uint8_t kModule = 12;
+
+// `show bindings` while the GSM module stops answering as its first SMS texts are read: a
+// module that answers again within a while has its texts read anew and the report is the one
+// of a quiet bus; one that does not makes the report fail naming it, with no list at all.
+TEST_F(BindingRig, ASilentModuleIsReadAgainOrTheReportFails) {
+  Start(sim::DemoSceneText());
+  struct Case {
+    const char* what;
+    int64_t silentMs;  // -1: for good
+  };
+  const ReportContext clean{rig.engine,
+                            [this](const std::function<bool()>& done, int64_t limitMs) {
+                              return rig.RunUntil(done, limitMs);
+                            },
+                            60000, kZ90, true};
+  const ReportOutput quiet = BindingsReport(clean, gsm);
+  ASSERT_TRUE(quiet.ok) << quiet.error;
+  for (const Case& k : {Case{"for 20 s", 20000}, Case{"for good", -1}}) {
+    bool silenced = false;
+    bool wentAbsent = false;
+    const ReportContext noisy{
+        rig.engine,
+        [&](const std::function<bool()>& done, int64_t limitMs) {
+          return rig.RunUntil(
+              [&] {
+                // Silent from the first text read on.
+                if (!silenced && rig.engine.QueueHasStep(Step::kBindingTextRead)) {
+                  silenced = true;
+                  rig.bus.SetSilentAfter(kModule, 0);
+                  if (k.silentMs >= 0)
+                    rig.scheduler.After(k.silentMs * 1000,
+                                        [this] { rig.bus.SetSilentAfter(kModule, -1); });
+                }
+                wentAbsent = wentAbsent || rig.session.devices[kModule].presence == 0;
+                return done();
+              },
+              limitMs);
+        },
+        60000, kZ90, true};
+    const ReportOutput out = BindingsReport(noisy, gsm);
+    ASSERT_TRUE(silenced) << k.what;
+    EXPECT_TRUE(wentAbsent) << k.what;
+    if (k.silentMs >= 0) {
+      EXPECT_TRUE(out.ok) << k.what << ": " << out.error;
+      EXPECT_EQ(out.text, quiet.text) << k.what;
+      EXPECT_TRUE(out.note.empty()) << k.what;
+    } else {
+      EXPECT_FALSE(out.ok) << k.what;
+      EXPECT_TRUE(out.text.empty()) << k.what;
+      EXPECT_EQ(out.error, "GSM модуль по адресу 12 не ответил на чтение текстов SMS задач");
+    }
+  }
+}
+
+// What JSON tells of a first SMS text: "read" with the text (which may be empty), "none" for a
+// task without a first SMS, "not_read" without a GSM module to read it from (the report says
+// why beside the list).
+TEST(BindingsReport, JsonTellsATextNotReadFromNoText) {
+  struct Case {
+    std::string scene;
+    std::vector<std::string> firstSms;
+    std::string note;
+  };
+  // Task 5 of the demo module has no first SMS.
+  const Case cases[] = {
+      {DemoWith("5B FE 01 5C FE 05 FF"), {"read", "none"}, ""},
+      {R"({"devices": [{"type": "Z90", "address": 5,
+           "memory": {"param": {"0": "08", "496": "5B FE 01 5C FE 05 FF"}}}]})",
+       {"not_read", "not_read"},
+       std::string(kNoGsmModule)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.scene.substr(0, 60));
+    sim::SimRig fresh;
+    const sim::SceneResult scene = sim::ParseScene(k.scene);
+    ASSERT_TRUE(scene) << scene.error;
+    sim::PopulateBus(*scene.scene, fresh.bus);
+    ASSERT_TRUE(fresh.Open().ok);
+    ASSERT_TRUE(fresh.RunUntil([&] { return fresh.engine.FirstReadingsDone(); }, 120000));
+    GsmModule module{fresh.engine};
+    const ReportContext context{fresh.engine,
+                                [&](const std::function<bool()>& done, int64_t limitMs) {
+                                  return fresh.RunUntil(done, limitMs);
+                                },
+                                60000, kZ90, true};
+    const ReportOutput out = BindingsReport(context, module);
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.note, k.note);
+    const auto doc = nlohmann::ordered_json::parse(out.text);
+    ASSERT_EQ(doc["bindings"].size(), k.firstSms.size());
+    for (size_t i = 0; i < k.firstSms.size(); ++i) {
+      const auto& entry = doc["bindings"][i];
+      EXPECT_EQ(entry["first_sms"], k.firstSms[i]) << i;
+      EXPECT_EQ(entry["first_sms_text"].is_string(), k.firstSms[i] == "read") << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvm::gsm

@@ -108,6 +108,37 @@ TEST_F(NoisyBus, SaveHexEqualsTheCleanSaveOrFails) {
   }
 }
 
+// The bindings of the demo Z90 with the first SMS text of each bound task (the search kept to the
+// Z90 and the GSM module, so that the noise falls on the report's reads): exactly the list of
+// a clean bus, or a failure with its message on standard error and nothing on standard output.
+// Never a list whose texts are missing.
+TEST_F(NoisyBus, ShowBindingsPrintsTheCleanListOrFails) {
+  const std::string clean = NoisyScene("loss", 0.0, 1);
+  const CliRun want = RunCli("show bindings --only 5,12 --address 5 --json --sim " + clean);
+  ASSERT_EQ(want.status, 0);
+  const std::string err = TempPath("bindings_err.txt");
+  for (const char* kind : kKinds) {
+    for (double level : kLevels) {
+      for (int seed = 1; seed <= kSeeds; ++seed) {
+        const CliRun run = tvm::testing::RunShell(
+            std::string(TM_CLI_PATH) + " show bindings --only 5,12 --address 5 --json --sim " +
+            NoisyScene(kind, level, seed) + " 2>" + err);
+        const bool undetectable = std::string(kind) == "damage" && level >= 0.01;
+        if (run.status == 0 && !undetectable) {
+          EXPECT_EQ(run.out, want.out) << kind << " " << level << " seed " << seed;
+        } else if (run.status != 0) {
+          EXPECT_EQ(run.out, "") << kind << " " << level << " seed " << seed;
+          EXPECT_NE(ReadFile(err), "") << kind << " " << level << " seed " << seed;
+        }
+        if (level <= 0.005) {
+          EXPECT_EQ(run.status, 0) << kind << " " << level << " seed " << seed << "\n"
+                                   << ReadFile(err);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

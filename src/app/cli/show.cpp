@@ -79,6 +79,7 @@ int Show(const Options& o) {
       [&c](const std::function<bool()>& done, int64_t limitMs) { return c.Run(done, limitMs); },
       c.bus().SearchLimitMs(), address, o.json};
   const ReportOutput out = kind->run(c.app(), context);
+  if (!out.note.empty()) Fail(out.note);
   if (!out.ok && StopSignal() == 0) Fail(out.error);
   return c.End(out.ok && PrintResult(out.text));
 }
