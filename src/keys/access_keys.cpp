@@ -81,7 +81,11 @@ bool AccessKeys::Queue(Cmd cmd, Step step, int32_t start, int32_t end, uint8_t* 
   if (!id) return false;
   if (step != Step::kNone) expected_ = *id;
   if (state_ == State::kSaving) {
-    saveJobs_.push_back(*id);
+    // Writes of key records are counted as they are acknowledged (the table's end, the groups
+    // and the event ring lie below the table).
+    const bool records = cmd == Cmd::kWriteExt && start >= static_cast<int32_t>(kTableStart);
+    saveJobs_.push_back({*id, records ? static_cast<uint32_t>(end - start) / kRecordSize : 0,
+                         static_cast<uint32_t>(end)});
     saveLog_.push_back({cmd, step, start, end});
   }
   return true;
@@ -212,6 +216,13 @@ KeySaveOutcome AccessKeys::Save(std::vector<KeyRow> rows) {
   saveJobs_.clear();
   expected_.reset();
   saveLog_.clear();
+  givingUp_ = false;
+  endJob_.reset();
+  writtenEnd_ = std::min(oldEnd_, newEnd);
+  progress_ = {};
+  progress_.oldRecords = (oldEnd_ - kTableStart) / kRecordSize;
+  progress_.newRecords = rows_.size();
+  progress_.safeRecords = (writtenEnd_ - kTableStart) / kRecordSize;
   state_ = State::kSaving;
   lastOutcome_ = KeySaveOutcome::kInProgress;
   const bool changed = newEnd != oldEnd_;
@@ -269,7 +280,7 @@ void AccessKeys::MoveEventRingIfReached() {
 // Step 40: the new KeyTableEnd is written (or, unchanged, read back). Compare the records with
 // the old table and write the changed ones in runs; beyond the old table, one by one.
 StepResult AccessKeys::NewEndWritten(Engine& /*engine*/, const Job& job, uint8_t address) {
-  if (!IsOurs(job, address, State::kSaving)) return StepResult::kContinue;
+  if (!IsOurs(job, address, State::kSaving) || givingUp_) return StepResult::kContinue;
   // The controller's end as it is now: when it is not the end the rows need (the controller's
   // table changed since it was read), the end is written after all.
   if ((Value24(endBuffer_.data()) & kDevicePointerMask) != newEnd_) {
@@ -283,6 +294,10 @@ StepResult AccessKeys::NewEndWritten(Engine& /*engine*/, const Job& job, uint8_t
   position_ = kTableStart;
   groups_.MarkDuplicateKindsFree();
   runStart_ = -1;
+  // The records to write: the changed ones of the old table (known once it is walked) and
+  // every one beyond it.
+  const size_t beyond = newEnd_ > oldEnd_ ? (newEnd_ - oldEnd_) / kRecordSize : 0;
+  size_t changed = 0;
   while (position_ < newEnd_ && state_ == State::kSaving) {
     if (position_ < oldEnd_) {
       const KeyRecord record = EncodeAt(position_);
@@ -290,6 +305,7 @@ StepResult AccessKeys::NewEndWritten(Engine& /*engine*/, const Job& job, uint8_t
       KeyRecord before;
       std::copy_n(old, kRecordSize, before.bytes.begin());
       if (!record.SameAs(before)) {
+        ++changed;
         std::copy(record.bytes.begin(), record.bytes.end(), old);
         if (runStart_ < 0) runStart_ = position_;
         runEnd_ = position_ + kRecordSize;
@@ -298,6 +314,7 @@ StepResult AccessKeys::NewEndWritten(Engine& /*engine*/, const Job& job, uint8_t
       }
       position_ += kRecordSize;
     } else {
+      progress_.total = changed + beyond;
       if (runStart_ >= 0) QueueRun(oldEnd_, Step::kNone);
       EncodeAt(position_);
       if (!Queue(Cmd::kWriteExt, Step::kKeyRecordWritten, static_cast<int32_t>(position_),
@@ -307,6 +324,7 @@ StepResult AccessKeys::NewEndWritten(Engine& /*engine*/, const Job& job, uint8_t
       return StepResult::kContinue;
     }
   }
+  progress_.total = changed + beyond;
   if (state_ != State::kSaving) return StepResult::kContinue;
   if (runStart_ >= 0) {
     QueueRun(newEnd_, Step::kKeyRunWritten);
@@ -318,7 +336,7 @@ StepResult AccessKeys::NewEndWritten(Engine& /*engine*/, const Job& job, uint8_t
 
 // Step 41: a record beyond the old table is written; the next one follows.
 StepResult AccessKeys::RecordWritten(Engine& /*engine*/, const Job& job, uint8_t address) {
-  if (!IsOurs(job, address, State::kSaving)) return StepResult::kContinue;
+  if (!IsOurs(job, address, State::kSaving) || givingUp_) return StepResult::kContinue;
   if (position_ < newEnd_) {
     EncodeAt(position_);
     if (state_ == State::kSaving &&
@@ -334,7 +352,7 @@ StepResult AccessKeys::RecordWritten(Engine& /*engine*/, const Job& job, uint8_t
 
 // Step 39: the last run is written.
 StepResult AccessKeys::RunWritten(Engine& /*engine*/, const Job& job, uint8_t address) {
-  if (!IsOurs(job, address, State::kSaving)) return StepResult::kContinue;
+  if (!IsOurs(job, address, State::kSaving) || givingUp_) return StepResult::kContinue;
   ChainDone();
   return StepResult::kContinue;
 }
@@ -344,13 +362,34 @@ StepResult AccessKeys::RunWritten(Engine& /*engine*/, const Job& job, uint8_t ad
 void AccessKeys::ChainDone() { chainDone_ = true; }
 
 void AccessKeys::Poll() {
-  if (state_ != State::kSaving) return;
   const Session& s = engine_.session();
-  // Jobs seen done are forgotten, so that a long save never asks after a job whose queue slot
-  // has been used again.
-  std::erase_if(saveJobs_, [&](JobId id) { return s.jobs.StateOf(id) == JobState::kDone; });
-  for (const JobId id : saveJobs_) {
-    const JobState state = s.jobs.StateOf(id);
+  if (state_ == State::kEnding) {
+    const JobState state = s.jobs.StateOf(*endJob_);
+    if (state == JobState::kPending && s.devices[address_].presence != 0) return;
+    if (state == JobState::kDone) progress_.trimmedTo = (writtenEnd_ - kTableStart) / kRecordSize;
+    Finish(KeySaveOutcome::kGivenUp);
+    return;
+  }
+  if (state_ != State::kSaving) return;
+  // Jobs seen done are counted and forgotten, so that a long save never asks after a job whose
+  // queue slot has been used again.
+  std::erase_if(saveJobs_, [&](const SaveJob& job) {
+    if (s.jobs.StateOf(job.id) != JobState::kDone) return false;
+    ++progress_.acknowledged;
+    progress_.written += job.records;
+    if (job.records > 0 && job.end > oldEnd_) writtenEnd_ = std::max(writtenEnd_, job.end);
+    progress_.safeRecords = (writtenEnd_ - kTableStart) / kRecordSize;
+    return true;
+  });
+  if (givingUp_) {
+    // The jobs dropped are the ones given up; the one on the line is waited for.
+    std::erase_if(saveJobs_,
+                  [&](const SaveJob& job) { return s.jobs.StateOf(job.id) != JobState::kPending; });
+    if (saveJobs_.empty()) QueueWrittenEnd();
+    return;
+  }
+  for (const SaveJob& job : saveJobs_) {
+    const JobState state = s.jobs.StateOf(job.id);
     if (state == JobState::kDropped || state == JobState::kUnknown) {
       CancelPending();
       Finish(KeySaveOutcome::kPartial);
@@ -368,14 +407,47 @@ void AccessKeys::Poll() {
 // Marks the save's jobs still waiting for dropping, as the engine does for an absent device's.
 void AccessKeys::CancelPending() {
   Session& s = engine_.session();
-  for (const JobId id : saveJobs_) {
-    if (id == s.jobs.HeadId() && s.linkFlags.Test(LF_JOB_ACTIVE)) continue;  // in flight
-    if (Job* job = s.jobs.Find(id)) job->address = 0;
+  for (const SaveJob& save : saveJobs_) {
+    if (save.id == s.jobs.HeadId() && s.linkFlags.Test(LF_JOB_ACTIVE)) continue;  // in flight
+    if (Job* job = s.jobs.Find(save.id)) job->address = 0;
   }
 }
 
+void AccessKeys::GiveUp() {
+  if (state_ != State::kSaving || givingUp_) return;
+  givingUp_ = true;
+  CancelPending();
+}
+
+bool AccessKeys::EndAtWrittenRecords() {
+  if (state_ != State::kIdle || lastOutcome_ != KeySaveOutcome::kPartial || newEnd_ <= oldEnd_ ||
+      engine_.session().devices[address_].presence == 0)
+    return false;
+  state_ = State::kSaving;  // for Finish
+  QueueWrittenEnd();
+  return state_ == State::kEnding;
+}
+
+// The table grew: its end goes back to the records acknowledged, beyond which nothing is
+// known to be written. A table that did not grow has none past its old end to fear.
+void AccessKeys::QueueWrittenEnd() {
+  if (newEnd_ <= oldEnd_) {
+    Finish(KeySaveOutcome::kGivenUp);
+    return;
+  }
+  Store24(writtenEnd_, writtenEndBuffer_.data());
+  endJob_ = engine_.EnqueueTransfer(Cmd::kWriteExt, Step::kNone, address_,
+                                    z90::kKeyTableEnd.start(), z90::kKeyTableEnd.end(),
+                                    writtenEndBuffer_.data());
+  if (!endJob_) {
+    Finish(KeySaveOutcome::kGivenUp);
+    return;
+  }
+  state_ = State::kEnding;
+}
+
 void AccessKeys::Finish(KeySaveOutcome outcome) {
-  if (state_ != State::kSaving) return;
+  if (state_ != State::kSaving && state_ != State::kEnding) return;
   state_ = State::kIdle;
   lastOutcome_ = outcome;
   saveJobs_.clear();

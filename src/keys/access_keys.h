@@ -40,6 +40,24 @@ enum class KeySaveOutcome {
   kWritten,     // every write was acknowledged (or nothing needed writing)
   kNotPresent,  // "OK" while the controller was absent: nothing written
   kPartial,     // the controller stopped answering (or the queue refused a job) during the save
+  kGivenUp,     // GiveUp stopped the save part-way (see KeySaveProgress for how far it came)
+};
+
+// How far the last save came. Key records are counted in the controller's table: `total` are
+// those the save writes (the changed records of the old table and every record beyond it),
+// known once the new end is written; `written` are those the controller acknowledged.
+struct KeySaveProgress {
+  size_t written = 0;
+  size_t total = 0;
+  size_t acknowledged = 0;   // jobs of the save acknowledged, records or not
+  size_t oldRecords = 0;     // the table's records before the save
+  size_t newRecords = 0;     // the records the save was to leave
+  // The records from the table's start that hold what they are to hold or a record of before
+  // (past them, in a table that grows, a record may not be written yet).
+  size_t safeRecords = 0;
+  // A save given up with its table grown: the records its new end holds after the end was
+  // written back to the records acknowledged (none: the end could not be written back).
+  std::optional<size_t> trimmedTo;
 };
 
 // What the open key dialog is told by the steps.
@@ -73,7 +91,7 @@ class AccessKeys {
   AccessKeys(const AccessKeys&) = delete;
   AccessKeys& operator=(const AccessKeys&) = delete;
 
-  enum class State { kIdle, kLoading, kLoaded, kDamaged, kSaving };
+  enum class State { kIdle, kLoading, kLoaded, kDamaged, kSaving, kEnding };
 
   // The dialog opens for the Z90 at `address`: queues the reads of the controller's event ring
   // place and memory size, then of its `KeyTableEnd` (step 37). False when the queue refused
@@ -91,6 +109,17 @@ class AccessKeys {
   // controller went absent) ends with kPartial; one whose writes were all acknowledged ends
   // with kWritten.
   void Poll();
+
+  // Stops a running save part-way (the command that runs it gives up): nothing more is queued,
+  // its jobs not yet sent are dropped, and a table that grows gets its end written back to the
+  // records the controller acknowledged, so that the table never ends in records that were not
+  // written. The save ends with kGivenUp once that write is answered or dropped (Poll).
+  void GiveUp();
+  // After a save that ended part-way (kPartial: the controller stopped answering) with the
+  // controller answering again: writes the table end back the same way; the save ends with
+  // kGivenUp once that write is answered or dropped. False when nothing needs writing back.
+  bool EndAtWrittenRecords();
+  const KeySaveProgress& progress() const { return progress_; }
 
   Engine& engine() { return engine_; }
   State state() const { return state_; }
@@ -123,6 +152,7 @@ class AccessKeys {
   void ChainDone();
   void Finish(KeySaveOutcome outcome);
   void CancelPending();
+  void QueueWrittenEnd();
 
   Engine& engine_;
   EventLog& events_;
@@ -149,10 +179,22 @@ class AccessKeys {
   uint32_t runEnd_ = 0;
   bool chainDone_ = false;
   // The save's jobs not yet seen done, and the job whose step the sequence waits for.
-  std::vector<JobId> saveJobs_;
+  struct SaveJob {
+    JobId id;
+    uint32_t records = 0;  // key records it writes
+    uint32_t end = 0;      // where the last of them ends
+  };
+  std::vector<SaveJob> saveJobs_;
   std::optional<JobId> expected_;
   std::vector<KeySaveJob> saveLog_;
   KeySaveOutcome lastOutcome_ = KeySaveOutcome::kNone;
+  KeySaveProgress progress_;
+  bool givingUp_ = false;
+  // The end of the records acknowledged beyond the old table (they are written one by one, in
+  // order), and the write of the end back to it.
+  uint32_t writtenEnd_ = 0;
+  std::array<uint8_t, 3> writtenEndBuffer_{};
+  std::optional<JobId> endJob_;
 };
 
 // The `KeyTableEnd` of a key table of `count` records.

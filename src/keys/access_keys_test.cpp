@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <set>
 
 #include "base/windows1251.h"
 #include "engine/event_log.h"
@@ -351,6 +352,71 @@ TEST(KeySave, OkWhileAbsentWritesNothing) {
   EXPECT_EQ(r.dialog.outcome(), KeySaveOutcome::kNotPresent);
   EXPECT_TRUE(r.keys.saveLog().empty());
   EXPECT_FALSE(r.rig.session.linkFlags.Test(LF_KEY_CAPTURE));
+}
+
+}  // namespace
+}  // namespace tvm
+
+namespace tvm {
+namespace {
+
+// A save of 100 new keys into a table of five that stops part-way: given up by the command that
+// runs it, or cut by the controller falling silent and written back once it answers again. The
+// table's end then covers only records the controller acknowledged: each a key of the save, none
+// blank, none twice.
+TEST(KeySave, ASaveStoppedPartWayEndsAtTheRecordsWritten) {
+  const std::string file = ::testing::TempDir() + "keys_100.txt";
+  {
+    std::string text;
+    for (int i = 1; i <= 100; ++i)
+      text += std::to_string(i * 7) + ";" + *Utf8ToWindows1251("Генеральный") + ";;;;\r\n";
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "the controller falls silent" : "given up");
+    KeysRig r(FiveKeys());
+    std::set<uint32_t> codes;
+    for (const auto& key : r.z90->Keys()) codes.insert(KeyDisplayValue(key.data()));
+    for (uint32_t i = 1; i <= 100; ++i) codes.insert(i * 7);
+    r.OpenDialog();
+    r.ui.fileName = file;
+    r.dialog.LoadFile();
+    ASSERT_EQ(r.dialog.rows().size(), 105u);
+    r.dialog.Ok();
+    ASSERT_TRUE(r.Run([&] { return r.keys.progress().written >= 40; }));
+    if (silent) {
+      r.rig.bus.SetSilentAfter(kAddress, 0);
+      ASSERT_TRUE(r.Run([&] { return r.ui.closed; }));
+      EXPECT_EQ(r.keys.lastOutcome(), KeySaveOutcome::kPartial);
+      EXPECT_FALSE(r.keys.EndAtWrittenRecords());  // not while it is silent
+      r.rig.bus.SetSilentAfter(kAddress, -1);
+      ASSERT_TRUE(r.Run([&] { return r.rig.session.devices[kAddress].presence != 0; }));
+      ASSERT_TRUE(r.keys.EndAtWrittenRecords());
+    } else {
+      r.keys.GiveUp();
+    }
+    ASSERT_TRUE(r.Run([&] { return r.keys.state() == AccessKeys::State::kIdle; }));
+    EXPECT_EQ(r.keys.lastOutcome(), KeySaveOutcome::kGivenUp);
+    EXPECT_TRUE(r.ui.closed);
+    EXPECT_FALSE(r.rig.recordingUi.indicatorOpen);
+    const KeySaveProgress& p = r.keys.progress();
+    EXPECT_EQ(p.total, 105u);
+    EXPECT_GE(p.written, 40u);
+    EXPECT_LT(p.written, 105u);
+    ASSERT_TRUE(p.trimmedTo.has_value());
+    EXPECT_EQ(*p.trimmedTo, p.safeRecords);
+    EXPECT_EQ(r.z90->KeyCount(), static_cast<int>(*p.trimmedTo));
+    std::set<uint32_t> seen;
+    for (const auto& key : r.z90->Keys()) {
+      const uint32_t code = KeyDisplayValue(key.data());
+      EXPECT_TRUE(codes.count(code)) << code;
+      EXPECT_TRUE(seen.insert(code).second) << code;
+    }
+  }
+  std::remove(file.c_str());
 }
 
 }  // namespace

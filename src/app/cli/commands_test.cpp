@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -638,6 +639,104 @@ TEST(HeadlessClose, AnUnansweredRestoreWriteFailsNamingTheController) {
     // The write went out with its two retries.
     EXPECT_EQ(FramesTo(ReadAll(trace), kRestoreWrite), writes + 2) << command;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The ExtMemory writes of a trace ("T > 05 11 07 a0 a1 a2 data... xor"), in order: where each
+// starts and its data.
+std::vector<std::pair<uint32_t, std::vector<int>>> ExtWritesTo(const std::string& trace,
+                                                               int address) {
+  std::vector<std::pair<uint32_t, std::vector<int>>> writes;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find(" > ");
+    if (at == std::string::npos) continue;
+    std::istringstream hex(line.substr(at + 3));
+    std::vector<int> frame;
+    for (std::string b; hex >> b;) frame.push_back(std::stoi(b, nullptr, 16));
+    if (frame.size() < 8 || frame[0] != address || frame[2] != 7) continue;
+    writes.emplace_back(static_cast<uint32_t>(frame[3] | frame[4] << 8 | frame[5] << 16),
+                        std::vector<int>(frame.begin() + 6, frame.end() - 1));
+  }
+  return writes;
+}
+
+// `keys import` of 800 new keys stopped part-way: the table's end is written back to the keys
+// written before the command ends as the COM button does, and the message says how far it came.
+TEST(HeadlessStop, KeysImportStoppedPartWayEndsTheTableAtTheKeysWritten) {
+  const fs::path dir = FreshDir("cli_import_stop");
+  const fs::path file = dir / "keys.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < 800; ++i) out << 0x10000000 + i * 7919 << ";\xC2\xF5\xEE\xE4;;;;\r\n";
+  }
+  constexpr uint32_t kOldEnd = 3070 + 12 * 12;  // the demo Z90's twelve keys
+  const StoppedRun run =
+      StopWhen({"keys", "import", "--demo", "--address", "5", file.string()}, SIGINT, dir,
+               [&](const std::string& trace) {
+                 int records = 0;
+                 for (const auto& [start, data] : ExtWritesTo(trace, 5))
+                   records += start >= kOldEnd ? 1 : 0;
+                 return records >= 200;
+               });
+  const std::string& out = run.output;
+  ASSERT_TRUE(run.signalled && run.exited) << out;
+  EXPECT_EQ(run.status, 130) << out;
+  const std::string said = "Прервано по сигналу SIGINT: записано записей ключей ";
+  ASSERT_NE(out.find(said), std::string::npos) << out;
+  const std::string trimmed = "таблица ключей контроллера укорочена до записанных: ";
+  const size_t at = out.find(trimmed);
+  ASSERT_NE(at, std::string::npos) << out;
+  const int kept = std::stoi(out.substr(at + trimmed.size()));
+  EXPECT_GT(kept, 12 + 200 - 5) << out;
+  EXPECT_LT(kept, 812) << out;
+  EXPECT_NE(out.find("ключи с " + std::to_string(kept + 1) + " по 812 (по порядку таблицы) не "
+                     "записаны"),
+            std::string::npos)
+      << out;
+  // The end is written back after the last record, and every record below it was written.
+  const auto writes = ExtWritesTo(run.before + run.after, 5);
+  ASSERT_FALSE(writes.empty());
+  const auto& last = writes.back();
+  ASSERT_EQ(last.first, 10u) << out;
+  const uint32_t end = static_cast<uint32_t>(last.second[0] | last.second[1] << 8 |
+                                             last.second[2] << 16);
+  EXPECT_EQ(end, 3070u + 12u * static_cast<uint32_t>(kept));
+  std::set<uint32_t> records;
+  for (const auto& [start, data] : writes) records.insert(start);
+  for (uint32_t p = kOldEnd; p < end; p += 12) EXPECT_TRUE(records.count(p)) << p;
+  fs::remove_all(dir);
+}
+
+// `keys import` of 2500 new keys takes longer than any fixed limit would allow (well over half
+// an hour of bus time): it runs to its end while the controller acknowledges its writes, and
+// says how far it has come at every tenth of the records.
+TEST(HeadlessKeys, ALongImportRunsToItsEndShowingProgress) {
+  const fs::path dir = FreshDir("cli_import_long");
+  const fs::path file = dir / "keys.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < 2500; ++i) out << 0x10000000 + i * 7919 << ";\xC2\xF5\xEE\xE4;;;;\r\n";
+  }
+  const fs::path trace = dir / "trace.txt";
+  const Streams run = RunApart("keys import --demo --address 5 " + file.string() + " --trace " +
+                               trace.string());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  std::istringstream lines(run.err);
+  std::vector<std::string> progress;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Записано записей ключей: ", 0) == 0) progress.push_back(line);
+  ASSERT_EQ(progress.size(), 10u) << run.err;
+  EXPECT_EQ(progress.back(), "Записано записей ключей: 2512 из 2512");
+  // The bus time the import took: its last trace line.
+  const std::string text = ReadAll(trace.string());
+  const size_t lastLine = text.rfind('\n', text.size() - 2);
+  EXPECT_GT(std::stoll(text.substr(lastLine + 1)), 30LL * 60 * 1000) << text.substr(lastLine);
+  fs::remove_all(dir);
 }
 
 }  // namespace

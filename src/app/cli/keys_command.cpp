@@ -43,6 +43,88 @@ class ConsoleKeyUi final : public KeyDialogUi {
   std::string file_;
 };
 
+
+// How often the progress of a long key save is told: at every tenth of its records.
+constexpr size_t kProgressSteps = 10;
+// A save of which the controller acknowledges nothing for this long is given up.
+constexpr int64_t kStallLimitMs = 60000;
+constexpr int64_t kSliceMs = 1000;
+
+void TellProgress(const KeySaveProgress& p, size_t& told) {
+  if (p.total == 0) return;
+  const size_t step = p.written * kProgressSteps / p.total;
+  if (step <= told) return;
+  told = step;
+  std::fprintf(stderr, "Записано записей ключей: %zu из %zu\n", p.written, p.total);
+}
+
+// What became of the table after a save that did not end: the records written, and which keys
+// the controller's table now lacks.
+std::string SaveLeft(const KeySaveProgress& p) {
+  std::string text = "записано записей ключей " + std::to_string(p.written) + " из " +
+                     std::to_string(p.total);
+  if (p.newRecords <= p.oldRecords) {
+    if (p.written < p.total) text += ", остальные записи таблицы остались прежними";
+    return text;
+  }
+  if (p.trimmedTo) {
+    text += "; таблица ключей контроллера укорочена до записанных: " +
+            std::to_string(*p.trimmedTo) + " ключей";
+    if (*p.trimmedTo < p.newRecords)
+      text += ", ключи с " + std::to_string(*p.trimmedTo + 1) + " по " +
+              std::to_string(p.newRecords) + " (по порядку таблицы) не записаны";
+    return text;
+  }
+  return text + "; конец таблицы ключей не исправлен: записи с " +
+         std::to_string(p.safeRecords + 1) + " по " + std::to_string(p.newRecords) +
+         " могут быть пустыми";
+}
+
+// Runs the save that OK started until the controller has acknowledged every write. Its
+// progress goes to standard error. It is given up when the controller acknowledges nothing for
+// a while or a stop signal comes; the table's end is then written back to the records written
+// (after the controller answers again, when it had stopped answering), so that it never ends in
+// blank records.
+bool RunKeySave(Connection& c, AccessKeys& keys, KeyDialogModel& dialog) {
+  size_t told = 0;
+  size_t acknowledged = 0;
+  int64_t stalledMs = 0;
+  const auto saving = [&] {
+    keys.Poll();
+    return !dialog.closed();
+  };
+  while (saving() && StopSignal() == 0 && stalledMs < kStallLimitMs) {
+    c.Run([&] { return !saving(); }, kSliceMs);
+    const KeySaveProgress& p = keys.progress();
+    stalledMs = p.acknowledged == acknowledged ? stalledMs + kSliceMs : 0;
+    acknowledged = p.acknowledged;
+    TellProgress(p, told);
+  }
+  if (dialog.closed() && dialog.outcome() == KeySaveOutcome::kWritten) return true;
+  if (!dialog.closed()) {
+    if (StopSignal() == 0)
+      Fail("Контроллер " + std::to_string(keys.address()) + " не подтвердил ни одной записи за " +
+           std::to_string(kStallLimitMs / 1000) + " с: запись ключей прекращена");
+    keys.GiveUp();
+  } else if (dialog.outcome() == KeySaveOutcome::kPartial) {
+    // The controller stopped answering: once it answers again, the end is written back.
+    const Session& s = keys.engine().session();
+    c.Run([&] { return s.devices[keys.address()].presence != 0; }, Connection::kRereadGraceMs);
+    keys.EndAtWrittenRecords();
+  }
+  // Past a stop signal the engine runs on until that write is answered; a second one cuts it.
+  const int signals = StopCount();
+  c.bus().RunUntil(
+      [&] {
+        keys.Poll();
+        return (keys.state() != AccessKeys::State::kSaving &&
+                keys.state() != AccessKeys::State::kEnding) ||
+               StopCount() > std::max(signals, 1);
+      },
+      kCloseLimitMs);
+  return false;
+}
+
 }  // namespace
 
 int Keys(const Options& o) {
@@ -102,16 +184,14 @@ int Keys(const Options& o) {
   std::fprintf(stderr, "Ключей в контроллере: %zu, из файла добавлено: %zu\n", dialog.rows().size(),
                dialog.rows().size() - before);
   dialog.Ok();
-  c.Run(
-      [&] {
-        keys.Poll();
-        return dialog.closed();
-      },
-      c.bus().SearchLimitMs());
-  const bool written = dialog.closed() && dialog.outcome() == KeySaveOutcome::kWritten;
-  if (!written && dialog.outcome() == KeySaveOutcome::kNotPresent)
-    Fail("Контроллер не отвечает: ключи не записаны");
-  return c.End(written, "таблица ключей могла быть записана не полностью");
+  if (RunKeySave(c, keys, dialog)) return c.End(true);
+  if (dialog.outcome() == KeySaveOutcome::kNotPresent) {
+    if (StopSignal() == 0) Fail("Контроллер не отвечает: ключи не записаны");
+    return c.End(false, "ключи не записаны");
+  }
+  const std::string left = SaveLeft(keys.progress());
+  if (StopSignal() == 0) Fail("Ключи записаны не полностью: " + left);
+  return c.End(false, left);
 }
 
 }  // namespace tvm::cli
