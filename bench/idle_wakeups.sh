@@ -9,7 +9,8 @@
 #
 # With --pty the window works through the serial port code on a pseudo-terminal, whose far end
 # the simulator serves with the demo scene (`tuvik-mirtan simulate --pty`); only the window's
-# own threads are measured.
+# own threads are measured. The window runs with a settings folder of its own (fast mode off),
+# whatever the user's settings hold.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pty=0
@@ -20,13 +21,17 @@ fi
 program=$(realpath "${1:-build/tuvik-mirtan}")
 seconds=${2:-5}
 export QT_QPA_PLATFORM=xcb
+settings=$(mktemp -d)
+export XDG_CONFIG_HOME="$settings"
+cleanup() { rm -rf "$settings"; }
+trap cleanup EXIT
 
 port_args=(--demo)
 if ((pty)); then
   path_file=$(mktemp)
   "$program" simulate --pty >"$path_file" &
   server=$!
-  trap 'kill $server 2>/dev/null || true; rm -f "$path_file"' EXIT
+  trap 'kill $server 2>/dev/null || true; rm -f "$path_file"; cleanup' EXIT
   for _ in $(seq 1 100); do
     [[ $(wc -l <"$path_file") -ge 1 ]] && break
     sleep 0.1
@@ -93,4 +98,4 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   done
   sleep 2  # the jobs queued at the end of the first readings
   measure "$pid" "connected idle"
-' "$program" "$seconds" "${port_args[@]}"
+' "$program" "$seconds" --settings "$settings" --no-fast "${port_args[@]}"

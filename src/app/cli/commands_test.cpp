@@ -740,3 +740,50 @@ TEST(HeadlessKeys, ALongImportRunsToItsEndShowingProgress) {
 }
 
 }  // namespace
+
+#if TM_CLI_HAS_WINDOWS
+namespace {
+
+// The window with `args` on the offscreen platform, its home and user settings in `home` (so
+// that nothing of the user's is read or written), within 60 s.
+CliRun RunWindow(const fs::path& home, const std::string& args) {
+  return RunCli(args, "2>&1 </dev/null",
+                "HOME=" + home.string() + " XDG_CONFIG_HOME=" + (home / "config").string() +
+                    " QT_QPA_PLATFORM=offscreen timeout 60 ");
+}
+
+std::vector<std::string> FilesUnder(const fs::path& dir) {
+  std::vector<std::string> files;
+  if (!fs::exists(dir)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files.push_back(fs::relative(e.path(), dir).string());
+  return files;
+}
+
+// The dialog tour opens the port itself; a port that does not open ends it at once with the
+// reason and exit status 1 (not a window left waiting for COM). Its settings are those of the
+// folder --settings names: fast mode is remembered there and nowhere else.
+TEST(WindowRun, TheTourOpensThePortOrEndsSayingWhyAndSettingsStayInTheirFolder) {
+  const fs::path dir = FreshDir("cli_window");
+  const fs::path home = dir / "home";
+  const fs::path settings = dir / "settings";
+  fs::create_directories(home);
+  const std::string missing = (dir / "no-such-port").string();
+  for (const char* fast : {"--fast", "--no-fast"}) {
+    const CliRun run = RunWindow(home, std::string(fast) + " --settings " + settings.string() +
+                                           " --port " + missing + " --tour " +
+                                           (dir / "tour").string());
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("обход окон прерван: порт не открыт: "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("tour: "), std::string::npos) << run.out;
+    const std::string conf = ReadAll((settings / "tuvik-mirtan.conf").string());
+    EXPECT_NE(conf.find(std::string("fast=") + (fast == std::string("--fast") ? "true" : "false")),
+              std::string::npos)
+        << conf;
+    EXPECT_EQ(FilesUnder(home), std::vector<std::string>{}) << fast;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+#endif

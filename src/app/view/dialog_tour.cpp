@@ -16,6 +16,7 @@
 #include "app/commands.h"
 #include "app/view/main_window.h"
 #include "engine/engine_ui.h"
+#include "engine/view/event_viewer.h"
 #include "ui/controls.h"
 
 namespace tvm {
@@ -70,7 +71,16 @@ const std::vector<TourRow>& Table() {
        true,
        2500,
        ui::kIdCancel},
-      {1017, "просмотр событий", {Press(kButtonEvents)}},
+      // The viewer shows the events that come while it is open: the picture waits for the first
+      // line (the demo Z90 records one every half minute or so).
+      {1017,
+       "просмотр событий",
+       {Press(kButtonEvents)},
+       true,
+       300,
+       0,
+       false,
+       kEventViewerList},
       {1019,
        "пульт PU70, группы Z7100",
        {Select(DeviceItem(40)), Press(kButtonConfigure), Await(1019), Pick(4140, "20")}},
@@ -132,6 +142,11 @@ const std::vector<TourRow>& Table() {
 // Limits, so that a dialog that never opens or never fills cannot hold the tour.
 constexpr int kTimerMs = 50;
 constexpr qint64 kReadyLimitMs = 60000;
+// The search of the whole bus and every first reading, before the first dialog.
+constexpr qint64 kFirstReadyLimitMs = 180000;
+constexpr qint64 kLinesLimitMs = 60000;
+// After the tour is given up: how long the windows get to close before the program ends anyway.
+constexpr int kQuitLimitMs = 15000;
 constexpr qint64 kStepLimitMs = 15000;
 constexpr qint64 kFillLimitMs = 20000;
 constexpr qint64 kCloseLimitMs = 60000;
@@ -174,7 +189,7 @@ void DialogTour::Start() {
   timer_ = new QTimer(this);
   connect(timer_, &QTimer::timeout, this, [this] { OnTimer(); });
   timer_->start(kTimerMs);
-  Enter(Phase::kWaitReady);
+  Enter(Phase::kOpenPort);
 }
 
 qint64 DialogTour::Elapsed() const { return TourClock().elapsed() - phaseStartMs_; }
@@ -235,12 +250,31 @@ bool DialogTour::TakePicture(QWidget* dialog) {
   return true;
 }
 
+void DialogTour::Note(const QString& failure) {
+  failures_ << failure;
+  std::fprintf(stderr, "окно не открылось: %s\n", qPrintable(failure));
+}
+
 void DialogTour::Fail(const QString& reason) {
   const TourRow& row = rows_[row_];
-  failures_
-      << QStringLiteral("%1 (%2): %3").arg(row.dialog).arg(QString::fromUtf8(row.what), reason);
+  Note(QStringLiteral("%1 (%2): %3").arg(row.dialog).arg(QString::fromUtf8(row.what), reason));
   CloseOpened();
   EndRow();
+}
+
+// The tour cannot go on: it says why and ends the program (exit status 1), its windows closed.
+void DialogTour::Abort(const QString& reason) {
+  failures_ << reason;
+  std::fprintf(stderr, "обход окон прерван: %s\n", qPrintable(reason));
+  Enter(Phase::kAborted);
+  timer_->stop();
+  qApp->removeEventFilter(this);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != &window_ && w->isVisible()) w->close();
+  window_.close();
+  // A window that holds a loop of its own (a modal dialog, the close waiting for the restore
+  // write) does not keep the program from ending.
+  QTimer::singleShot(kQuitLimitMs, qApp, [] { QCoreApplication::exit(1); });
 }
 
 void DialogTour::CloseOpened() {
@@ -384,8 +418,37 @@ void DialogTour::StepRoute() {
 }
 
 void DialogTour::OnTimer() {
-  if (phase_ == Phase::kDone) return;
+  if (phase_ == Phase::kDone || phase_ == Phase::kAborted) return;
   switch (phase_) {
+    case Phase::kOpenPort: {
+      // COM, pressed as the user presses it, unless the port is open already; pressed from an
+      // event of its own, since the search dialog it opens may run a loop of its own.
+      const Session& s = window_.connection().session();
+      if (s.linkFlags.Test(LF_PORT_OPEN)) {
+        Enter(Phase::kWaitReady);
+        return;
+      }
+      if (comPressed_) {
+        const auto* failed = ui::TryControl<QWidget>(&window_, kIconPortFailed);
+        const QString reason = failed != nullptr ? failed->toolTip() : QString();
+        Abort(QStringLiteral("порт не открыт%1").arg(reason.isEmpty() ? QString()
+                                                                      : QStringLiteral(": ") + reason));
+        return;
+      }
+      if (pressPending_) return;
+      auto* com = ui::TryControl<QAbstractButton>(&window_, kButtonCom);
+      if (com == nullptr || !com->isEnabled()) {
+        Abort(QStringLiteral("кнопка COM недоступна"));
+        return;
+      }
+      pressPending_ = true;
+      QTimer::singleShot(0, com, [this, com] {
+        pressPending_ = false;
+        comPressed_ = true;
+        com->click();
+      });
+      return;
+    }
     case Phase::kWaitReady: {
       // The previous row's windows are gone and the engine is idle again.
       bool anyOpen = false;
@@ -408,15 +471,21 @@ void DialogTour::OnTimer() {
           return;
         }
         BeginRow();
-      } else if (Elapsed() > kReadyLimitMs) {
-        if (row_ >= rows_.size()) {
-          failures_ << QStringLiteral("программа не пришла в покой после обхода");
-          Enter(Phase::kDone);
-          timer_->stop();
-          window_.close();
-          return;
+      } else if (Elapsed() > (mainTaken_ ? kReadyLimitMs : kFirstReadyLimitMs)) {
+        const Session& s = window_.connection().session();
+        if (!s.linkFlags.Test(LF_PORT_OPEN)) {
+          Abort(QStringLiteral("порт закрыт"));
+        } else if (!mainTaken_) {
+          Abort(QStringLiteral("поиск и первое чтение устройств не закончились за %1 с")
+                    .arg(kFirstReadyLimitMs / 1000));
+        } else if (row_ >= rows_.size()) {
+          Abort(QStringLiteral("программа не пришла в покой после обхода"));
+        } else {
+          Abort(QStringLiteral("программа не пришла в покой перед окном %1 (%2) за %3 с")
+                    .arg(rows_[row_].dialog)
+                    .arg(QString::fromUtf8(rows_[row_].what))
+                    .arg(kReadyLimitMs / 1000));
         }
-        Fail(QStringLiteral("программа не пришла в покой перед окном"));
       }
       return;
     }
@@ -443,12 +512,19 @@ void DialogTour::OnTimer() {
           return;
         }
         const Session& s = window_.connection().session();
-        if (readsDoneMs_ < 0 && (!row.waitForReads || s.jobs.Empty()))
+        // A list that fills as things happen shows a line first.
+        const auto* lines = row.linesOf != 0 ? ui::TryControl<QListWidget>(target_, row.linesOf)
+                                             : nullptr;
+        const bool linesShown = row.linesOf == 0 || (lines != nullptr && lines->count() > 0);
+        if (readsDoneMs_ < 0 && (!row.waitForReads || s.jobs.Empty()) && linesShown)
           readsDoneMs_ = TourClock().elapsed();
         if (readsDoneMs_ >= 0 && TourClock().elapsed() - readsDoneMs_ >= row.settleMs) {
           TakePicture(target_);
-        } else if (Elapsed() > kFillLimitMs) {
-          Fail(QStringLiteral("чтения окна не закончились"));
+        } else if (Elapsed() > (row.linesOf != 0 ? kLinesLimitMs : kFillLimitMs)) {
+          Fail(linesShown ? QStringLiteral("чтения окна не закончились")
+                          : QStringLiteral("список %1 не показал ни одной строки за %2 с")
+                                .arg(row.linesOf)
+                                .arg(kLinesLimitMs / 1000));
           return;
         }
         if (!pictureTaken_) return;
@@ -475,6 +551,7 @@ void DialogTour::OnTimer() {
       return;
     }
     case Phase::kDone:
+    case Phase::kAborted:
       return;
   }
 }

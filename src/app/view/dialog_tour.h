@@ -76,6 +76,9 @@ struct TourRow {
   // wait until it has closed by itself.
   int closeButton = 0;
   bool closesItself = false;
+  // A list of the dialog that fills as things happen on the bus (the event viewer's lines): the
+  // picture waits until it shows a line, for at most kLinesLimitMs.
+  int linesOf = 0;
 };
 
 // The table of the tour, in the order the dialogs are opened.
@@ -86,9 +89,13 @@ class DialogTour final : public QObject {
   DialogTour(MainWindow& window, QString dir, std::span<const TourRow> rows);
   ~DialogTour() override;
 
-  // Runs on the window's event loop from now on; the main window is closed when it is done.
+  // Runs on the window's event loop from now on: opens the port selected in the main window
+  // (as COM does), waits for the search and the first readings, then opens every dialog in
+  // turn; the main window is closed when it is done. A port that does not open, or a program
+  // that does not come to rest within a fixed time before a dialog, ends the tour at once.
   void Start();
-  // The dialogs that did not open (or whose picture could not be saved), with the reason.
+  // The dialogs that did not open (or whose picture could not be saved), with the reason; each
+  // is also written to standard error as it happens.
   const QStringList& failures() const { return failures_; }
   bool done() const { return phase_ == Phase::kDone; }
 
@@ -96,13 +103,15 @@ class DialogTour final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class Phase { kWaitReady, kRoute, kAwaitTarget, kFill, kClosing, kDone };
+  enum class Phase { kOpenPort, kWaitReady, kRoute, kAwaitTarget, kFill, kClosing, kDone, kAborted };
 
   void OnTimer();
   bool Ready() const;
   void BeginRow();
   void StepRoute();
   void Fail(const QString& reason);
+  void Note(const QString& failure);
+  void Abort(const QString& reason);
   void EndRow();
   void CloseOpened();
   QWidget* ShownDialog(int number) const;
@@ -123,6 +132,7 @@ class DialogTour final : public QObject {
   bool pictureTaken_ = false;
   bool mainTaken_ = false;
   bool pressPending_ = false;
+  bool comPressed_ = false;
   qint64 phaseStartMs_ = 0;
   qint64 readsDoneMs_ = -1;
   QStringList failures_;

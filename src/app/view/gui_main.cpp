@@ -1,10 +1,12 @@
 #include "app/view/gui_main.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSettings>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,6 +27,7 @@ struct GuiOptions {
   MainWindowOptions window;
   std::string screenshot;    // saved once the search and every first reading are done
   std::string tourDir;       // the dialog tour's pictures, taken after the first readings
+  std::string settingsDir;   // --settings DIR: the remembered settings kept there
   std::string trace;         // --trace FILE
   std::string capture;       // --capture FILE.pcapng
   std::optional<bool> fast;  // --fast or --no-fast: chosen now and remembered
@@ -55,13 +58,16 @@ GuiOptions ParseGuiOptions(int argc, char** argv) {
       o.screenshot = argv[++i];
     } else if (arg == "--tour" && i + 1 < argc) {
       o.tourDir = argv[++i];
+    } else if (arg == "--settings" && i + 1 < argc) {
+      o.settingsDir = argv[++i];
     } else if (arg == "--trace" && i + 1 < argc) {
       o.trace = argv[++i];
     } else if (arg == "--capture" && i + 1 < argc) {
       o.capture = argv[++i];
     } else {
       const bool needsValue = arg == "--port" || arg == "--only" || arg == "--screenshot" ||
-                              arg == "--tour" || arg == "--trace" || arg == "--capture";
+                              arg == "--tour" || arg == "--settings" || arg == "--trace" ||
+                              arg == "--capture";
       const std::string message =
           needsValue ? "Ключу " + arg + " нужно значение" : "Неизвестный ключ " + QuoteName(arg);
       std::fprintf(stderr, "%s\n%s", message.c_str(),
@@ -85,6 +91,22 @@ void ScreenshotWhenReady(MainWindow& window, const QString& path) {
   timer->start(200);
 }
 
+// The remembered settings: the user's (~/.config/tuvik-mirtan/tuvik-mirtan.conf), or the file
+// tuvik-mirtan.conf in `dir`, which is made when missing. Null, with a message, when that
+// folder cannot be made.
+std::unique_ptr<QSettings> OpenSettings(const std::string& dir) {
+  if (dir.empty())
+    return std::make_unique<QSettings>(QStringLiteral("tuvik-mirtan"),
+                                       QStringLiteral("tuvik-mirtan"));
+  const QString folder = QString::fromStdString(dir);
+  if (!QDir().mkpath(folder)) {
+    std::fprintf(stderr, "Не могу создать папку настроек %s\n", QuoteName(dir).c_str());
+    return nullptr;
+  }
+  return std::make_unique<QSettings>(QDir(folder).filePath(QStringLiteral("tuvik-mirtan.conf")),
+                                     QSettings::IniFormat);
+}
+
 }  // namespace
 
 int RunGui(int argc, char** argv) {
@@ -101,10 +123,12 @@ int RunGui(int argc, char** argv) {
   // The menu entry tuvik-mirtan.desktop: desktops match the window to it (and to its icon).
   QGuiApplication::setDesktopFileName(QStringLiteral("tuvik-mirtan"));
   QApplication::setWindowIcon(ApplicationIcon());
-  // Fast mode stays as the user last chose it.
-  QSettings settings(QStringLiteral("tuvik-mirtan"), QStringLiteral("tuvik-mirtan"));
-  if (options.fast) settings.setValue(QStringLiteral("bus/fast"), *options.fast);
-  options.window.fast = settings.value(QStringLiteral("bus/fast"), false).toBool();
+  // Fast mode stays as the user last chose it: in the user's settings, or with --settings in a
+  // folder of the caller's (tests and benchmarks keep theirs apart from the user's).
+  const std::unique_ptr<QSettings> settings = OpenSettings(options.settingsDir);
+  if (settings == nullptr) return 1;
+  if (options.fast) settings->setValue(QStringLiteral("bus/fast"), *options.fast);
+  options.window.fast = settings->value(QStringLiteral("bus/fast"), false).toBool();
   ui::QtDialogHost host;
   ui::UiContext context(host);
   MainWindow window(context, options.window);
@@ -124,8 +148,7 @@ int RunGui(int argc, char** argv) {
     if (result == 0) return 1;
   }
   if (tour == nullptr) return result;
-  for (const QString& failure : tour->failures())
-    std::fprintf(stderr, "окно не открылось: %s\n", qPrintable(failure));
+  // Each failure has been told as it happened.
   if (!tour->done()) std::fprintf(stderr, "обход окон не закончен\n");
   return tour->failures().isEmpty() && tour->done() ? 0 : 1;
 }

@@ -1,22 +1,19 @@
 #!/usr/bin/env bash
-# The dialog tour under a virtual display: starts the program on the demo bus with --tour,
-# presses COM, and lets the program open every dialog of its tour table in turn. Passes when the
-# program ends with status 0 (every dialog opened) and every picture it names exists and shows
-# more than one colour.
+# The dialog tour under a virtual display: starts the program on the demo bus with --tour, which
+# opens the port itself and then every dialog of its tour table in turn. Passes when the program
+# ends with status 0 (every dialog opened) and every picture it names exists and shows more than
+# one colour. The window's settings are kept in a folder of the test's own, never the user's.
 set -euo pipefail
 program=$1
 dir=$2
 rm -rf "$dir"
-mkdir -p "$dir"
+mkdir -p "$dir/settings"
 export QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME="$dir/settings"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -euo pipefail
-  "$0" --demo --tour "$1" 2>"$1/tour.log" &
+  "$0" --demo --settings "$1/settings" --tour "$1" 2>"$1/tour.log" &
   pid=$!
-  window=$(xdotool search --sync --onlyvisible --name "Tuvik Mirtan" | head -n 1)
-  xdotool windowfocus --sync "$window" || true
-  sleep 0.5
-  xdotool key --window "$window" space
   for _ in $(seq 1 3000); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

@@ -3,12 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QThread>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "app/view/dialog_tour.h"
 #include "engine/view/event_viewer.h"
 #include "sim/models/sim_model.h"
 #include "sim/scene.h"
@@ -311,6 +319,75 @@ TEST_F(MainWindowTest, TheSettingsButtonOfTheGsmModuleOpensItsTaskListAndTheCall
   Button(kButtonConfigure)->click();
   EXPECT_TRUE(opened);
   EXPECT_EQ(window->connection().session().modemStatusWatch, 0);
+}
+
+}  // namespace
+}  // namespace tvm
+
+namespace tvm {
+namespace {
+
+// The dialog tour on a window whose bus runs in virtual time: it opens the port itself, and its
+// picture of the event viewer waits until the viewer shows a line (here the Z90 records an
+// event a second after the viewer opened), instead of catching the list still empty.
+TEST_F(MainWindowTest, TheTourOpensThePortAndTakesTheEventViewerWithItsLines) {
+  const sim::SceneResult scene = sim::ParseScene(R"({"devices": [{"type": "Z90", "address": 7}]})");
+  ASSERT_TRUE(scene) << scene.error;
+  sim::PopulateBus(*scene.scene, bus);
+  const QString dir = QString::fromStdString(::testing::TempDir() + "tour_1017_" +
+                                             std::to_string(QCoreApplication::applicationPid()));
+  QDir(dir).removeRecursively();
+  std::vector<TourRow> rows;
+  for (const TourRow& row : TourRows())
+    if (row.dialog == 1017) rows.push_back(row);
+  ASSERT_EQ(rows.size(), 1u);
+  // The viewer's lines as the tour closes it, right after its picture.
+  int linesAtClose = -1;
+  struct CloseWatch final : QObject {
+    int& lines;
+    explicit CloseWatch(int& l) : lines(l) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Hide && watched->objectName() == "Dialog1017")
+        if (auto* list = ui::TryControl<QListWidget>(static_cast<QWidget*>(watched),
+                                                     kEventViewerList))
+          lines = list->count();
+      return false;
+    }
+  } watch(linesAtClose);
+  qApp->installEventFilter(&watch);
+  auto* tour = new DialogTour(*window, dir, rows);
+  tour->Start();
+  // Real time for the tour's timer; the bus in virtual time, 50 ms a turn, but as fast as real
+  // time while the viewer is open.
+  auto* z90 = dynamic_cast<sim::SimModel*>(bus.Find(7));
+  ASSERT_NE(z90, nullptr);
+  QElapsedTimer real, viewerOpen;
+  real.start();
+  qint64 lastMs = 0;
+  bool pushed = false;
+  while (!tour->done() && real.elapsed() < 60000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QWidget* viewer = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == "Dialog1017") viewer = w;
+    const qint64 now = real.elapsed();
+    if (viewer == nullptr) {
+      scheduler.RunFor(int64_t{50} * 1000);
+    } else {
+      if (!viewerOpen.isValid()) viewerOpen.start();
+      if (!pushed && viewerOpen.elapsed() >= 1000)
+        pushed = z90->PushEvent(sim::MakeKeyEvent(1, 0x0A0B0C0D, {}));
+      scheduler.RunFor((now - lastMs) * 1000);
+    }
+    lastMs = now;
+    QThread::msleep(1);
+  }
+  qApp->removeEventFilter(&watch);
+  EXPECT_TRUE(tour->done());
+  EXPECT_TRUE(tour->failures().isEmpty()) << tour->failures().join("; ").toStdString();
+  EXPECT_GT(linesAtClose, 0);
+  EXPECT_TRUE(QFile::exists(QDir(dir).filePath("dialog_1017.png")));
+  QDir(dir).removeRecursively();
 }
 
 }  // namespace
