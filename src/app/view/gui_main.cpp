@@ -127,7 +127,13 @@ int RunGui(int argc, char** argv) {
   // folder of the caller's (tests and benchmarks keep theirs apart from the user's).
   const std::unique_ptr<QSettings> settings = OpenSettings(options.settingsDir);
   if (settings == nullptr) return 1;
-  if (options.fast) settings->setValue(QStringLiteral("bus/fast"), *options.fast);
+  if (options.fast) {
+    settings->setValue(QStringLiteral("bus/fast"), *options.fast);
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
+      std::fprintf(stderr, "Не могу сохранить настройки в %s: быстрый режим не запомнен\n",
+                   QuoteName(settings->fileName().toStdString()).c_str());
+  }
   options.window.fast = settings->value(QStringLiteral("bus/fast"), false).toBool();
   ui::QtDialogHost host;
   ui::UiContext context(host);
