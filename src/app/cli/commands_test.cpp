@@ -687,7 +687,7 @@ TEST(HeadlessStop, KeysImportStoppedPartWayEndsTheTableAtTheKeysWritten) {
   EXPECT_EQ(run.status, 130) << out;
   const std::string said = "Прервано по сигналу SIGINT: записано записей ключей ";
   ASSERT_NE(out.find(said), std::string::npos) << out;
-  const std::string trimmed = "таблица ключей контроллера укорочена до записанных: ";
+  const std::string trimmed = "таблица ключей контроллера укорочена до записанных, ключей в ней: ";
   const size_t at = out.find(trimmed);
   ASSERT_NE(at, std::string::npos) << out;
   const int kept = std::stoi(out.substr(at + trimmed.size()));

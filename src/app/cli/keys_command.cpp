@@ -68,8 +68,8 @@ std::string SaveLeft(const KeySaveProgress& p) {
     return text;
   }
   if (p.trimmedTo) {
-    text += "; таблица ключей контроллера укорочена до записанных: " +
-            std::to_string(*p.trimmedTo) + " ключей";
+    text += "; таблица ключей контроллера укорочена до записанных, ключей в ней: " +
+            std::to_string(*p.trimmedTo);
     if (*p.trimmedTo < p.newRecords)
       text += ", ключи с " + std::to_string(*p.trimmedTo + 1) + " по " +
               std::to_string(p.newRecords) + " (по порядку таблицы) не записаны";
@@ -103,8 +103,9 @@ bool RunKeySave(Connection& c, AccessKeys& keys, KeyDialogModel& dialog) {
   if (dialog.closed() && dialog.outcome() == KeySaveOutcome::kWritten) return true;
   if (!dialog.closed()) {
     if (StopSignal() == 0)
-      Fail("Контроллер " + std::to_string(keys.address()) + " не подтвердил ни одной записи за " +
-           std::to_string(kStallLimitMs / 1000) + " с: запись ключей прекращена");
+      Fail("Контроллер Z90 по адресу " + std::to_string(keys.address()) +
+           " не подтвердил ни одной записи за " + std::to_string(kStallLimitMs / 1000) +
+           " с: запись ключей прекращена");
     keys.GiveUp();
   } else if (dialog.outcome() == KeySaveOutcome::kPartial) {
     // The controller stopped answering: once it answers again, the end is written back.
