@@ -1,6 +1,7 @@
 #include "base/file_io.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,37 @@ std::string Prefix(const std::string& name, size_t limit) {
   size_t cut = limit;
   while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
   return name.substr(0, cut);
+}
+
+// How long an output that a stop signal interrupted may take to accept bytes again before the
+// write is given up (a pipe whose reader went away or stopped reading).
+constexpr int kOutputPatienceMs = 2000;
+
+// The write side of an output opened by OpenOutputFile. The stop signals do not restart calls
+// (so that a command blocked on a full pipe can be stopped); a signal that arrives while the
+// reader merely lags must not cost the output its bytes, so an interrupted write is made again
+// once the output takes bytes, and given up (EINTR) when it takes none for kOutputPatienceMs.
+ssize_t WriteOutput(void* cookie, const char* bytes, size_t size) {
+  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(cookie));
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n == 0 || errno != EINTR) return done > 0 ? static_cast<ssize_t>(done) : -1;
+    pollfd ready{fd, POLLOUT, 0};
+    if (::poll(&ready, 1, kOutputPatienceMs) <= 0 || (ready.revents & POLLOUT) == 0) {
+      errno = EINTR;
+      return done > 0 ? static_cast<ssize_t>(done) : -1;
+    }
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int CloseOutput(void* cookie) {
+  return ::close(static_cast<int>(reinterpret_cast<intptr_t>(cookie)));
 }
 
 }  // namespace
@@ -215,11 +247,15 @@ std::FILE* OpenOutputFile(const std::string& path, const char* mode, int& error)
     error = kNotRegularFile;
   else if (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0)
     error = errno;
-  // From here on writing waits as usual (a stop signal ends such a wait).
+  // From here on writing waits as usual; a stop signal ends such a wait when the output takes
+  // no bytes for a while after it (WriteOutput).
   else if (const int flags = ::fcntl(fd, F_GETFL);
            flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
     error = errno;
-  std::FILE* file = error == 0 ? ::fdopen(fd, mode) : nullptr;
+  const cookie_io_functions_t output{nullptr, WriteOutput, nullptr, CloseOutput};
+  std::FILE* file =
+      error == 0 ? ::fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), mode, output)
+                 : nullptr;
   if (file == nullptr) {
     if (error == 0) error = errno;
     ::close(fd);

@@ -1,7 +1,9 @@
 #include "base/file_io.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace tvm {
 namespace {
@@ -158,6 +161,46 @@ TEST_F(FileIo, AnOutputIsAFileADeviceOrAPipeBeingReadAndAnUnreadPipeIsRefusedAtO
   ::close(reader);
   EXPECT_EQ(OpenOutputFile(dir.string(), "w", error), nullptr);
   EXPECT_EQ(error, EISDIR);
+}
+
+// A stop signal that comes while the reader of a pipe lags behind (the pipe full, the write
+// waiting) costs the output none of its bytes: the write goes on once the reader reads again.
+TEST_F(FileIo, ASignalWhileAPipeIsFullLosesNoneOfTheOutput) {
+  struct sigaction stop {};
+  stop.sa_handler = [](int) {};  // as the stop handler: the interrupted call is not restarted
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &stop, &before), 0);
+  ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0600), 0);
+  const int reader = ::open(At("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  int error = 0;
+  std::FILE* file = OpenOutputFile(At("fifo"), "w", error);
+  ASSERT_NE(file, nullptr) << error;
+  // Many times what a pipe holds, in lines flushed one by one as the trace writes them.
+  const std::string line(99, 'x');
+  const size_t lines = 4096;
+  bool written = true;
+  std::thread writer([&] {
+    for (size_t i = 0; i < lines && written; ++i)
+      written = std::fprintf(file, "%s\n", line.c_str()) > 0 && std::fflush(file) == 0;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the pipe is full by now
+  ::pthread_kill(writer.native_handle(), SIGUSR1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  size_t received = 0;
+  char chunk[65536];
+  while (received < lines * 100) {
+    const ssize_t n = ::read(reader, chunk, sizeof chunk);
+    if (n > 0) received += static_cast<size_t>(n);
+    if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (n == 0) break;  // the writer gave up and closed
+  }
+  writer.join();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(received, lines * 100);
+  std::fclose(file);
+  ::close(reader);
+  ::sigaction(SIGUSR1, &before, nullptr);
 }
 
 }  // namespace
