@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::string_view kJobOverflow = "Переполнение записи параметров";
 constexpr int kIdleTickMs = 100;
-// Timer 1 while the port is closed, when ticks have nothing to do.
-constexpr int kClosedTickMs = 100;
 constexpr uint8_t kStatusLowAddress = 120;     // StateMemory 120..122: the Z90 StatusWord
 constexpr uint8_t kModemStatusLowAddress = 0;  // StateMemory 0..1 of a GSM module
 constexpr int kMaxChunk = 64;
@@ -142,9 +140,10 @@ void Engine::Tick() {
     return;
   }
   if (!s_.linkFlags.Test(LF_PORT_OPEN)) {
-    if (!ticksSlowed_) {
-      ticksSlowed_ = true;
-      ticks_.Arm(kClosedTickMs);
+    // With no port open no tick has anything to do: timer 1 stops until the port is opened.
+    if (!ticksStopped_) {
+      ticksStopped_ = true;
+      ticks_.Stop();
     }
     return;
   }

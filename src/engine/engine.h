@@ -219,8 +219,8 @@ class Engine final : public PortClient, public TransmitTask {
   // The close (step 50 or 8) waiting for the main Z90 to acknowledge the restore write.
   Step pendingCloseStep_ = Step::kNone;
   bool restoreAcknowledged_ = false;
-  // A tick with the port closed slowed timer 1 down; opening the port speeds it up again.
-  bool ticksSlowed_ = false;
+  // A tick with the port closed stopped timer 1; opening the port starts it again.
+  bool ticksStopped_ = false;
   bool lastReplyGood_ = false;
   // A search poll answered with bytes that failed the check is sent again, twice at most.
   static constexpr int kSearchPollRepeats = 2;

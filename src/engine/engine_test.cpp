@@ -482,13 +482,14 @@ TEST_F(EngineTest, FailedOpenLeavesThePortClosedAndCanBeRetried) {
   EXPECT_TRUE(rig.session.linkFlags.Test(LF_PORT_OPEN | LF_SEARCH));
 }
 
-TEST_F(EngineTest, TimerSlowsWhileThePortIsClosedAndOpeningStartsTheSearchAtOnce) {
+TEST_F(EngineTest, TimerStopsWhileThePortIsClosedAndOpeningStartsTheSearchAtOnce) {
   // Twice: at start-up, and after the port was closed again.
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     rig.RunForMs(300);
     EXPECT_FALSE(rig.session.linkFlags.Test(LF_PORT_OPEN));
-    EXPECT_GE(rig.ticks.armedMs(), 100);  // at most 10 ticks a second with nothing to do
+    // No tick with nothing to do: nothing at all is left to run.
+    EXPECT_FALSE(rig.scheduler.NextEventUs().has_value());
     const size_t framesBefore = rig.PcFrames().size();
     ASSERT_TRUE(rig.Open().ok);
     EXPECT_EQ(rig.ticks.armedMs(), 10);

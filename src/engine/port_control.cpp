@@ -65,8 +65,8 @@ void Engine::OpenPort(const std::string& device, OpenResult& result) {
   ui_.ShowControls({kIconPortOpen});
   s_.linkFlags.Set(LF_SEARCH);
   s_.searchCursor = 0;
-  // The ticks were slowed while the port was closed: the search starts at once all the same.
-  if (std::exchange(ticksSlowed_, false)) ticks_.Arm(kOpenedTickMs);
+  // Timer 1 stopped while the port was closed: the search starts at once all the same.
+  if (std::exchange(ticksStopped_, false)) ticks_.Arm(kOpenedTickMs);
 }
 
 void Engine::ClosePortNow() {
