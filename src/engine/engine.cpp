@@ -72,6 +72,7 @@ std::optional<JobId> Engine::EnqueueTransfer(Cmd kind, Step step, uint8_t addres
     ShowError(kJobOverflow);
     return id;
   }
+  EndPauseForWork();
   if (step == Step::kWriteDone) ShowWriteIndicator();
   return id;
 }
@@ -83,7 +84,10 @@ std::optional<JobId> Engine::EnqueueCommand(Cmd kind, Step step, uint8_t address
 std::optional<JobId> Engine::EnqueueByteCommand(Cmd kind, Step step, uint8_t address, uint8_t arg,
                                                 uint8_t* buffer) {
   const std::optional<JobId> id = s_.jobs.Push(Job{buffer, 0, 0, 0, kind, address, arg, step});
-  if (!id) ShowError(kJobOverflow);
+  if (!id)
+    ShowError(kJobOverflow);
+  else
+    EndPauseForWork();
   return id;
 }
 
@@ -157,20 +161,44 @@ void Engine::Tick() {
   // the engine) goes on only when the reply is complete and good; otherwise the frame's own
   // tick judges it at its reply timeout, as in the default mode.
   bool voided = false;
+  bool early = false;
   if (fast_ && awaitingReply_.load()) {
-    if (clock_.MonotonicUs() + 1000 < dueUs_.load() && !ReplyReadyEarly()) return;
+    early = clock_.MonotonicUs() + 1000 < dueUs_.load();
+    if (early && !ReplyReadyEarly()) return;
     if (!SettleLateBytes(voided)) return;
+  }
+  // Fast mode with nothing waiting: the reply has been judged, and the next frame goes when the
+  // default mode would send it (the pause leaves timer 1 as the frame's send armed it, so the
+  // tick comes at that very moment, give or take the timer's millisecond); a job queued
+  // meanwhile ends the pause at once.
+  const bool paused = holdUntilUs_ != 0;
+  if (paused) {
+    if (clock_.MonotonicUs() + 1000 < holdUntilUs_ && !WorkWaits()) return;
+    holdUntilUs_ = 0;
   }
   s_.linkFlags.Set(LF_BUSY);
   s_.replyTimeout = kIdleTickMs;
-  ticks_.Arm(kIdleTickMs);
+  if (!early) ticks_.Arm(kIdleTickMs);
 
   if (s_.pollCursor == 0 && s_.linkFlags.Test(LF_SEARCH) && s_.searchCursor == 0) StartSearch();
 
-  if (voided)
+  if (paused) {
+    // The reply was judged before the pause.
+  } else if (voided) {
     VoidWindow();
-  else if (!HandleReply())
+  } else if (!HandleReply()) {
+    if (early) ticks_.Arm(kIdleTickMs);
     return;
+  }
+  if (early) {
+    const int64_t defaultDue = defaultDueUs_.load();
+    if (!voided && !WorkWaits() && clock_.MonotonicUs() < defaultDue) {
+      holdUntilUs_ = defaultDue;
+      s_.linkFlags.Clear(LF_BUSY);
+      return;
+    }
+    ticks_.Arm(kIdleTickMs);
+  }
 
   s_.rxRing.mark = s_.rxRing.Write();
   markAtSend_.store(s_.rxRing.mark);
@@ -192,6 +220,18 @@ void Engine::Tick() {
     return;
   }
   StartTransmit();
+}
+
+bool Engine::WorkWaits() const {
+  // The user waits on a job, the search, a close, and on the windows that watch the bus: the
+  // key dialog waiting for a key, the call test watching the modem.
+  return !s_.jobs.Empty() || !s_.txRing.Empty() || !s_.treeEnabled ||
+         s_.linkFlags.Test(LF_SEARCH | LF_RESEND | LF_KEY_CAPTURE) || s_.modemStatusWatch != 0 ||
+         !repolls_.empty() || resumeCursor_ >= 0 || pendingCloseStep_ != Step::kNone;
+}
+
+void Engine::EndPauseForWork() {
+  if (holdUntilUs_ != 0) ticks_.Wake(0);
 }
 
 bool Engine::ReplyReadyEarly() {
@@ -577,6 +617,7 @@ void Engine::TransmitOnce() {
     if (searchPoll && f[0] == fullWaitPoll_) fullWaitPoll_ = 0;
     const int wait = shortWait_ ? search_.searchWaitMs : s_.replyTimeout;
     dueUs_.store(now + int64_t{wait} * 1000);
+    defaultDueUs_.store(now + int64_t{s_.replyTimeout} * 1000);
     ticks_.Arm(wait);
   } else {
     ticks_.Arm(s_.replyTimeout);

@@ -137,6 +137,11 @@ class Engine final : public PortClient, public TransmitTask {
   void PushByte(uint8_t byte);
   void StartTransmit();
 
+  // Fast mode: whether anything the user waits for is to be done (a job, the search, a close,
+  // a window that watches the bus); when nothing is, polling keeps the default mode's cadence.
+  bool WorkWaits() const;
+  // A job was queued: a pause between polls in fast mode ends at once.
+  void EndPauseForWork();
   bool HandleReply();  // false when a step ended the tick
   // Fast mode, while a frame's reply timeout runs: whether the reply may be judged now (it is
   // complete and good, and the guard after it has passed). Fixes the tail it judged.
@@ -193,6 +198,10 @@ class Engine final : public PortClient, public TransmitTask {
   // was fixed before the reply was judged.
   std::atomic<int64_t> sentUs_{0};
   std::atomic<int64_t> dueUs_{0};  // when the tick that judges the frame in flight comes
+  std::atomic<int64_t> defaultDueUs_{0};  // when the default mode would judge it
+  // The reply was judged early with nothing waiting: the next frame waits until then (0: no
+  // pause).
+  int64_t holdUntilUs_ = 0;
   bool shortWait_ = false;         // the frame in flight is a search poll with the short wait
   // Search polls given up early whose answer may still arrive (address, until when), the
   // addresses the search polls again with the whole wait, and where it goes on after them (-1:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <set>
 
 #include "engine/engine.h"
 #include "sim/scene.h"
@@ -121,6 +122,7 @@ TEST_F(FastModeTest, AnAcknowledgedMemoryWriteKeepsItsExtraWait) {
   rig.engine.EnqueueTransfer(Cmd::kWriteExt, Step::kNone, 5, 300, 308,
                              const_cast<uint8_t*>(data.data()));
   rig.engine.EnqueueTransfer(Cmd::kWriteReg, Step::kNone, 5, 0, 7, clock);
+  rig.engine.EnqueueTransfer(Cmd::kReadReg, Step::kNone, 5, 0, 7, clock);  // the next frame
   rig.RunForMs(1500);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), d.memory(Space::kExt).begin() + 300));
   const auto writes = With(CommandCode(Cmd::kWriteExt));
@@ -381,6 +383,72 @@ TEST(FastModeSearchWait, WithoutLateAnswersTheSearchWaitsOnlyTheShortTime) {
   for (size_t i = 1; i < exchanges.size(); ++i)
     EXPECT_EQ(exchanges[i].startUs - exchanges[i - 1].startUs, 20000) << i;
   EXPECT_EQ(rig.recordingUi.searchProgress, 255);
+}
+
+}  // namespace
+}  // namespace tvm
+
+namespace tvm {
+namespace {
+
+// The demo bus, searched and read, then left idle: the frames the PC sends from `fromMs` on
+// for `forMs` of virtual time (their start times), in either mode.
+struct IdleBus {
+  explicit IdleBus(bool fast) {
+    sim::SceneResult scene = sim::ParseScene(sim::DemoSceneText());
+    EXPECT_TRUE(scene);
+    // Without the devices' timed activity nothing but the polling is left to do.
+    for (sim::SceneDevice& d : scene.scene->devices) d.activity.clear();
+    sim::PopulateBus(*scene.scene, rig.bus);
+    rig.engine.SetFastMode(fast);
+    EXPECT_TRUE(rig.Open().ok);
+    EXPECT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 30LL * 60 * 1000));
+    rig.RunForMs(2000);
+    rig.bus.ClearWire();
+  }
+  std::vector<int64_t> FrameStartsUs() const {
+    std::vector<int64_t> out;
+    for (const Exchange& e : Exchanges(rig.bus)) out.push_back(e.startUs);
+    return out;
+  }
+  SimRig rig;
+};
+
+// Nobody waits on an idle bus: fast mode polls it as often as the default mode, each poll going
+// out when the default mode's would. A job queued meanwhile is carried out at fast mode's pace.
+TEST(FastModeIdleBus, PollsAtTheDefaultModesCadenceAndStaysFastForAQueuedJob) {
+  IdleBus normal(false), fast(true);
+  normal.rig.RunForMs(60000);
+  fast.rig.RunForMs(60000);
+  const std::vector<int64_t> normalStarts = normal.FrameStartsUs();
+  const std::vector<int64_t> fastStarts = fast.FrameStartsUs();
+  // The same frames a second (about 8 on the demo bus), with the default mode's gaps.
+  ASSERT_GT(normalStarts.size(), 60u * 5);
+  EXPECT_NEAR(static_cast<double>(fastStarts.size()), static_cast<double>(normalStarts.size()), 1);
+  auto gaps = [](const std::vector<int64_t>& starts) {
+    std::set<int64_t> out;
+    for (size_t i = 1; i < starts.size(); ++i) out.insert(starts[i] - starts[i - 1]);
+    return out;
+  };
+  EXPECT_EQ(gaps(fastStarts), gaps(normalStarts));
+
+  // Ten reads of the Z90's StateMemory, queued on the idle bus in each mode.
+  int64_t tookUs[2] = {};
+  for (IdleBus* bus : {&normal, &fast}) {
+    SimRig& rig = bus->rig;
+    std::array<uint8_t, 32> buffer{};
+    std::optional<JobId> last;
+    const int64_t from = rig.clock.MonotonicUs();
+    for (int i = 0; i < 10; ++i)
+      last = rig.engine.EnqueueTransfer(Cmd::kReadState, Step::kNone, 5, 128, 160, buffer.data());
+    ASSERT_TRUE(last);
+    ASSERT_TRUE(rig.RunUntil(
+        [&] { return rig.session.jobs.StateOf(*last) != JobState::kPending; }, 10000));
+    EXPECT_EQ(rig.session.jobs.StateOf(*last), JobState::kDone);
+    tookUs[bus == &fast] = rig.clock.MonotonicUs() - from;
+  }
+  // Each read takes its wire time of about 50 ms in fast mode instead of its 146 ms timeout.
+  EXPECT_LT(tookUs[1], tookUs[0] / 2) << tookUs[0] << " " << tookUs[1];
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ void Engine::OpenPort(const std::string& device, OpenResult& result) {
   ui_.ShowControls({kIconPortOpen});
   s_.linkFlags.Set(LF_SEARCH);
   s_.searchCursor = 0;
+  holdUntilUs_ = 0;
   // Timer 1 stopped while the port was closed: the search starts at once all the same.
   if (std::exchange(ticksStopped_, false)) ticks_.Arm(kOpenedTickMs);
 }
@@ -85,6 +86,7 @@ void Engine::ClosePortNow() {
   s_.linkFlags.ClearAll();
   s_.txFrame[2] = 0;
   awaitingReply_.store(false);
+  holdUntilUs_ = 0;
   statusRequestAt_ = -1;
   sentStatusRequest_ = false;
   ui_.CloseSearchDialog();
@@ -103,6 +105,7 @@ void Engine::ClosePortForNewNumber() {
   // opening does not wait for its reply.
   s_.linkFlags.Clear(LF_PORT_OPEN | LF_BUSY | LF_JOB_ACTIVE | LF_RESEND);
   awaitingReply_.store(false);
+  holdUntilUs_ = 0;
 }
 
 bool Engine::RequestProgramClose() {
