@@ -497,6 +497,18 @@ void PopulateBus(const Scene& scene, VirtualBus& bus) {
   }
 }
 
+Scene SpacedControllers(int every) {
+  constexpr uint8_t kTypes[] = {kTypeZ90, kTypeZ7100, kTypeZ7200};
+  Scene scene;
+  for (int a = every; every > 0 && a <= 255; a += every) {
+    SceneDevice d;
+    d.type = kTypes[a % 3];
+    d.address = static_cast<uint8_t>(a);
+    scene.devices.push_back(d);
+  }
+  return scene;
+}
+
 std::string DemoSceneText() {
   static constexpr std::string_view kText =
 #include "demo_scene.inc"

@@ -73,4 +73,9 @@ void PopulateBus(const Scene& scene, VirtualBus& bus);
 // The built-in demo scene: one device of each type with contents for every dialog.
 std::string DemoSceneText();
 
+// A controller at every `every`-th bus address from `every` on, with factory contents: a Z90,
+// a Z7100 or a Z7200 by its address (address mod 3 = 0, 1, 2). The layouts the search is
+// measured on, up to a full bus (`every` = 1).
+Scene SpacedControllers(int every);
+
 }  // namespace tvm::sim

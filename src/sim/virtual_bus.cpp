@@ -29,6 +29,11 @@ void VirtualBus::SetSilentAfter(uint8_t address, int frames) {
       slot.silentAfter = frames < 0 ? -1 : slot.device->answered() + frames;
 }
 
+void VirtualBus::SetLatency(uint8_t address, int us) {
+  for (auto& slot : slots_)
+    if (slot.device->address() == address) slot.latencyUs = us;
+}
+
 void VirtualBus::SendFromPc(const uint8_t* frame, size_t n) {
   if (n == 0) return;
   int64_t t = std::max(scheduler_.NowUs(), busyUntilUs_);
@@ -99,7 +104,8 @@ void VirtualBus::DeliverToDevices(const std::vector<uint8_t>& bytes,
       if (slot.silentAfter >= 0 && slot.device->answered() >= slot.silentAfter) continue;
       const std::vector<uint8_t> reply =
           slot.device->Answer(frame->data(), static_cast<int>(frame->size()));
-      if (!reply.empty()) Reply(reply, scheduler_.NowUs() + conditions_.latencyUs);
+      const int latency = slot.latencyUs >= 0 ? slot.latencyUs : conditions_.latencyUs;
+      if (!reply.empty()) Reply(reply, scheduler_.NowUs() + latency);
     }
   }
 }

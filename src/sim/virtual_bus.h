@@ -60,6 +60,8 @@ class VirtualBus {
   SimDevice& device(size_t i) { return *slots_[i].device; }
   // After `frames` more answers the device falls silent (-1: never).
   void SetSilentAfter(uint8_t address, int frames);
+  // The device at `address` answers after `us` instead of the bus's latency (-1: the bus's).
+  void SetLatency(uint8_t address, int us);
 
   // What the PC's port hears.
   void Connect(std::function<void(const uint8_t*, size_t)> pcReceiver) {
@@ -95,6 +97,7 @@ class VirtualBus {
     std::unique_ptr<SimDevice> device;
     FrameParser parser;
     int silentAfter = -1;
+    int latencyUs = -1;
   };
   void DeliverToDevices(const std::vector<uint8_t>& bytes, const std::vector<bool>& marks);
   void Reply(const std::vector<uint8_t>& bytes, int64_t startUs);
