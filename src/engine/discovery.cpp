@@ -33,6 +33,9 @@ void Engine::StartSearch() {
   suspects_.clear();
   repolls_.clear();
   resumeCursor_ = -1;
+  oneAnswer_ = false;
+  confirmPoll_ = 0;
+  cleared_.clear();
   fullWaitPoll_ = 0;
   ui_.OpenSearchDialog();
   s_.treeEnabled = false;

@@ -227,7 +227,8 @@ bool Engine::WorkWaits() const {
   // key dialog waiting for a key, the call test watching the modem.
   return !s_.jobs.Empty() || !s_.txRing.Empty() || !s_.treeEnabled ||
          s_.linkFlags.Test(LF_SEARCH | LF_RESEND | LF_KEY_CAPTURE) || s_.modemStatusWatch != 0 ||
-         !repolls_.empty() || resumeCursor_ >= 0 || pendingCloseStep_ != Step::kNone;
+         !repolls_.empty() || resumeCursor_ >= 0 || confirmPoll_ != 0 ||
+         pendingCloseStep_ != Step::kNone;
 }
 
 void Engine::EndPauseForWork() {
@@ -270,11 +271,22 @@ bool Engine::SettleLateBytes(bool& voided) {
   // Polls whose answer would have come before this frame went out are past doubt.
   std::erase_if(suspects_, [&](const auto& s) { return s.second <= sentUs_.load(); });
   if (!suspects_.empty() && heard && (searchPoll || !CheckReply(rx, f))) {
-    // Nothing goes out until the line has been quiet for a poll's whole reply timeout.
-    const int64_t quietAt = lastByteUs_.load() + int64_t{kPollReplyTimeoutMs} * 1000;
-    if (now < quietAt) {
+    // One good answer to this search poll came from its address or from one of the suspects,
+    // not from both (two answers do not pass the check): once the answer is over and none of
+    // the suspects can be answered any more (within the engine's millisecond), this address
+    // alone is polled again, so that the search takes no longer than with the whole wait.
+    // Anything else: nothing goes out until the line has been quiet for a poll's whole reply
+    // timeout, and every poll in doubt is sent again.
+    oneAnswer_ = searchPoll && CheckReply(rx, f);
+    int64_t sendAt = lastByteUs_.load() + int64_t{kPollReplyTimeoutMs} * 1000;
+    if (oneAnswer_) {
+      int64_t lastDue = 0;
+      for (const auto& suspect : suspects_) lastDue = std::max(lastDue, suspect.second);
+      sendAt = std::max(lastByteUs_.load() + kReplyGuardUs, lastDue - 1000);
+    }
+    if (now < sendAt) {
       tailFixed_ = false;
-      ticks_.Arm(static_cast<int>((quietAt - now + 999) / 1000));
+      ticks_.Arm(static_cast<int>((sendAt - now + 999) / 1000));
       return false;
     }
     voided = true;
@@ -317,7 +329,18 @@ void Engine::VoidWindow() {
   // search goes on where it was.
   const TxFrameBuffer& f = s_.txFrame;
   const bool searchPoll = f[2] == CommandCode(Cmd::kPoll) && s_.devices[f[0]].type == kTypeNone;
-  for (const auto& suspect : suspects_) repolls_.push_back(suspect.first);
+  if (searchPoll && std::exchange(oneAnswer_, false)) {
+    // One answer: this address is polled again, and what its answer says of the suspects
+    // waits for that poll.
+    for (const auto& suspect : suspects_) cleared_.push_back(suspect.first);
+    confirmPoll_ = f[0];
+  } else {
+    for (const auto& suspect : suspects_) repolls_.push_back(suspect.first);
+    for (const uint8_t address : cleared_) repolls_.push_back(address);
+    cleared_.clear();
+    confirmPoll_ = 0;
+  }
+  oneAnswer_ = false;
   if (searchPoll) repolls_.push_back(f[0]);
   suspects_.clear();
   if (resumeCursor_ < 0) resumeCursor_ = s_.linkFlags.Test(LF_SEARCH) ? s_.searchCursor : 0;
@@ -354,6 +377,22 @@ bool Engine::HandleReply() {
       s_.txFrame[2] == CommandCode(Cmd::kPoll) && s_.linkFlags.Test(LF_SEARCH) &&
       address == s_.searchCursor && searchRepeats_ < kSearchPollRepeats)
     repeatSearchPoll_ = true;
+  if (s_.txFrame[2] == CommandCode(Cmd::kPoll) && address == confirmPoll_) {
+    confirmPoll_ = 0;
+    if (replyOk) {
+      // The address answered again: the answer heard before was its own, unless that was a
+      // suspect's and this one comes late for the first poll. Then its answer to this poll is
+      // still to come, before this poll's reply timeout: until then the suspects stay.
+      const int64_t due = sentUs_.load() + int64_t{ReplyTimeout(s_.txFrame)} * 1000;
+      for (const uint8_t a : cleared_) suspects_.emplace_back(a, due);
+    } else {
+      // Silent: the answer heard before was a suspect's; all of them are polled again with
+      // the whole wait, and this address too when what it sent was damaged.
+      for (const uint8_t a : cleared_) repolls_.push_back(a);
+      if (arrived > EchoLength(s_.rxRing, s_.txFrame)) repolls_.push_back(address);
+    }
+    cleared_.clear();
+  }
   if (s_.txFrame[2] == CommandCode(Cmd::kPoll) && arrived != 4 && replyOk)
     EvaluatePollAnswer(address);
   if (!replyOk) {

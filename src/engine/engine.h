@@ -209,6 +209,12 @@ class Engine final : public PortClient, public TransmitTask {
   std::vector<std::pair<uint8_t, int64_t>> suspects_;
   std::deque<uint8_t> repolls_;
   int resumeCursor_ = -1;
+  // A search poll that heard one good answer while suspects were open: whether the window
+  // being voided is such a one, the address polled again to tell whose answer it was, and the
+  // suspects its answer clears.
+  bool oneAnswer_ = false;
+  uint8_t confirmPoll_ = 0;
+  std::vector<uint8_t> cleared_;
   uint8_t fullWaitPoll_ = 0;  // the search poll that gets the whole wait
   int searchProgress_ = 0;    // addresses the progress bar has counted
 

@@ -453,3 +453,112 @@ TEST(FastModeIdleBus, PollsAtTheDefaultModesCadenceAndStaysFastForAQueuedJob) {
 
 }  // namespace
 }  // namespace tvm
+
+namespace tvm {
+namespace {
+
+// A scan (the search and every first reading) of `scene` in the default mode, in fast mode, or
+// in fast mode with a short search wait: its bus time and the type found at each address.
+struct ScanResult {
+  int64_t busUs = 0;
+  std::array<uint8_t, 256> types{};
+};
+
+ScanResult Scan(const sim::Scene& scene, bool fast, int searchWaitMs = 0) {
+  SimRig rig;
+  rig.bus.SetRecording(false);
+  sim::PopulateBus(scene, rig.bus);
+  rig.engine.SetFastMode(fast);
+  SearchOptions search;
+  search.searchWaitMs = searchWaitMs;
+  rig.engine.SetSearchOptions(search);
+  EXPECT_TRUE(rig.Open().ok);
+  EXPECT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 4LL * 3600 * 1000));
+  ScanResult out;
+  out.busUs = rig.clock.MonotonicUs() - rig.session.portOpenedAtMs * 1000;
+  for (int a = 0; a < 256; ++a) out.types[a] = rig.session.devices[a].type;
+  return out;
+}
+
+// The short search wait is never slower than plain fast mode, whatever the layout of the bus,
+// and finds the same devices: controllers at every 2nd, 3rd, 6th and 24th address, at every
+// address, and the demo bus (without its timed activity), where it takes at most a quarter of
+// the default mode's bus time.
+TEST(FastModeSearchWait, IsNeverSlowerThanPlainFastModeOnAnyLayout) {
+  sim::SceneResult demo = sim::ParseScene(sim::DemoSceneText());
+  ASSERT_TRUE(demo);
+  for (sim::SceneDevice& d : demo.scene->devices) d.activity.clear();
+  const struct {
+    const char* name;
+    sim::Scene scene;
+  } layouts[] = {
+      {"every 2nd", sim::SpacedControllers(2)},  {"every 3rd", sim::SpacedControllers(3)},
+      {"every 6th", sim::SpacedControllers(6)},  {"every 24th", sim::SpacedControllers(24)},
+      {"every address", sim::SpacedControllers(1)}, {"demo", *demo.scene},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const ScanResult normal = Scan(layout.scene, false);
+    const ScanResult fast = Scan(layout.scene, true);
+    const ScanResult waited = Scan(layout.scene, true, 20);
+    EXPECT_EQ(fast.types, normal.types);
+    EXPECT_EQ(waited.types, normal.types);
+    EXPECT_LE(waited.busUs, fast.busUs) << fast.busUs << " " << waited.busUs;
+    if (std::string_view(layout.name) == "demo") {
+      EXPECT_LE(waited.busUs * 4, normal.busUs);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvm
+
+namespace tvm {
+namespace {
+
+// Devices slower than the short search wait, whose answers land in the window of a later
+// search poll: every one is found, and no device where there is none. Latencies in ms after
+// the poll.
+TEST(FastModeSearchWait, FindsDevicesSlowerThanTheWaitWhereverTheirAnswersLand) {
+  struct Device {
+    uint8_t address;
+    int latencyMs;
+  };
+  const struct {
+    const char* name;
+    std::vector<Device> devices;
+  } cases[] = {
+      // Heard while the next address is polled, which then stays silent.
+      {"slow, the next address empty", {{7, 30}}},
+      // Heard together with the answer of the next address.
+      {"slow, then a fast one", {{7, 30}, {8, 2}}},
+      {"two slow ones apart", {{7, 50}, {11, 60}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const int wait : {0, 20}) {
+      SCOPED_TRACE(wait);
+      SimRig rig;
+      for (const Device& d : c.devices) {
+        rig.bus.Add(std::make_unique<SimDevice>(kTypeZ7100, d.address))
+            .memory(Space::kParam)[254] = kTypeZ7100;
+        rig.bus.SetLatency(d.address, d.latencyMs * 1000);
+      }
+      rig.engine.SetFastMode(wait != 0);
+      SearchOptions search;
+      search.searchWaitMs = wait;
+      rig.engine.SetSearchOptions(search);
+      ASSERT_TRUE(rig.Open().ok);
+      ASSERT_TRUE(
+          rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 30LL * 60 * 1000));
+      std::array<uint8_t, 256> expected{};
+      for (const Device& d : c.devices) expected[d.address] = kTypeZ7100;
+      for (int a = 1; a <= 255; ++a) {
+        EXPECT_EQ(rig.session.devices[a].type, expected[a]) << a;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvm
