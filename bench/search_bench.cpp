@@ -85,14 +85,7 @@ BENCHMARK(BM_SearchDemoBus)->Unit(benchmark::kMillisecond);
 // reading. Per device: the bus time, the computing time (the benchmark's own time / 255) and
 // the growth of the peak resident memory.
 void BM_SearchFullBus(benchmark::State& state) {
-  tvm::sim::Scene scene;
-  constexpr uint8_t kTypes[] = {tvm::kTypeZ90, tvm::kTypeZ7100, tvm::kTypeZ7200};
-  for (int a = 1; a <= 255; ++a) {
-    tvm::sim::SceneDevice d;
-    d.type = kTypes[a % 3];
-    d.address = static_cast<uint8_t>(a);
-    scene.devices.push_back(d);
-  }
+  const tvm::sim::Scene scene = tvm::sim::SpacedControllers(1);
   int64_t busMs = 0;
   bool complete = false;
   const long rssBefore = PeakRssKb();
@@ -110,6 +103,60 @@ void BM_SearchFullBus(benchmark::State& state) {
   state.counters["peak_rss_kb_per_device"] = static_cast<double>(PeakRssKb() - rssBefore) / 255;
 }
 BENCHMARK(BM_SearchFullBus)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The search and every first reading of a layout (a controller at every n-th address, n = the
+// argument; 0: the demo bus without its timed activity) in the default mode, in fast mode and in
+// fast mode with a 20 ms search wait. Bus seconds; bench/search_wait_table.sh makes the README's
+// table of them.
+int64_t ScanBusUs(const tvm::sim::Scene& scene, bool fast, int searchWaitMs) {
+  tvm::sim::SimRig rig;
+  rig.bus.SetRecording(false);
+  tvm::sim::PopulateBus(scene, rig.bus);
+  rig.engine.SetFastMode(fast);
+  tvm::SearchOptions search;
+  search.searchWaitMs = searchWaitMs;
+  rig.engine.SetSearchOptions(search);
+  rig.Open();
+  if (!rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 4LL * 3600 * 1000)) return -1;
+  return rig.clock.MonotonicUs() - rig.session.portOpenedAtMs * 1000;
+}
+
+void BM_SearchWaitLayout(benchmark::State& state) {
+  const int every = static_cast<int>(state.range(0));
+  tvm::sim::Scene scene;
+  if (every == 0) {
+    const tvm::sim::SceneResult demo = tvm::sim::ParseScene(tvm::sim::DemoSceneText());
+    if (!demo) {
+      state.SkipWithError(demo.error.c_str());
+      return;
+    }
+    scene = *demo.scene;
+    for (tvm::sim::SceneDevice& d : scene.devices) d.activity.clear();
+  } else {
+    scene = tvm::sim::SpacedControllers(every);
+  }
+  int64_t us[3] = {};
+  for (auto _ : state) {
+    us[0] = ScanBusUs(scene, false, 0);
+    us[1] = ScanBusUs(scene, true, 0);
+    us[2] = ScanBusUs(scene, true, 20);
+  }
+  if (us[0] < 0 || us[1] < 0 || us[2] < 0) state.SkipWithError("the first readings did not complete");
+  state.counters["devices"] = static_cast<double>(scene.devices.size());
+  state.counters["default_s"] = static_cast<double>(us[0]) / 1e6;
+  state.counters["fast_s"] = static_cast<double>(us[1]) / 1e6;
+  state.counters["wait20_s"] = static_cast<double>(us[2]) / 1e6;
+}
+BENCHMARK(BM_SearchWaitLayout)
+    ->ArgName("every")
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(6)
+    ->Arg(24)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
