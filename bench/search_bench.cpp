@@ -141,7 +141,8 @@ void BM_SearchWaitLayout(benchmark::State& state) {
     us[1] = ScanBusUs(scene, true, 0);
     us[2] = ScanBusUs(scene, true, 20);
   }
-  if (us[0] < 0 || us[1] < 0 || us[2] < 0) state.SkipWithError("the first readings did not complete");
+  if (us[0] < 0 || us[1] < 0 || us[2] < 0)
+    state.SkipWithError("the first readings did not complete");
   state.counters["devices"] = static_cast<double>(scene.devices.size());
   state.counters["default_s"] = static_cast<double>(us[0]) / 1e6;
   state.counters["fast_s"] = static_cast<double>(us[1]) / 1e6;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QTimer>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -25,12 +26,13 @@ namespace {
 
 struct GuiOptions {
   MainWindowOptions window;
-  std::string screenshot;    // saved once the search and every first reading are done
-  std::string tourDir;       // the dialog tour's pictures, taken after the first readings
-  std::string settingsDir;   // --settings DIR: the remembered settings kept there
-  std::string trace;         // --trace FILE
-  std::string capture;       // --capture FILE.pcapng
-  std::optional<bool> fast;  // --fast or --no-fast: chosen now and remembered
+  std::string screenshot;           // saved once the search and every first reading are done
+  std::string tourDir;              // the dialog tour's pictures, taken after the first readings
+  std::string settingsDir;          // --settings DIR: the remembered settings kept there
+  std::string trace;                // --trace FILE
+  std::string capture;              // --capture FILE.pcapng
+  std::optional<bool> fast;         // --fast or --no-fast: chosen now and remembered
+  std::optional<int> searchWaitMs;  // --search-wait MS: chosen now and remembered
   bool ok = true;
 };
 
@@ -44,6 +46,17 @@ GuiOptions ParseGuiOptions(int argc, char** argv) {
       o.window.ports.extras.emplace_back(argv[++i]);
     } else if (arg == "--fast" || arg == "--no-fast") {
       o.fast = arg == "--fast";
+    } else if (arg == "--search-wait" && i + 1 < argc) {
+      const std::string text = argv[++i];
+      int ms = -1;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+      if (ec != std::errc() || end != text.data() + text.size() || ms < 0 || ms > 10000) {
+        std::fprintf(stderr,
+                     "Ключу --search-wait нужно число миллисекунд от 0 до 10000, а не %s\n%s",
+                     QuoteName(text).c_str(), cli::ShortUsage(cli::FindCommand("")).c_str());
+        o.ok = false;
+      }
+      o.searchWaitMs = ms;
     } else if (arg == "--only" && i + 1 < argc) {
       std::vector<uint8_t> only;
       const std::string text = argv[++i];
@@ -65,8 +78,9 @@ GuiOptions ParseGuiOptions(int argc, char** argv) {
     } else if (arg == "--capture" && i + 1 < argc) {
       o.capture = argv[++i];
     } else {
-      const bool needsValue = arg == "--port" || arg == "--only" || arg == "--screenshot" ||
-                              arg == "--tour" || arg == "--settings" || arg == "--trace" ||
+      const bool needsValue = arg == "--port" || arg == "--only" || arg == "--search-wait" ||
+                              arg == "--screenshot" || arg == "--tour" || arg == "--settings" ||
+                              arg == "--trace" ||
                               arg == "--capture";
       const std::string message =
           needsValue ? "Ключу " + arg + " нужно значение" : "Неизвестный ключ " + QuoteName(arg);
@@ -109,6 +123,17 @@ std::unique_ptr<QSettings> OpenSettings(const std::string& dir) {
 
 }  // namespace
 
+void ApplyRememberedBusChoices(QSettings& settings, std::optional<bool> fast,
+                               std::optional<int> searchWaitMs, MainWindowOptions& window) {
+  const QString fastKey = QStringLiteral("bus/fast");
+  const QString waitKey = QStringLiteral("bus/searchWaitMs");
+  if (fast) settings.setValue(fastKey, *fast);
+  if (searchWaitMs) settings.setValue(waitKey, *searchWaitMs);
+  window.fast = settings.value(fastKey, false).toBool();
+  const int wait = settings.value(waitKey, 0).toInt();
+  window.search.searchWaitMs = window.fast && wait > 0 && wait <= 10000 ? wait : 0;
+}
+
 int RunGui(int argc, char** argv) {
   GuiOptions options = ParseGuiOptions(argc, argv);
   if (!options.ok) return 2;
@@ -123,18 +148,17 @@ int RunGui(int argc, char** argv) {
   // The menu entry tuvik-mirtan.desktop: desktops match the window to it (and to its icon).
   QGuiApplication::setDesktopFileName(QStringLiteral("tuvik-mirtan"));
   QApplication::setWindowIcon(ApplicationIcon());
-  // Fast mode stays as the user last chose it: in the user's settings, or with --settings in a
-  // folder of the caller's (tests and benchmarks keep theirs apart from the user's).
+  // Fast mode and the search wait stay as the user last chose them: in the user's settings, or
+  // with --settings in a folder of the caller's (tests and benchmarks keep theirs apart).
   const std::unique_ptr<QSettings> settings = OpenSettings(options.settingsDir);
   if (settings == nullptr) return 1;
-  if (options.fast) {
-    settings->setValue(QStringLiteral("bus/fast"), *options.fast);
+  ApplyRememberedBusChoices(*settings, options.fast, options.searchWaitMs, options.window);
+  if (options.fast || options.searchWaitMs) {
     settings->sync();
     if (settings->status() != QSettings::NoError)
       std::fprintf(stderr, "Не могу сохранить настройки в %s: быстрый режим не запомнен\n",
                    QuoteName(settings->fileName().toStdString()).c_str());
   }
-  options.window.fast = settings->value(QStringLiteral("bus/fast"), false).toBool();
   ui::QtDialogHost host;
   ui::UiContext context(host);
   MainWindow window(context, options.window);

@@ -55,8 +55,12 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   connection_ = std::make_unique<AppConnection>(*ticks_, *this, options.ports, options.fixedBus);
   connection_->engine().SetSearchOptions(options.search);
   connection_->engine().SetFastMode(options.fast);
-  if (auto* fastLabel = findChild<QLabel*>(QStringLiteral("fastMode")))
+  if (auto* fastLabel = findChild<QLabel*>(QStringLiteral("fastMode"))) {
     fastLabel->setVisible(options.fast);
+    if (options.fast && options.search.searchWaitMs > 0)
+      fastLabel->setText(QStringLiteral("быстрый режим, ожидание при поиске %1 мс")
+                             .arg(options.search.searchWaitMs));
+  }
   searchDialog_ = std::make_unique<SearchDialogSlot>(ui_, connection_->session(), this);
   connection_->tree().SetListener(this);
   for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n)

@@ -28,7 +28,7 @@ class EventViewerSlot;
 struct MainWindowOptions {
   PortScanOptions ports;
   int initialPortNumber = 1;  // the number selected at start (1..49)
-  SearchOptions search;       // which addresses the search polls
+  SearchOptions search;       // which addresses the search polls, and its short wait
   bool fast = false;          // fast mode, shown next to the port line
   // For tests: the engine's timer and the bus in virtual time. `makeTicks` gets the tick
   // handler and returns the timer that calls it.

@@ -1,4 +1,5 @@
 // The main window on the offscreen platform, with the bus in virtual time.
+#include "app/view/gui_main.h"
 #include "app/view/main_window.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,10 @@
 #include <QThread>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTreeWidget>
+#include <optional>
 
 #include "app/view/dialog_tour.h"
 #include "engine/view/event_viewer.h"
@@ -108,6 +112,53 @@ TEST_F(MainWindowTest, FastModeIsShownNextToThePortLineAndFindsTheSameDevices) {
   ASSERT_NE(label, nullptr);
   EXPECT_TRUE(label->isVisible());
   EXPECT_EQ(label->text(), QStringLiteral("быстрый режим"));
+  AddDevices();
+  PressCom();
+  ASSERT_TRUE(RunUntilReady());
+  EXPECT_NE(Find(QStringLiteral(" 07(0x07) Контроллер Z90")), nullptr);
+  EXPECT_NE(Find(QStringLiteral(" 20(0x14) Контроллер Z7100")), nullptr);
+}
+
+// The search wait given once is remembered with fast mode, in a settings file of the test's
+// own: it reaches the engine and the line next to the port; --search-wait 0 forgets it, and
+// without fast mode it has no effect.
+TEST_F(MainWindowTest, TheSearchWaitIsRememberedAndShownInFastMode) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  const struct {
+    std::optional<bool> fast;
+    std::optional<int> wait;
+    bool fastAfter;
+    int waitAfter;
+  } runs[] = {
+      {true, 20, true, 20},                    // --fast --search-wait 20
+      {std::nullopt, std::nullopt, true, 20},  // nothing given: both remembered
+      {false, std::nullopt, false, 0},         // --no-fast: the wait stays, without effect
+      {true, std::nullopt, true, 20},          // --fast again: the stored wait with it
+      {std::nullopt, 0, true, 0},              // --search-wait 0 forgets it
+  };
+  for (const auto& run : runs) {
+    MainWindowOptions options;
+    ApplyRememberedBusChoices(settings, run.fast, run.wait, options);
+    EXPECT_EQ(options.fast, run.fastAfter);
+    EXPECT_EQ(options.search.searchWaitMs, run.waitAfter);
+  }
+
+  window.reset();
+  MainWindowOptions options;
+  options.makeTicks = [this](std::function<void()> onTick) {
+    return std::make_unique<sim::VirtualTickSource>(scheduler, std::move(onTick));
+  };
+  options.fixedBus = FixedBus{&port, &clock};
+  ApplyRememberedBusChoices(settings, true, 20, options);
+  window = std::make_unique<MainWindow>(ui, options);
+  window->show();
+  EXPECT_EQ(window->connection().engine().searchOptions().searchWaitMs, 20);
+  auto* label = window->findChild<QLabel*>(QStringLiteral("fastMode"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->text(), QStringLiteral("быстрый режим, ожидание при поиске 20 мс"));
   AddDevices();
   PressCom();
   ASSERT_TRUE(RunUntilReady());
