@@ -13,18 +13,6 @@ using json = nlohmann::ordered_json;
 
 constexpr char kNoAnswer[] = "Контроллер не ответил на чтение";
 
-// Reads [start, end) of the controller's ParamMemory into the ParamImage; false when the read
-// was dropped (the controller went absent) or did not end in time.
-bool ReadParam(const ReportContext& c, int start, int end) {
-  auto& image = c.engine.session().images.paramImage;
-  const std::optional<JobId> id = c.engine.EnqueueTransfer(Cmd::kReadParam, Step::kNone, c.address,
-                                                           start, end, image.data() + start);
-  if (!id) return false;
-  const JobQueue& jobs = c.engine.session().jobs;
-  c.runUntil([&] { return jobs.StateOf(*id) != JobState::kPending; }, c.limitMs);
-  return jobs.StateOf(*id) == JobState::kDone;
-}
-
 // The days of a mask (bit 0 Monday .. bit 6 Sunday) as 1..7 and as names.
 json WeekdayNumbers(int mask) {
   json days = json::array();

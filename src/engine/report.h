@@ -28,4 +28,9 @@ struct ReportOutput {
   std::string note;   // standard error whether ok or not: what the result leaves out, and why
 };
 
+// Reads [start, end) of the device's ParamMemory into the session's ParamImage and runs the
+// engine until the read has ended; false when the read was not queued, was dropped (the device
+// went absent) or did not end within the context's limit.
+bool ReadParam(const ReportContext& c, int32_t start, int32_t end);
+
 }  // namespace tvm

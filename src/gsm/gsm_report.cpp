@@ -140,22 +140,6 @@ ReportOutput GsmReport(const ReportContext& c, GsmModule& gsm) {
 
 namespace {
 
-// Reads [start, end) of the controller's ParamMemory into the ParamImage; false when the read
-// was dropped or did not end in time.
-bool ReadParam(const ReportContext& c, int32_t start, int32_t end) {
-  auto& image = c.engine.session().images.paramImage;
-  const std::optional<JobId> id = c.engine.EnqueueTransfer(Cmd::kReadParam, Step::kNone, c.address,
-                                                           start, end, image.data() + start);
-  if (!id) return false;
-  const JobQueue& jobs = c.engine.session().jobs;
-  c.runUntil([&] { return jobs.StateOf(*id) != JobState::kPending; }, c.limitMs);
-  return jobs.StateOf(*id) == JobState::kDone;
-}
-
-}  // namespace
-
-namespace {
-
 // A read is made this many times in all: one dropped because its device stopped answering for a
 // moment (noise on the line) is made again once the device answers again.
 constexpr int kReadAttempts = 3;
