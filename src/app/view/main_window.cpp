@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "automation/view/automation_editors.h"
 #include "config/view/controller_dialog.h"
 #include "config/view/sensor_dialog.h"
 #include "console/view/console_dialog.h"
@@ -311,13 +312,15 @@ void MainWindow::OnSettings() {
     case kTypeZ90: {
       ControllerDialog dialog(ui_, connection_->controllerParams(), connection_->z90Images(),
                               selection_.address, this);
-      dialog.SetAutomationEditors(
-          {&connection_->engine(), &connection_->reactions(), &connection_->tree()});
       const uint8_t controller = selection_.address;
-      dialog.SetTaskBindingOpener([this, controller](QWidget* owner) {
+      ControllerDialogOpeners openers = EditorOpeners(
+          ui_, {&connection_->engine(), &connection_->reactions(), &connection_->tree()},
+          controller);
+      openers.taskBinding = [this, controller](QWidget* owner) {
         gsm::BindingDialog binding(ui_, connection_->gsm().bindings(), controller, owner);
         ui_.host.RunModal(binding);
-      });
+      };
+      dialog.SetOpeners(std::move(openers));
       ui_.host.RunModal(dialog);
       if (const auto& result = dialog.lastResult()) {
         if (result->tamperButtonsEnabled)

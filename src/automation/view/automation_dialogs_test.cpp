@@ -593,7 +593,7 @@ TEST_F(AutomationDialogs, TheControllerDialogsButtonsOpenTheEditors) {
   MemoryImageFlow images{rig.engine, ImageDevice::kZ90};
   DeviceTreeModel tree{rig.session};
   ControllerDialog controller(ui, params, images, kA, nullptr);
-  controller.SetAutomationEditors({&rig.engine, &reactions, &tree});
+  controller.SetOpeners(EditorOpeners(ui, {&rig.engine, &reactions, &tree}, kA));
   QStringList opened;
   for (int i = 0; i < 3; ++i)
     host.InModal([&opened](QDialog& d) {
@@ -604,6 +604,11 @@ TEST_F(AutomationDialogs, TheControllerDialogsButtonsOpenTheEditors) {
   C<QPushButton>(&controller, 4094)->click();
   C<QPushButton>(&controller, 4092)->click();
   EXPECT_EQ(opened, (QStringList{"Dialog1004", "Dialog1005", "Dialog1006"}));
+  EXPECT_TRUE(host.unexpected().empty());
+
+  // Without the editors' access, and with no task binding opener, the buttons open nothing.
+  controller.SetOpeners(EditorOpeners(ui, {}, kA));
+  for (int id : {4092, 4093, 4094, 4150}) C<QPushButton>(&controller, id)->click();
   EXPECT_TRUE(host.unexpected().empty());
 }
 

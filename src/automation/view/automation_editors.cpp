@@ -15,26 +15,28 @@ std::vector<std::string> SensorSources(const DeviceTreeModel* tree, uint8_t addr
   return sources;
 }
 
-void RunTimerDialog(ui::UiContext& ui, const AutomationEditors& editors, uint8_t address,
-                    QWidget* owner) {
-  if (editors.engine == nullptr) return;
-  TimerDialog dialog(ui, *editors.engine, address, owner);
-  ui.host.RunModal(dialog);
-}
-
-void RunIntervalTimerDialog(ui::UiContext& ui, const AutomationEditors& editors, uint8_t address,
-                            QWidget* owner) {
-  if (editors.engine == nullptr) return;
-  IntervalTimerDialog dialog(ui, *editors.engine, address, owner);
-  ui.host.RunModal(dialog);
-}
-
-void RunReactionDialog(ui::UiContext& ui, const AutomationEditors& editors, uint8_t address,
-                       QWidget* owner) {
-  if (editors.reactions == nullptr) return;
-  ReactionDialog dialog(ui, *editors.reactions, SensorSources(editors.tree, address), address,
-                        owner);
-  ui.host.RunModal(dialog);
+ControllerDialogOpeners EditorOpeners(ui::UiContext& ui, const AutomationEditors& editors,
+                                      uint8_t address) {
+  ControllerDialogOpeners openers;
+  if (editors.engine != nullptr) {
+    Engine& engine = *editors.engine;
+    openers.timers = [&ui, &engine, address](QWidget* owner) {
+      TimerDialog dialog(ui, engine, address, owner);
+      ui.host.RunModal(dialog);
+    };
+    openers.intervalTimers = [&ui, &engine, address](QWidget* owner) {
+      IntervalTimerDialog dialog(ui, engine, address, owner);
+      ui.host.RunModal(dialog);
+    };
+  }
+  if (editors.reactions != nullptr) {
+    openers.reactions = [&ui, editors, address](QWidget* owner) {
+      ReactionDialog dialog(ui, *editors.reactions, SensorSources(editors.tree, address), address,
+                            owner);
+      ui.host.RunModal(dialog);
+    };
+  }
+  return openers;
 }
 
 }  // namespace tvm

@@ -1,6 +1,6 @@
 // What opens the automation editors of a Z90 from its controller dialog: the engine, the
 // connection's reaction program, and the device tree whose sensor items dialog 1007 offers as
-// sources.
+// sources; and the controller dialog's openers of dialogs 1004, 1005 and 1006 made from them.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "automation/reactions.h"
+#include "config/view/controller_dialog.h"
 #include "tree/device_tree.h"
 #include "ui/context.h"
-
-class QWidget;
 
 namespace tvm {
 
@@ -26,12 +25,10 @@ struct AutomationEditors {
 // The texts of the child items of the controller's item in the tree, in tree order.
 std::vector<std::string> SensorSources(const DeviceTreeModel* tree, uint8_t address);
 
-// Run dialogs 1004, 1005 and 1006 modally for the Z90 at `address`.
-void RunTimerDialog(ui::UiContext& ui, const AutomationEditors& editors, uint8_t address,
-                    QWidget* owner);
-void RunIntervalTimerDialog(ui::UiContext& ui, const AutomationEditors& editors, uint8_t address,
-                            QWidget* owner);
-void RunReactionDialog(ui::UiContext& ui, const AutomationEditors& editors, uint8_t address,
-                       QWidget* owner);
+// The controller dialog's openers of the timers, interval timers and reactions editors for the
+// Z90 at `address`, each run modally; an editor whose access is missing from `editors` opens
+// nothing. The task binding opener is left empty.
+ControllerDialogOpeners EditorOpeners(ui::UiContext& ui, const AutomationEditors& editors,
+                                      uint8_t address);
 
 }  // namespace tvm

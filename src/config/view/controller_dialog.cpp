@@ -8,6 +8,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "tree/view/tree_images.h"
 #include "ui/controls.h"
@@ -45,6 +46,12 @@ constexpr int kPickers[] = {kForcedArmPicker, kForcedDisarmPicker};
 // The buttons disabled while a save runs.
 constexpr std::initializer_list<int> kFlowButtons = {kLoadMemoryButton, kSaveMemoryButton, kOk,
                                                      kCancel};
+// The buttons that open what the caller handed in.
+constexpr std::pair<int, DialogOpener ControllerDialogOpeners::*> kOpenerButtons[] = {
+    {kReactionsButton, &ControllerDialogOpeners::reactions},
+    {kTimersButton, &ControllerDialogOpeners::timers},
+    {kIntervalTimersButton, &ControllerDialogOpeners::intervalTimers},
+    {kTaskBindingButton, &ControllerDialogOpeners::taskBinding}};
 // Shown beside icon 4006 when the typed address is not a bus address.
 constexpr char kAddressHintName[] = "textAddressHint";
 
@@ -106,19 +113,15 @@ void ControllerDialog::ConnectControls() {
       model_.SetTime(id, TimeOfDay{t.hour(), t.minute()});
     });
   }
-  ui::OnUserClick(ui::Control<QPushButton>(this, kTimersButton),
-                  [this] { RunTimerDialog(ui_, automation_, model_.address(), this); });
-  ui::OnUserClick(ui::Control<QPushButton>(this, kIntervalTimersButton),
-                  [this] { RunIntervalTimerDialog(ui_, automation_, model_.address(), this); });
-  ui::OnUserClick(ui::Control<QPushButton>(this, kReactionsButton),
-                  [this] { RunReactionDialog(ui_, automation_, model_.address(), this); });
+  for (const auto& button : kOpenerButtons) {
+    ui::OnUserClick(ui::Control<QPushButton>(this, button.first), [this, opener = button.second] {
+      if (const DialogOpener& open = openers_.*opener) open(this);
+    });
+  }
   ui::OnUserClick(ui::Control<QPushButton>(this, kLoadMemoryButton),
                   [this] { images_.Load(*this, model_.address()); });
   ui::OnUserClick(ui::Control<QPushButton>(this, kSaveMemoryButton),
                   [this] { images_.Save(*this, model_.address()); });
-  ui::OnUserClick(ui::Control<QPushButton>(this, kTaskBindingButton), [this] {
-    if (openTaskBinding_) openTaskBinding_(this);
-  });
   ui::OnUserClick(ui::Control<QPushButton>(this, kDefault), [this] {
     model_.Default();
     Refresh();

@@ -5,10 +5,9 @@
 // messages and chooses the files. A save goes on after the dialog has closed; it then no longer
 // talks to the dialog.
 //
-// The buttons of the reactions, timers and interval timers editors (4092, 4093, 4094) open
-// dialogs 1006, 1004 and 1005 once the caller has given the editors' access (without it they
-// open nothing); the SMS task binding button
-// (4150) opens what SetTaskBindingOpener gives.
+// The buttons of the reactions, timers and interval timers editors (4092, 4093, 4094) and the
+// SMS task binding button (4150) open what the caller hands in with SetOpeners: those windows
+// live in libraries above this one. A button without an opener opens nothing.
 #pragma once
 
 #include <QDialog>
@@ -17,8 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "automation/view/automation_editors.h"
 #include "config/controller_params.h"
 #include "config/memory_image_flow.h"
 #include "ui/context.h"
@@ -26,6 +25,17 @@
 class QTimer;
 
 namespace tvm {
+
+// Opens a window of a library above the dialog's, modally, over `owner`.
+using DialogOpener = std::function<void(QWidget* owner)>;
+
+// What the controller dialog's buttons open.
+struct ControllerDialogOpeners {
+  DialogOpener reactions;       // 4092: dialog 1006 "Реакции"
+  DialogOpener timers;          // 4093: dialog 1004 "Таймеры"
+  DialogOpener intervalTimers;  // 4094: dialog 1005 "Интервальные таймеры"
+  DialogOpener taskBinding;     // 4150 "SMS": the task binding dialog
+};
 
 class ControllerDialog final : public QDialog, private FlowUi {
  public:
@@ -42,14 +52,8 @@ class ControllerDialog final : public QDialog, private FlowUi {
   // 4122 and 4123 when tamperButtonsEnabled holds, else disables them.
   const std::optional<ControllerOkResult>& lastResult() const { return lastResult_; }
 
-  // What the buttons of the automation editors open them with.
-  void SetAutomationEditors(const AutomationEditors& editors) { automation_ = editors; }
-
-  // What the "SMS" button 4150 opens (the task binding dialog, which lives above this library);
-  // nothing opens without it.
-  void SetTaskBindingOpener(std::function<void(QWidget* owner)> open) {
-    openTaskBinding_ = std::move(open);
-  }
+  // What the editors' buttons and the "SMS" button open.
+  void SetOpeners(ControllerDialogOpeners openers) { openers_ = std::move(openers); }
 
   // Stops watching the flow and lets a running save go on without this window, then closes.
   void done(int result) override;
@@ -85,8 +89,7 @@ class ControllerDialog final : public QDialog, private FlowUi {
   bool doorOpenLimitTyped_ = false;
   int doorOpenLimitShown_ = 0;
   std::optional<ControllerOkResult> lastResult_;
-  AutomationEditors automation_;
-  std::function<void(QWidget* owner)> openTaskBinding_;
+  ControllerDialogOpeners openers_;
 };
 
 }  // namespace tvm
