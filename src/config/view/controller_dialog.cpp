@@ -12,7 +12,6 @@
 
 #include "tree/view/tree_images.h"
 #include "ui/controls.h"
-#include "ui/file_name.h"
 #include "ui/notify.h"
 #include "ui_dialog_1003.h"
 
@@ -24,18 +23,6 @@ using namespace controller_ui;
 constexpr int kAddressIconSize = 24;
 
 QString Text(std::string_view text) { return ui::Utf8(text); }
-
-ui::BoxIcon BoxIconOf(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::kWarning:
-      return ui::BoxIcon::kWarning;
-    case MessageIcon::kQuestion:
-      return ui::BoxIcon::kQuestion;
-    case MessageIcon::kError:
-      break;
-  }
-  return ui::BoxIcon::kError;
-}
 
 // The up-downs whose position the model keeps as it is (4083 moves in steps of 10, see below).
 constexpr int kPlainUpDowns[] = {kArmDelay, kSensorAlarmDelay, kAlarmDuration, kPassTime,
@@ -59,7 +46,7 @@ constexpr char kAddressHintName[] = "textAddressHint";
 
 ControllerDialog::ControllerDialog(ui::UiContext& ui, ControllerParams& model,
                                    MemoryImageFlow& images, uint8_t address, QWidget* owner)
-    : QDialog(owner), ui_(ui), model_(model), images_(images) {
+    : QDialog(owner), DialogFlowUi(ui), ui_(ui), model_(model), images_(images) {
   ui::LoadTemplate<Ui::Dialog1003>(this);
   ui::AttachUpDownEdits(this);
   ui::Control<QLabel>(this, kAddressWarningIcon)->setPixmap(PortFailedIcon(kAddressIconSize));
@@ -235,18 +222,6 @@ void ControllerDialog::OnOk() {
 
 // ---------------------------------------------------------------------------------------------
 // FlowUi
-
-bool ControllerDialog::AskYesNo(std::string_view text, std::string_view caption, MessageIcon icon) {
-  return ui_.host.AskYesNo(Text(text), Text(caption), BoxIconOf(icon));
-}
-
-void ControllerDialog::ShowError(std::string_view text) { ui_.host.ShowError(Text(text)); }
-
-std::optional<std::string> ControllerDialog::AskFileName(bool save) {
-  const int flags = (save ? ui::kAskSave : ui::kAskOpen) | ui::kAskHex;
-  if (!ui::AskFileName(ui_, flags)) return std::nullopt;
-  return ui_.fileName.path;
-}
 
 void ControllerDialog::SetButtonsEnabled(bool enabled) {
   if (enabled) {

@@ -20,6 +20,7 @@
 
 #include "config/controller_params.h"
 #include "config/memory_image_flow.h"
+#include "config/view/dialog_flow_ui.h"
 #include "ui/context.h"
 
 class QTimer;
@@ -37,7 +38,7 @@ struct ControllerDialogOpeners {
   DialogOpener taskBinding;     // 4150 "SMS": the task binding dialog
 };
 
-class ControllerDialog final : public QDialog, private FlowUi {
+class ControllerDialog final : public QDialog, private DialogFlowUi {
  public:
   // How often the dialog's timer lets the flow watch a running save or load.
   static constexpr int kPollIntervalMs = 100;
@@ -59,10 +60,7 @@ class ControllerDialog final : public QDialog, private FlowUi {
   void done(int result) override;
 
  private:
-  // FlowUi.
-  bool AskYesNo(std::string_view text, std::string_view caption, MessageIcon icon) override;
-  void ShowError(std::string_view text) override;
-  std::optional<std::string> AskFileName(bool save) override;
+  // FlowUi: the buttons a running save disables, and the refill after a load.
   void SetButtonsEnabled(bool enabled) override;
   void Refill() override;
 

@@ -25,7 +25,6 @@
 #include "gsm/device_text.h"
 #include "tree/view/tree_images.h"
 #include "ui/controls.h"
-#include "ui/file_name.h"
 #include "ui/notify.h"
 #include "ui_dialog_1008.h"
 #include "ui_dialog_1009.h"
@@ -46,18 +45,6 @@ constexpr int kItemIndexRole = Qt::UserRole;
 
 QString Text(std::string_view text) { return ui::Utf8(text); }
 std::string Std(const QString& text) { return text.toStdString(); }
-
-ui::BoxIcon BoxIconOf(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::kWarning:
-      return ui::BoxIcon::kWarning;
-    case MessageIcon::kQuestion:
-      return ui::BoxIcon::kQuestion;
-    case MessageIcon::kError:
-      break;
-  }
-  return ui::BoxIcon::kError;
-}
 
 void OnClick(QWidget* window, int id, std::function<void()> handler) {
   ui::OnUserClick(ui::Control<QPushButton>(window, id), std::move(handler));
@@ -517,7 +504,7 @@ constexpr std::initializer_list<int> kHexButtons = {controls::kLoadMemory, contr
 
 TaskListDialog::TaskListDialog(ui::UiContext& ui, GsmModule& gsm, MemoryImageFlow& images,
                                uint8_t address, QWidget* owner)
-    : QDialog(owner), ui_(ui), gsm_(gsm), model_(gsm.tasks()), images_(images) {
+    : QDialog(owner), DialogFlowUi(ui), ui_(ui), gsm_(gsm), model_(gsm.tasks()), images_(images) {
   ui::LoadTemplate<Ui::Dialog1008>(this);
   ui::AttachUpDownEdits(this);
   ui::Control<QLabel>(this, controls::kAddressIcon)->setPixmap(PortFailedIcon(kAddressIconSize));
@@ -671,18 +658,6 @@ void TaskListDialog::RefreshHexButtons() {
   // Not before the chain's controller read is done, and not while a save runs.
   const bool enabled = model_.hexEnabled() && !saveRunning_;
   for (int id : kHexButtons) ui::Control<QWidget>(this, id)->setEnabled(enabled);
-}
-
-bool TaskListDialog::AskYesNo(std::string_view text, std::string_view caption, MessageIcon icon) {
-  return ui_.host.AskYesNo(Text(text), Text(caption), BoxIconOf(icon));
-}
-
-void TaskListDialog::ShowError(std::string_view text) { ui_.host.ShowError(Text(text)); }
-
-std::optional<std::string> TaskListDialog::AskFileName(bool save) {
-  const int flags = (save ? ui::kAskSave : ui::kAskOpen) | ui::kAskHex;
-  if (!ui::AskFileName(ui_, flags)) return std::nullopt;
-  return ui_.fileName.path;
 }
 
 void TaskListDialog::SetButtonsEnabled(bool enabled) {

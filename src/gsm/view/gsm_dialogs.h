@@ -12,6 +12,7 @@
 #include <string>
 
 #include "config/memory_image_flow.h"
+#include "config/view/dialog_flow_ui.h"
 #include "gsm/gsm_module.h"
 #include "ui/context.h"
 
@@ -123,7 +124,7 @@ class CallTestDialog final : public QDialog, private CallTestListener {
   bool attached_ = true;
 };
 
-class TaskListDialog final : public QDialog, private TaskListListener, private FlowUi {
+class TaskListDialog final : public QDialog, private TaskListListener, private DialogFlowUi {
  public:
   static constexpr int kPollIntervalMs = 100;
 
@@ -141,10 +142,7 @@ class TaskListDialog final : public QDialog, private TaskListListener, private F
   // TaskListListener.
   void FieldsFilled() override;
   void ListChanged() override;
-  // FlowUi.
-  bool AskYesNo(std::string_view text, std::string_view caption, MessageIcon icon) override;
-  void ShowError(std::string_view text) override;
-  std::optional<std::string> AskFileName(bool save) override;
+  // FlowUi: the buttons a running save disables, and the refill after a load.
   void SetButtonsEnabled(bool enabled) override;
   void Refill() override;
 
