@@ -1,5 +1,6 @@
 #include "automation/view/timer_dialogs.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -10,6 +11,8 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QTimer>
+#include <functional>
+#include <vector>
 
 #include "engine/engine.h"
 #include "ui/controls.h"
@@ -48,6 +51,78 @@ void PollUntilLoaded(QDialog* dialog, Model& model, Refresh refresh) {
   timer->start(100);
 }
 
+// Both timer dialogs have these controls under the same numbers.
+namespace shared_ui = timer_ui;
+static_assert(shared_ui::kTimerCombo == interval_ui::kTimerCombo &&
+              shared_ui::kAdd == interval_ui::kAdd &&
+              shared_ui::kDeleteAll == interval_ui::kDeleteAll &&
+              shared_ui::kTimePicker == interval_ui::kTimePicker &&
+              shared_ui::kWeekdayBoxes == interval_ui::kWeekdayBoxes &&
+              shared_ui::kOk == interval_ui::kOk && shared_ui::kCancel == interval_ui::kCancel);
+
+// A button or box of a timer dialog and the model's edit its click makes.
+struct ClickSlot {
+  int control;
+  std::function<void()> edit;
+};
+
+// Wires the controls both timer dialogs share to their model: the timer list 4081, the time
+// picker and the weekday boxes, "Добавить" and "Удалить все", OK (which notes in `written`
+// whether the write was queued) and "Отмена"; and the dialog's own buttons and boxes in
+// `clicks`. After each edit `refresh` shows the model again, leaving the control that changed as
+// the user has it.
+template <typename Model>
+void ConnectTimerControls(QDialog* dialog, Model& model, bool& written,
+                          const std::function<void(int source)>& refresh,
+                          std::vector<ClickSlot> clicks) {
+  using namespace shared_ui;
+  ui::OnUserSelect(ui::Control<QComboBox>(dialog, kTimerCombo), [&model, refresh](int index) {
+    model.Select(index);
+    refresh(kNoSourceControl);
+  });
+  auto* time = ui::Control<QTimeEdit>(dialog, kTimePicker);
+  ui::OnUserPick(time, [&model, refresh, time] {
+    model.SetTime({time->time().hour(), time->time().minute()});
+    refresh(kTimePicker);
+  });
+  clicks.push_back({kAdd, [&model] { model.Add(); }});
+  clicks.push_back({kDeleteAll, [&model] { model.DeleteAll(); }});
+  for (int d = 0; d < kWeekdays; ++d) {
+    auto* box = ui::Control<QCheckBox>(dialog, kWeekdayBoxes[d]);
+    clicks.push_back(
+        {kWeekdayBoxes[d], [&model, d, box] { model.SetWeekday(d, box->isChecked()); }});
+  }
+  for (ClickSlot& click : clicks) {
+    ui::OnUserClick(ui::Control<QAbstractButton>(dialog, click.control),
+                    [edit = std::move(click.edit), refresh] {
+                      edit();
+                      refresh(kNoSourceControl);
+                    });
+  }
+  ui::OnUserClick(ui::Control<QPushButton>(dialog, kOk), [dialog, &model, &written] {
+    written = model.Ok();
+    dialog->done(kOk);
+  });
+  ui::OnUserClick(ui::Control<QPushButton>(dialog, kCancel), [dialog] { dialog->done(kCancel); });
+}
+
+// Shows what both timer dialogs show alike: the timer list, the weekday boxes and (unless the
+// user is changing it) the time picker; then enables `controls` and the weekday boxes as the
+// model says.
+template <typename Model>
+void RefreshTimerControls(QDialog* dialog, const Model& model, int source,
+                          std::initializer_list<int> controls) {
+  using namespace shared_ui;
+  FillCombo(ui::Control<QComboBox>(dialog, kTimerCombo), model.labels(), model.selected());
+  for (int day = 0; day < kWeekdays; ++day)
+    ui::Control<QCheckBox>(dialog, kWeekdayBoxes[day])->setChecked(model.weekday(day));
+  if (source != kTimePicker)
+    ui::SetPickerTime(ui::Control<QTimeEdit>(dialog, kTimePicker),
+                      QTime(model.time().hour, model.time().minute));
+  for (int id : controls) ui::Control<QWidget>(dialog, id)->setEnabled(model.IsEnabled(id));
+  for (int id : kWeekdayBoxes) ui::Control<QWidget>(dialog, id)->setEnabled(model.IsEnabled(id));
+}
+
 }  // namespace
 
 // ---- 1004 ---------------------------------------------------------------------------------
@@ -63,68 +138,27 @@ TimerDialog::TimerDialog(ui::UiContext& /*ui*/, Engine& engine, uint8_t address,
 
 void TimerDialog::Connect() {
   using namespace timer_ui;
-  ui::OnUserSelect(ui::Control<QComboBox>(this, kTimerCombo), [this](int index) {
-    model_.Select(index);
-    Refresh();
-  });
-  ui::OnUserClick(ui::Control<QPushButton>(this, kAdd), [this] {
-    model_.Add();
-    Refresh();
-  });
-  ui::OnUserClick(ui::Control<QPushButton>(this, kDeleteAll), [this] {
-    model_.DeleteAll();
-    Refresh();
-  });
-  ui::OnUserClick(ui::Control<QRadioButton>(this, kDateRadio), [this] {
-    model_.SetDateMode(true);
-    Refresh();
-  });
-  ui::OnUserClick(ui::Control<QRadioButton>(this, kWeekdayRadio), [this] {
-    model_.SetDateMode(false);
-    Refresh();
-  });
-  for (int d = 0; d < kWeekdays; ++d) {
-    auto* box = ui::Control<QCheckBox>(this, kWeekdayBoxes[d]);
-    ui::OnUserClick(box, [this, d, box] {
-      model_.SetWeekday(d, box->isChecked());
-      Refresh();
-    });
-  }
   auto* date = ui::Control<QDateEdit>(this, kDatePicker);
   ui::OnUserPick(date, [this, date] {
     const QDate d = date->date();
     model_.SetDate({d.year(), d.month(), d.day()});
     Refresh(kDatePicker);
   });
-  auto* time = ui::Control<QTimeEdit>(this, kTimePicker);
-  ui::OnUserPick(time, [this, time] {
-    model_.SetTime({time->time().hour(), time->time().minute()});
-    Refresh(kTimePicker);
-  });
-  ui::OnUserClick(ui::Control<QPushButton>(this, kOk), [this] {
-    written_ = model_.Ok();
-    done(kOk);
-  });
-  ui::OnUserClick(ui::Control<QPushButton>(this, kCancel), [this] { done(kCancel); });
+  ConnectTimerControls(this, model_, written_, [this](int source) { Refresh(source); },
+                       {{kDateRadio, [this] { model_.SetDateMode(true); }},
+                        {kWeekdayRadio, [this] { model_.SetDateMode(false); }}});
 }
 
 void TimerDialog::Refresh(int source) {
   using namespace timer_ui;
-  FillCombo(ui::Control<QComboBox>(this, kTimerCombo), model_.labels(), model_.selected());
   ui::Control<QRadioButton>(this, kDateRadio)->setChecked(model_.dateMode());
   ui::Control<QRadioButton>(this, kWeekdayRadio)->setChecked(!model_.dateMode());
   const CalendarDate& d = model_.date();
   if (source != kDatePicker)
     ui::SetPickerDate(ui::Control<QDateEdit>(this, kDatePicker), QDate(d.year, d.month, d.day));
-  if (source != kTimePicker)
-    ui::SetPickerTime(ui::Control<QTimeEdit>(this, kTimePicker),
-                      QTime(model_.time().hour, model_.time().minute));
-  for (int day = 0; day < kWeekdays; ++day)
-    ui::Control<QCheckBox>(this, kWeekdayBoxes[day])->setChecked(model_.weekday(day));
-  for (int id :
-       {kTimerCombo, kAdd, kDeleteAll, kOk, kDateRadio, kWeekdayRadio, kDatePicker, kTimePicker})
-    ui::Control<QWidget>(this, id)->setEnabled(model_.IsEnabled(id));
-  for (int id : kWeekdayBoxes) ui::Control<QWidget>(this, id)->setEnabled(model_.IsEnabled(id));
+  RefreshTimerControls(
+      this, model_, source,
+      {kTimerCombo, kAdd, kDeleteAll, kOk, kDateRadio, kWeekdayRadio, kDatePicker, kTimePicker});
 }
 
 // ---- 1005 ---------------------------------------------------------------------------------
@@ -145,35 +179,6 @@ IntervalTimerDialog::IntervalTimerDialog(ui::UiContext& /*ui*/, Engine& engine, 
 
 void IntervalTimerDialog::Connect() {
   using namespace interval_ui;
-  ui::OnUserSelect(ui::Control<QComboBox>(this, kTimerCombo), [this](int index) {
-    model_.Select(index);
-    Refresh();
-  });
-  ui::OnUserClick(ui::Control<QPushButton>(this, kAdd), [this] {
-    model_.Add();
-    Refresh();
-  });
-  ui::OnUserClick(ui::Control<QPushButton>(this, kDeleteAll), [this] {
-    model_.DeleteAll();
-    Refresh();
-  });
-  auto* extra = ui::Control<QCheckBox>(this, kExtraCheck);
-  ui::OnUserClick(extra, [this, extra] {
-    model_.SetExtra(extra->isChecked());
-    Refresh();
-  });
-  for (int d = 0; d < kWeekdays; ++d) {
-    auto* box = ui::Control<QCheckBox>(this, kWeekdayBoxes[d]);
-    ui::OnUserClick(box, [this, d, box] {
-      model_.SetWeekday(d, box->isChecked());
-      Refresh();
-    });
-  }
-  auto* time = ui::Control<QTimeEdit>(this, kTimePicker);
-  ui::OnUserPick(time, [this, time] {
-    model_.SetTime({time->time().hour(), time->time().minute()});
-    Refresh(kTimePicker);
-  });
   // The number edits: typed or stepped, every change of the value is the user's while the
   // dialog is not filling them itself. The field changed keeps its text and caret: setting it
   // again would regroup the digits under the caret and garble the next keys typed.
@@ -187,17 +192,14 @@ void IntervalTimerDialog::Connect() {
     model_.SetCount(v);
     Refresh(kCount);
   });
-  ui::OnUserClick(ui::Control<QPushButton>(this, kOk), [this] {
-    written_ = model_.Ok();
-    done(kOk);
-  });
-  ui::OnUserClick(ui::Control<QPushButton>(this, kCancel), [this] { done(kCancel); });
+  auto* extra = ui::Control<QCheckBox>(this, kExtraCheck);
+  ConnectTimerControls(this, model_, written_, [this](int source) { Refresh(source); },
+                       {{kExtraCheck, [this, extra] { model_.SetExtra(extra->isChecked()); }}});
 }
 
 void IntervalTimerDialog::Refresh(int source) {
   using namespace interval_ui;
   filling_ = true;
-  FillCombo(ui::Control<QComboBox>(this, kTimerCombo), model_.labels(), model_.selected());
   if (source != kInterval) {
     auto* interval = ui::Control<QSpinBox>(this, kInterval);
     const UpDownRange range = model_.intervalRange();
@@ -205,15 +207,10 @@ void IntervalTimerDialog::Refresh(int source) {
     interval->setValue(model_.interval());
   }
   ui::Control<QCheckBox>(this, kExtraCheck)->setChecked(model_.extra());
-  for (int day = 0; day < kWeekdays; ++day)
-    ui::Control<QCheckBox>(this, kWeekdayBoxes[day])->setChecked(model_.weekday(day));
-  if (source != kTimePicker)
-    ui::SetPickerTime(ui::Control<QTimeEdit>(this, kTimePicker),
-                      QTime(model_.time().hour, model_.time().minute));
   if (source != kCount) ui::Control<QSpinBox>(this, kCount)->setValue(model_.count());
-  for (int id : {kTimerCombo, kAdd, kDeleteAll, kOk, kInterval, kExtraCheck, kTimePicker, kCount})
-    ui::Control<QWidget>(this, id)->setEnabled(model_.IsEnabled(id));
-  for (int id : kWeekdayBoxes) ui::Control<QWidget>(this, id)->setEnabled(model_.IsEnabled(id));
+  RefreshTimerControls(
+      this, model_, source,
+      {kTimerCombo, kAdd, kDeleteAll, kOk, kInterval, kExtraCheck, kTimePicker, kCount});
   filling_ = false;
 }
 
