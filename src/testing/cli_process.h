@@ -8,11 +8,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,9 +24,9 @@ extern char** environ;
 namespace tvm::testing {
 
 struct CliResult {
-  int status = -1;      // the exit status; -1 when it did not exit normally
-  int signal = 0;       // the signal that ended it, when one did
-  bool hung = false;    // killed at the time limit
+  int status = -1;    // the exit status; -1 when it did not exit normally
+  int signal = 0;     // the signal that ended it, when one did
+  bool hung = false;  // killed at the time limit
   std::string out;
   std::string err;
 };
@@ -72,6 +74,25 @@ class CliProcess {
     if (pid_ > 0) ::kill(pid_, signal);
   }
 
+  // With `collectOut` false: waits until the process has filled its output pipe (so that its
+  // next write waits on the reader), at most `limit`; false when it never did.
+  bool WaitUntilOutputIsFull(std::chrono::milliseconds limit) const {
+    // A pipe never fills to the last byte (a write of up to PIPE_BUF bytes goes in whole or
+    // waits): full is within PIPE_BUF of its capacity and no longer growing.
+    const int capacity = outFd_ >= 0 ? ::fcntl(outFd_, F_GETPIPE_SZ) : -1;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int before = -1;
+    int unchangedPolls = 0;
+    while (capacity > 0 && std::chrono::steady_clock::now() < deadline) {
+      int queued = 0;
+      if (::ioctl(outFd_, FIONREAD, &queued) != 0) return false;
+      unchangedPolls = queued == before ? unchangedPolls + 1 : 0;
+      before = queued;
+      if (queued > capacity - PIPE_BUF && unchangedPolls >= 20) return true;
+      ::usleep(10000);
+    }
+    return false;
+  }
   // Collects the output until the process ends or `limit` has passed.
   CliResult Wait(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/cli_process.h"
@@ -160,8 +160,8 @@ TEST_F(CliFiles, AStopSignalEndsACommandWaitingOnItsOutput) {
   tvm::testing::CliProcess events(TM_CLI_PATH, {"events", "--demo", "--follow", "--no-pace"},
                                   /*collectOut=*/false);
   ASSERT_TRUE(events.started());
-  // Long enough for the search and for the events to fill the pipe.
-  std::this_thread::sleep_for(3s);
+  // The search is over and the events have filled the pipe: the command waits on its output.
+  ASSERT_TRUE(events.WaitUntilOutputIsFull(60s)) << "the events never filled the pipe";
   events.Signal(SIGTERM);
   const CliResult run = events.Wait(20s);
   EXPECT_FALSE(run.hung) << "SIGTERM did not end the command";
