@@ -2,9 +2,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/cli/commands.h"
+#include "app/cli/options.h"
 #include "app/cli/usage.h"
 
 #ifdef TM_HAVE_GUI
@@ -38,9 +41,12 @@ int main(int argc, char** argv) {
   const bool command = argc > 1 && std::strncmp(argv[1], "--", 2) != 0;
   if (command || AsksAboutTheProgram(argc, argv)) return tvm::cli::Main(argc, argv);
   // A mistake in the window's options is one with or without a display.
-  if (!tvm::cli::WindowOptionsValid(argc, argv)) return 2;
+  std::string error;
+  const std::optional<tvm::cli::Options> window =
+      tvm::cli::ParseOptions(argc, argv, error, tvm::cli::OptionScope::kWindow);
+  if (!window) return tvm::cli::UsageError("", error);
 #ifdef TM_HAVE_GUI
-  if (HasDisplay()) return tvm::RunGui(argc, argv);
+  if (HasDisplay()) return tvm::RunGui(argc, argv, *window);
   std::fprintf(stderr, "Нет дисплея для окна программы: показываю scan --demo.\n");
 #else
   std::fprintf(stderr, "Программа собрана без окон: показываю scan --demo.\n");

@@ -64,7 +64,7 @@ class Connection {
     }
     SearchOptions search;
     for (uint8_t a : o.only) search.only.set(a);
-    search.searchWaitMs = o.searchWaitMs;
+    search.searchWaitMs = o.searchWaitMs.value_or(0);
     app().engine().SetSearchOptions(search);
     app().engine().SetFastMode(o.fast);
     if (!recording_.Open(o.tracePath, o.capturePath, error)) {

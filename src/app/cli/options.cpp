@@ -10,54 +10,164 @@ namespace tvm::cli {
 
 namespace {
 
-// One row per option of the command line, the window's included.
-constexpr OptionSpec kOptions[] = {
-    {"--demo", "", ValueKind::kNone, "встроенная демонстрационная шина"},
-    {"--sim", "СЦЕНА.json", ValueKind::kFile, "шина, имитируемая по файлу сцены"},
-    {"--port", "УСТРОЙСТВО", ValueKind::kDevice,
-     "последовательный порт адаптера шины, например /dev/ttyUSB0"},
-    {"--address", "АДРЕС", ValueKind::kWord, "адрес устройства на шине, от 1 до 255"},
-    {"--yes", "", ValueKind::kNone, "отвечать «Да» на вопросы (без него ответ «Нет»)"},
-    {"--json", "", ValueKind::kNone, "результат в формате JSON"},
-    {"--follow", "", ValueKind::kNone, "для events: работать до остановки (SIGINT, SIGTERM)"},
-    {"--no-pace", "", ValueKind::kNone,
-     "для events --follow с --demo или --sim: имитируемое время без ожидания"},
-    {"--trace", "ФАЙЛ", ValueKind::kFile, "записать в ФАЙЛ каждый обмен по шине"},
-    {"--capture", "ФАЙЛ.pcapng", ValueKind::kFile,
-     "записать обмен по шине в ФАЙЛ.pcapng для Wireshark (tools/wireshark/)"},
-    {"--fast", "", ValueKind::kNone,
-     "быстрый режим: ответ принимается, как только он пришёл целиком"},
-    {"--search-wait", "МС", ValueKind::kWord,
-     "быстрый режим: ждать ответа на опрос незнакомого адреса при поиске МС миллисекунд "
-     "(окно его помнит, 0 — забыть)"},
-    {"--no-fast", "", ValueKind::kNone, "окно: выключить быстрый режим (окно его помнит)"},
-    {"--only", "А[,Б...]", ValueKind::kWord,
-     "искать на шине только эти адреса (через запятую, от 1 до 255)"},
-    {"--scene", "СЦЕНА.json", ValueKind::kFile, "для simulate: сцена вместо демонстрационной"},
-    {"--pty", "", ValueKind::kNone, "для simulate: устройства на псевдотерминале"},
-    {"--screenshot", "ФАЙЛ", ValueKind::kFile,
-     "окно: после поиска и первых чтений сохранить снимок окна в ФАЙЛ и закончить"},
-    {"--tour", "ПАПКА", ValueKind::kFolder,
-     "окно: открыть порт, затем каждое окно настройки по очереди и сохранить его снимок в ПАПКУ"},
-    {"--settings", "ПАПКА", ValueKind::kFolder,
-     "окно: хранить настройки окна (быстрый режим) в ПАПКЕ, а не в настройках пользователя"},
-};
+bool ParseNumber(const std::string& text, int& number) {
+  int n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  number = n;
+  return true;
+}
 
 bool ParseBusAddress(const std::string& text, int& address) {
   int a = -1;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), a);
-  if (ec != std::errc() || end != text.data() + text.size() || a < 1 || a > 255) return false;
+  if (!ParseNumber(text, a) || a < 1 || a > 255) return false;
   address = a;
   return true;
 }
 
-bool SetBus(Options& o, BusKind kind, std::string& error) {
+// A command talks to one bus; the window offers the demo bus next to its ports.
+bool SetBus(Options& o, BusKind kind, OptionScope scope, std::string& error) {
+  if (scope == OptionScope::kWindow) return true;
   if (o.bus != BusKind::kNone && o.bus != kind) {
     error = "Ключи --demo, --sim и --port исключают друг друга";
     return false;
   }
   o.bus = kind;
   return true;
+}
+
+using Scope = OptionScope;
+using V = const std::string&;
+
+bool StoreDemo(Options& o, V, Scope scope, std::string& error) {
+  o.demo = true;
+  return SetBus(o, BusKind::kDemo, scope, error);
+}
+bool StoreScene(Options& o, V value, Scope scope, std::string& error) {
+  o.scenePath = value;
+  return SetBus(o, BusKind::kScene, scope, error);
+}
+bool StorePort(Options& o, V value, Scope scope, std::string& error) {
+  o.device = value;
+  o.ports.push_back(value);
+  return SetBus(o, BusKind::kPort, scope, error);
+}
+bool StoreAddress(Options& o, V value, Scope, std::string& error) {
+  if (ParseBusAddress(value, o.address)) return true;
+  error = "Ключу --address нужен адрес на шине от 1 до 255, а не " + QuoteName(value);
+  return false;
+}
+// The window takes 0, which forgets the remembered wait; a command has no wait to forget.
+bool StoreSearchWait(Options& o, V value, Scope scope, std::string& error) {
+  const int least = scope == Scope::kWindow ? 0 : 1;
+  int ms = -1;
+  if (ParseNumber(value, ms) && ms >= least && ms <= 10000) {
+    o.searchWaitMs = ms;
+    return true;
+  }
+  error = "Ключу --search-wait нужно число миллисекунд от " + std::to_string(least) +
+          " до 10000, а не " + QuoteName(value);
+  return false;
+}
+// Each --only adds its addresses to those of the --only before it.
+bool StoreOnly(Options& o, V value, Scope, std::string& error) {
+  std::vector<uint8_t> list;
+  if (ParseAddressList(value, list)) {
+    o.only.insert(o.only.end(), list.begin(), list.end());
+    return true;
+  }
+  error = "Ключу --only нужны адреса на шине от 1 до 255 через запятую, а не " + QuoteName(value);
+  return false;
+}
+
+// A switch or a value kept as given, by the member of Options it sets.
+template <bool Options::*member, bool on = true>
+bool StoreSwitch(Options& o, V, Scope, std::string&) {
+  o.*member = on;
+  return true;
+}
+template <std::string Options::*member>
+bool StoreText(Options& o, V value, Scope, std::string&) {
+  o.*member = value;
+  return true;
+}
+bool StoreFast(Options& o, V, Scope, std::string&) {
+  o.fast = true;
+  o.noFast = false;
+  return true;
+}
+bool StoreNoFast(Options& o, V, Scope, std::string&) {
+  o.fast = false;
+  o.noFast = true;
+  return true;
+}
+
+// One row per option of the command line, the window's included.
+constexpr OptionSpec kOptions[] = {
+    {"--demo", "", ValueKind::kNone, "встроенная демонстрационная шина", StoreDemo},
+    {"--sim", "СЦЕНА.json", ValueKind::kFile, "шина, имитируемая по файлу сцены", StoreScene},
+    {"--port", "УСТРОЙСТВО", ValueKind::kDevice,
+     "последовательный порт адаптера шины, например /dev/ttyUSB0", StorePort},
+    {"--address", "АДРЕС", ValueKind::kWord, "адрес устройства на шине, от 1 до 255",
+     StoreAddress},
+    {"--yes", "", ValueKind::kNone, "отвечать «Да» на вопросы (без него ответ «Нет»)",
+     StoreSwitch<&Options::yes>},
+    {"--json", "", ValueKind::kNone, "результат в формате JSON", StoreSwitch<&Options::json>},
+    {"--follow", "", ValueKind::kNone, "для events: работать до остановки (SIGINT, SIGTERM)",
+     StoreSwitch<&Options::follow>},
+    {"--no-pace", "", ValueKind::kNone,
+     "для events --follow с --demo или --sim: имитируемое время без ожидания",
+     StoreSwitch<&Options::noPace>},
+    {"--trace", "ФАЙЛ", ValueKind::kFile, "записать в ФАЙЛ каждый обмен по шине",
+     StoreText<&Options::tracePath>},
+    {"--capture", "ФАЙЛ.pcapng", ValueKind::kFile,
+     "записать обмен по шине в ФАЙЛ.pcapng для Wireshark (tools/wireshark/)",
+     StoreText<&Options::capturePath>},
+    {"--fast", "", ValueKind::kNone,
+     "быстрый режим: ответ принимается, как только он пришёл целиком", StoreFast},
+    {"--search-wait", "МС", ValueKind::kWord,
+     "быстрый режим: ждать ответа на опрос незнакомого адреса при поиске МС миллисекунд "
+     "(окно его помнит, 0 — забыть)",
+     StoreSearchWait},
+    {"--no-fast", "", ValueKind::kNone, "окно: выключить быстрый режим (окно его помнит)",
+     StoreNoFast},
+    {"--only", "А[,Б...]", ValueKind::kWord,
+     "искать на шине только эти адреса (через запятую, от 1 до 255)", StoreOnly},
+    {"--scene", "СЦЕНА.json", ValueKind::kFile, "для simulate: сцена вместо демонстрационной",
+     StoreScene},
+    {"--pty", "", ValueKind::kNone, "для simulate: устройства на псевдотерминале",
+     StoreSwitch<&Options::pty>},
+    {"--screenshot", "ФАЙЛ", ValueKind::kFile,
+     "окно: после поиска и первых чтений сохранить снимок окна в ФАЙЛ и закончить",
+     StoreText<&Options::screenshot>},
+    {"--tour", "ПАПКА", ValueKind::kFolder,
+     "окно: открыть порт, затем каждое окно настройки по очереди и сохранить его снимок в ПАПКУ",
+     StoreText<&Options::tourDir>},
+    {"--settings", "ПАПКА", ValueKind::kFolder,
+     "окно: хранить настройки окна (быстрый режим) в ПАПКЕ, а не в настройках пользователя",
+     StoreText<&Options::settingsDir>},
+};
+
+// Whether `name` is in the blank-separated list `list`.
+bool Listed(std::string_view list, std::string_view name) {
+  size_t from = 0;
+  while (from < list.size()) {
+    size_t to = list.find(' ', from);
+    if (to == std::string_view::npos) to = list.size();
+    if (list.substr(from, to - from) == name) return true;
+    from = to + 1;
+  }
+  return false;
+}
+
+// The option's row when `scope` takes it: the window its own options, a command those of any
+// command.
+const OptionSpec* TakenOption(std::string_view arg, OptionScope scope) {
+  const OptionSpec* spec = FindOption(arg);
+  if (spec == nullptr) return nullptr;
+  for (const CommandSpec& c : CommandTable())
+    if (c.name.empty() == (scope == OptionScope::kWindow) && Listed(c.options, arg)) return spec;
+  return nullptr;
 }
 
 }  // namespace
@@ -85,84 +195,48 @@ bool ParseAddressList(const std::string& text, std::vector<uint8_t>& addresses) 
   return true;
 }
 
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error,
+                                    OptionScope scope) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&](std::string& out) {
+    if (scope == OptionScope::kCommand && (arg == "--help" || arg == "-h")) {
+      o.help = true;
+      continue;
+    }
+    if (scope == OptionScope::kCommand && arg == "--version") {
+      o.version = true;
+      continue;
+    }
+    const OptionSpec* option = TakenOption(arg, scope);
+    if (option == nullptr) {
+      // The window takes no words; a command's first word names it, the rest are its own.
+      if (scope == OptionScope::kWindow || arg.rfind("--", 0) == 0) {
+        error = "Неизвестный ключ " + QuoteName(arg);
+        return std::nullopt;
+      }
+      if (o.command.empty()) {
+        o.command = arg;
+      } else {
+        o.positional.push_back(arg);
+      }
+      continue;
+    }
+    std::string value;
+    if (!option->value.empty()) {
       if (i + 1 >= argc) {
         error = "Ключу " + arg + " нужно значение";
-        return false;
+        return std::nullopt;
       }
-      out = argv[++i];
-      if (out.empty() && EmptyValueRefused(arg)) {
+      value = argv[++i];
+      if (value.empty() && EmptyValueRefused(arg)) {
         error = "Ключу " + arg + " нужно значение, а не пустая строка";
-        return false;
-      }
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else if (arg == "--demo") {
-      if (!SetBus(o, BusKind::kDemo, error)) return std::nullopt;
-    } else if (arg == "--sim" || arg == "--scene") {
-      if (!value(o.scenePath) || !SetBus(o, BusKind::kScene, error)) return std::nullopt;
-    } else if (arg == "--port") {
-      if (!value(o.device) || !SetBus(o, BusKind::kPort, error)) return std::nullopt;
-    } else if (arg == "--trace") {
-      if (!value(o.tracePath)) return std::nullopt;
-    } else if (arg == "--capture") {
-      if (!value(o.capturePath)) return std::nullopt;
-    } else if (arg == "--yes") {
-      o.yes = true;
-    } else if (arg == "--pty") {
-      o.pty = true;
-    } else if (arg == "--json") {
-      o.json = true;
-    } else if (arg == "--follow") {
-      o.follow = true;
-    } else if (arg == "--no-pace") {
-      o.noPace = true;
-    } else if (arg == "--address") {
-      std::string text;
-      if (!value(text)) return std::nullopt;
-      if (!ParseBusAddress(text, o.address)) {
-        error = "Ключу --address нужен адрес на шине от 1 до 255, а не " + QuoteName(text);
         return std::nullopt;
       }
-    } else if (arg == "--fast") {
-      o.fast = true;
-    } else if (arg == "--search-wait") {
-      std::string text;
-      if (!value(text)) return std::nullopt;
-      int ms = 0;
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
-      if (ec != std::errc() || end != text.data() + text.size() || ms < 1 || ms > 10000) {
-        error = "Ключу --search-wait нужно число миллисекунд от 1 до 10000, а не " +
-                QuoteName(text);
-        return std::nullopt;
-      }
-      o.searchWaitMs = ms;
-    } else if (arg == "--only") {
-      std::string text;
-      if (!value(text)) return std::nullopt;
-      if (!ParseAddressList(text, o.only)) {
-        error =
-            "Ключу --only нужны адреса на шине от 1 до 255 через запятую, а не " + QuoteName(text);
-        return std::nullopt;
-      }
-    } else if (arg.rfind("--", 0) == 0) {
-      error = "Неизвестный ключ " + QuoteName(arg);
-      return std::nullopt;
-    } else if (o.command.empty()) {
-      o.command = arg;
-    } else {
-      o.positional.push_back(arg);
     }
+    if (!option->store(o, value, scope, error)) return std::nullopt;
   }
-  if (o.searchWaitMs > 0 && !o.fast) {
+  if (scope == OptionScope::kCommand && o.searchWaitMs && !o.fast) {
     error = "Ключ --search-wait действует только вместе с --fast";
     return std::nullopt;
   }

@@ -1,4 +1,5 @@
-// Command-line options of the headless commands.
+// The command line: the options of the window and of every headless command, parsed once by the
+// rows of OptionTable() (usage.h).
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,18 @@ namespace tvm::cli {
 
 enum class BusKind { kNone, kDemo, kScene, kPort };
 
+// Whom the command line is for: a headless command (its first word) or the window (no command).
+// Each takes the options named in its row of CommandTable(); a command takes the options of
+// every command, as a mistake of one command's options is told by that command.
+enum class OptionScope { kCommand, kWindow };
+
 struct Options {
   std::string command;  // empty: the GUI
   BusKind bus = BusKind::kNone;
   std::string scenePath;      // --sim or --scene
-  std::string device;         // --port
+  std::string device;         // --port (the last one given)
+  std::vector<std::string> ports;  // every --port given: the window offers them all
+  bool demo = false;          // --demo: the window offers the demo bus as well
   std::string tracePath;      // --trace
   std::string capturePath;    // --capture
   bool yes = false;           // --yes
@@ -24,9 +32,14 @@ struct Options {
   bool follow = false;        // --follow
   bool noPace = false;        // --no-pace
   int address = -1;           // --address
-  bool fast = false;      // --fast
-  int searchWaitMs = 0;   // --search-wait MS (fast mode only)
+  bool fast = false;          // --fast
+  bool noFast = false;        // --no-fast (the window); the later of it and --fast holds
+  // --search-wait MS: fast mode's wait for an unknown address (the window: 0 forgets it)
+  std::optional<int> searchWaitMs;
   std::vector<uint8_t> only;  // --only A[,B...]: the addresses the search polls (empty: all)
+  std::string screenshot;     // --screenshot FILE (the window)
+  std::string tourDir;        // --tour DIR (the window)
+  std::string settingsDir;    // --settings DIR (the window)
   bool help = false;          // --help or -h
   bool version = false;       // --version
   std::vector<std::string> positional;
@@ -38,8 +51,10 @@ bool EmptyValueRefused(std::string_view option);
 // Parses "A[,B...]": bus addresses from 1 to 255 separated by commas.
 bool ParseAddressList(const std::string& text, std::vector<uint8_t>& addresses);
 
-// Parses argv; on a mistake returns nullopt and sets `error`. Every option it takes has its row
-// in OptionTable() (usage.h), which --help, the manual page and the completion are made from.
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+// Parses argv for `scope`; on a mistake returns nullopt and sets `error`, the first mistake from
+// the left. Every option is a row of OptionTable() (usage.h), which says what value it takes and
+// how it is stored; --help, the manual page and the completion are made from the same rows.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error,
+                                    OptionScope scope = OptionScope::kCommand);
 
 }  // namespace tvm::cli

@@ -165,28 +165,6 @@ std::string ShortUsage(const CommandSpec* command) {
   return out;
 }
 
-bool WindowOptionsValid(int argc, char** argv) {
-  const CommandSpec* window = FindCommand("");
-  const std::vector<std::string_view> allowed = Words(window->options);
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const OptionSpec* option = FindOption(arg);
-    if (option == nullptr || std::find(allowed.begin(), allowed.end(), arg) == allowed.end()) {
-      UsageError("", "Неизвестный ключ " + QuoteName(arg));
-      return false;
-    }
-    if (!option->value.empty() && ++i >= argc) {
-      UsageError("", "Ключу " + std::string(arg) + " нужно значение");
-      return false;
-    }
-    if (!option->value.empty() && argv[i][0] == '\0' && EmptyValueRefused(arg)) {
-      UsageError("", "Ключу " + std::string(arg) + " нужно значение, а не пустая строка");
-      return false;
-    }
-  }
-  return true;
-}
-
 int UsageError(std::string_view command, const std::string& message) {
   std::fprintf(stderr, "%s\n%s", message.c_str(), ShortUsage(FindCommand(command)).c_str());
   return 2;

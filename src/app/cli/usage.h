@@ -13,6 +13,7 @@
 namespace tvm::cli {
 
 struct Options;
+enum class OptionScope;
 
 struct CommandSpec {
   std::string_view name;         // empty: the window (no command)
@@ -34,6 +35,10 @@ struct OptionSpec {
   std::string_view value;  // the value's word in the usage ("СЦЕНА.json"); empty for a switch
   ValueKind kind;
   std::string_view help;
+  // Stores the option (with its value; empty for a switch) in the options; false with `error`
+  // set when the value is no good for `scope`.
+  bool (*store)(Options& options, const std::string& value, OptionScope scope,
+                std::string& error);
 };
 
 std::span<const CommandSpec> CommandTable();
@@ -55,9 +60,6 @@ std::string OverallHelp();
 std::string CommandHelp(const CommandSpec& command);
 // After a mistake: the usage line(s) and where to read more (for stderr).
 std::string ShortUsage(const CommandSpec* command);
-// Whether argv (no command) holds only the window's options, each with its value; when not,
-// prints the mistake and the window's usage on standard error.
-bool WindowOptionsValid(int argc, char** argv);
 // A mistake on the command line of `command`: prints `message` and the command's usage on
 // standard error; returns the exit status 2.
 int UsageError(std::string_view command, const std::string& message);

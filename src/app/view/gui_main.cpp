@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QSettings>
 #include <QTimer>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,7 +11,6 @@
 #include <string>
 
 #include "app/cli/options.h"
-#include "app/cli/usage.h"
 #include "app/view/dialog_tour.h"
 #include "app/view/main_window.h"
 #include "base/messages.h"
@@ -24,72 +22,19 @@ namespace tvm {
 
 namespace {
 
+// What the window makes of its options.
 struct GuiOptions {
   MainWindowOptions window;
-  std::string screenshot;           // saved once the search and every first reading are done
-  std::string tourDir;              // the dialog tour's pictures, taken after the first readings
-  std::string settingsDir;          // --settings DIR: the remembered settings kept there
-  std::string trace;                // --trace FILE
-  std::string capture;              // --capture FILE.pcapng
   std::optional<bool> fast;         // --fast or --no-fast: chosen now and remembered
-  std::optional<int> searchWaitMs;  // --search-wait MS: chosen now and remembered
-  bool ok = true;
 };
 
-GuiOptions ParseGuiOptions(int argc, char** argv) {
-  GuiOptions o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--demo") {
-      o.window.ports.withDemo = true;
-    } else if (arg == "--port" && i + 1 < argc) {
-      o.window.ports.extras.emplace_back(argv[++i]);
-    } else if (arg == "--fast" || arg == "--no-fast") {
-      o.fast = arg == "--fast";
-    } else if (arg == "--search-wait" && i + 1 < argc) {
-      const std::string text = argv[++i];
-      int ms = -1;
-      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
-      if (ec != std::errc() || end != text.data() + text.size() || ms < 0 || ms > 10000) {
-        std::fprintf(stderr,
-                     "Ключу --search-wait нужно число миллисекунд от 0 до 10000, а не %s\n%s",
-                     QuoteName(text).c_str(), cli::ShortUsage(cli::FindCommand("")).c_str());
-        o.ok = false;
-      }
-      o.searchWaitMs = ms;
-    } else if (arg == "--only" && i + 1 < argc) {
-      std::vector<uint8_t> only;
-      const std::string text = argv[++i];
-      if (!cli::ParseAddressList(text, only)) {
-        std::fprintf(stderr,
-                     "Ключу --only нужны адреса на шине от 1 до 255 через запятую, а не %s\n%s",
-                     QuoteName(text).c_str(), cli::ShortUsage(cli::FindCommand("")).c_str());
-        o.ok = false;
-      }
-      for (uint8_t a : only) o.window.search.only.set(a);
-    } else if (arg == "--screenshot" && i + 1 < argc) {
-      o.screenshot = argv[++i];
-    } else if (arg == "--tour" && i + 1 < argc) {
-      o.tourDir = argv[++i];
-    } else if (arg == "--settings" && i + 1 < argc) {
-      o.settingsDir = argv[++i];
-    } else if (arg == "--trace" && i + 1 < argc) {
-      o.trace = argv[++i];
-    } else if (arg == "--capture" && i + 1 < argc) {
-      o.capture = argv[++i];
-    } else {
-      const bool needsValue = arg == "--port" || arg == "--only" || arg == "--search-wait" ||
-                              arg == "--screenshot" || arg == "--tour" || arg == "--settings" ||
-                              arg == "--trace" ||
-                              arg == "--capture";
-      const std::string message =
-          needsValue ? "Ключу " + arg + " нужно значение" : "Неизвестный ключ " + QuoteName(arg);
-      std::fprintf(stderr, "%s\n%s", message.c_str(),
-                   cli::ShortUsage(cli::FindCommand("")).c_str());
-      o.ok = false;
-    }
-  }
-  return o;
+GuiOptions WindowChoices(const cli::Options& o) {
+  GuiOptions g;
+  g.window.ports.withDemo = o.demo;
+  for (const std::string& port : o.ports) g.window.ports.extras.emplace_back(port);
+  for (uint8_t a : o.only) g.window.search.only.set(a);
+  if (o.fast || o.noFast) g.fast = o.fast;
+  return g;
 }
 
 // Saves a picture of the window when the search is over and every first reading is done,
@@ -134,12 +79,11 @@ void ApplyRememberedBusChoices(QSettings& settings, std::optional<bool> fast,
   window.search.searchWaitMs = window.fast && wait > 0 && wait <= 10000 ? wait : 0;
 }
 
-int RunGui(int argc, char** argv) {
-  GuiOptions options = ParseGuiOptions(argc, argv);
-  if (!options.ok) return 2;
+int RunGui(int argc, char** argv, const cli::Options& o) {
+  GuiOptions options = WindowChoices(o);
   BusRecording recording;
   std::string error;
-  if (!recording.Open(options.trace, options.capture, error)) {
+  if (!recording.Open(o.tracePath, o.capturePath, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
@@ -150,10 +94,10 @@ int RunGui(int argc, char** argv) {
   QApplication::setWindowIcon(ApplicationIcon());
   // Fast mode and the search wait stay as the user last chose them: in the user's settings, or
   // with --settings in a folder of the caller's (tests and benchmarks keep theirs apart).
-  const std::unique_ptr<QSettings> settings = OpenSettings(options.settingsDir);
+  const std::unique_ptr<QSettings> settings = OpenSettings(o.settingsDir);
   if (settings == nullptr) return 1;
-  ApplyRememberedBusChoices(*settings, options.fast, options.searchWaitMs, options.window);
-  if (options.fast || options.searchWaitMs) {
+  ApplyRememberedBusChoices(*settings, options.fast, o.searchWaitMs, options.window);
+  if (options.fast || o.searchWaitMs) {
     settings->sync();
     if (settings->status() != QSettings::NoError)
       std::fprintf(stderr, "Не могу сохранить настройки в %s: быстрый режим не запомнен\n",
@@ -164,11 +108,11 @@ int RunGui(int argc, char** argv) {
   MainWindow window(context, options.window);
   window.connection().engine().SetFrameObserver(recording.observer());
   window.show();
-  if (!options.screenshot.empty() && options.tourDir.empty())
-    ScreenshotWhenReady(window, QString::fromStdString(options.screenshot));
+  if (!o.screenshot.empty() && o.tourDir.empty())
+    ScreenshotWhenReady(window, QString::fromStdString(o.screenshot));
   DialogTour* tour = nullptr;
-  if (!options.tourDir.empty()) {
-    tour = new DialogTour(window, QString::fromStdString(options.tourDir), TourRows());
+  if (!o.tourDir.empty()) {
+    tour = new DialogTour(window, QString::fromStdString(o.tourDir), TourRows());
     tour->Start();
   }
   const int result = window.exec();

@@ -7,6 +7,10 @@ class QSettings;
 
 namespace tvm {
 
+namespace cli {
+struct Options;
+}
+
 struct MainWindowOptions;
 
 // The bus choices the window remembers between runs: fast mode (--fast or --no-fast) and the
@@ -16,7 +20,8 @@ struct MainWindowOptions;
 void ApplyRememberedBusChoices(QSettings& settings, std::optional<bool> fast,
                                std::optional<int> searchWaitMs, MainWindowOptions& window);
 
-// Runs the main window; returns the program's exit status.
-int RunGui(int argc, char** argv);
+// Runs the main window with the window's options, parsed from argv (which Qt sees as well);
+// returns the program's exit status.
+int RunGui(int argc, char** argv, const cli::Options& options);
 
 }  // namespace tvm
