@@ -82,15 +82,9 @@ int MemoryImage(const Options& o, bool save) {
   const uint8_t address = static_cast<uint8_t>(o.address);
   Connection c;
   if (!c.Setup(o)) return kExitFailure;
-  if (!c.Open() || !c.AwaitSearch()) return c.End(false);
-  const uint8_t type = c.app().session().devices[address].type;
-  if (type != kTypeZ90 && type != kTypeGsm) {
-    Fail(type == kTypeNone
-             ? "По адресу " + std::to_string(address) + " ни одно устройство не ответило"
-             : "Устройство по адресу " + std::to_string(address) +
-                   " не контроллер Z90 и не GSM модуль");
-    return c.End(false);
-  }
+  const uint8_t type =
+      c.OpenAndFind(address, {kTypeZ90, kTypeGsm}, "контроллер Z90 и не GSM модуль");
+  if (type == kTypeNone) return c.End(false);
   MemoryImageFlow& flow = type == kTypeZ90 ? c.app().z90Images() : c.app().gsmImages();
   ConsoleFlowUi ui(o.yes, o.positional[0]);
   const FlowStart start = save ? flow.Save(ui, address) : flow.Load(ui, address);

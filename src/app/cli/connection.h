@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -121,6 +122,21 @@ class Connection {
       return false;
     }
     return true;
+  }
+
+  // Opens the port, awaits the search with every first reading, and checks that the device at
+  // `address` is of one of `types` (`wanted` names them in the message when it is not). Its
+  // type, or kTypeNone when any of that failed and has been told.
+  uint8_t OpenAndFind(uint8_t address, std::initializer_list<uint8_t> types,
+                      std::string_view wanted) {
+    if (!Open() || !AwaitSearch()) return kTypeNone;
+    const uint8_t type = app().session().devices[address].type;
+    if (type != kTypeNone && std::find(types.begin(), types.end(), type) != types.end())
+      return type;
+    Fail(type == kTypeNone
+             ? "По адресу " + std::to_string(address) + " ни одно устройство не ответило"
+             : "Устройство по адресу " + std::to_string(address) + " не " + std::string(wanted));
+    return kTypeNone;
   }
 
   // Ends the session as the COM button does: with a Z90 known its connection parameters are

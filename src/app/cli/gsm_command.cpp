@@ -22,14 +22,7 @@ int Gsm(const Options& o) {
   const uint8_t address = static_cast<uint8_t>(o.address);
   Connection c;
   if (!c.Setup(o)) return kExitFailure;
-  if (!c.Open() || !c.AwaitSearch()) return c.End(false);
-  const uint8_t type = c.app().session().devices[address].type;
-  if (type != kTypeGsm) {
-    Fail(type == kTypeNone
-             ? "По адресу " + std::to_string(address) + " ни одно устройство не ответило"
-             : "Устройство по адресу " + std::to_string(address) + " не GSM модуль");
-    return c.End(false);
-  }
+  if (c.OpenAndFind(address, {kTypeGsm}, "GSM модуль") == kTypeNone) return c.End(false);
   const ReportContext context{
       c.app().engine(),
       [&c](const std::function<bool()>& done, int64_t limitMs) { return c.Run(done, limitMs); },

@@ -144,14 +144,7 @@ int Keys(const Options& o) {
   const uint8_t address = static_cast<uint8_t>(o.address);
   Connection c;
   if (!c.Setup(o)) return kExitFailure;
-  if (!c.Open() || !c.AwaitSearch()) return c.End(false);
-  const uint8_t type = c.app().session().devices[address].type;
-  if (type != kTypeZ90) {
-    Fail(type == kTypeNone
-             ? "По адресу " + std::to_string(address) + " ни одно устройство не ответило"
-             : "Устройство по адресу " + std::to_string(address) + " не контроллер Z90");
-    return c.End(false);
-  }
+  if (c.OpenAndFind(address, {kTypeZ90}, "контроллер Z90") == kTypeNone) return c.End(false);
 
   AccessKeys& keys = c.app().keys();
   ConsoleKeyUi ui(o.yes, o.positional[1]);
