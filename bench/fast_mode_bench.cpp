@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "config/answering_flow_ui.h"
 #include "config/memory_image_flow.h"
 #include "engine/engine.h"
 #include "sim/scene.h"
@@ -92,21 +93,6 @@ struct DemoRig {
   SimRig rig;
 };
 
-class QuietFlowUi final : public tvm::FlowUi {
- public:
-  explicit QuietFlowUi(std::string file) : file_(std::move(file)) {}
-  bool AskYesNo(std::string_view, std::string_view, tvm::MessageIcon) override { return true; }
-  void ShowError(std::string_view text) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-  }
-  std::optional<std::string> AskFileName(bool) override { return file_; }
-  void SetButtonsEnabled(bool) override {}
-  void Refill() override {}
-
- private:
-  std::string file_;
-};
-
 std::string TempFile(const char* name) {
   return "/tmp/tm_fast_bench_" + std::to_string(getpid()) + "_" + name;
 }
@@ -131,7 +117,10 @@ Figures Transfer(bool fast, tvm::ImageDevice kind, uint8_t address, bool save) {
   rig.session.devices[address].type = kind == tvm::ImageDevice::kZ90 ? tvm::kTypeZ90 : tvm::kTypeGsm;
   const std::string file = TempFile(kind == tvm::ImageDevice::kZ90 ? "z90.hex" : "gsm.hex");
   tvm::MemoryImageFlow flow(rig.engine, kind);
-  QuietFlowUi ui(file);
+  tvm::AnsweringFlowUi ui(true, file);
+  ui.tell = [](std::string_view text, std::optional<bool> answer) {
+    if (!answer) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  };
   if (!save) {
     // The file to load: the device's own memory, saved first.
     flow.Save(ui, address);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "config/answering_flow_ui.h"
 #include "engine/engine.h"
 #include "testing/sim_rig.h"
 
@@ -24,39 +25,8 @@ namespace fs = std::filesystem;
 constexpr uint8_t kZ90Address = 5;
 constexpr uint8_t kGsmAddress = 9;
 
-// Answers the flow's questions from a script and records what it showed.
-class ScriptedUi : public FlowUi {
- public:
-  bool AskYesNo(std::string_view text, std::string_view caption, MessageIcon icon) override {
-    questions.push_back(std::string(text) + "|" + std::string(caption) + "|" +
-                        std::to_string(static_cast<int>(icon)));
-    if (answers.empty()) return true;
-    const bool yes = answers.front();
-    answers.pop_front();
-    return yes;
-  }
-  void ShowError(std::string_view text) override { errors.emplace_back(text); }
-  std::optional<std::string> AskFileName(bool save) override {
-    ++fileDialogs;
-    lastDialogWasSave = save;
-    return fileName;
-  }
-  void SetButtonsEnabled(bool enabled) override {
-    buttonsEnabled = enabled;
-    buttonChanges.push_back(enabled);
-  }
-  void Refill() override { ++refills; }
-
-  std::deque<bool> answers;
-  std::optional<std::string> fileName;
-  std::vector<std::string> questions;
-  std::vector<std::string> errors;
-  int fileDialogs = 0;
-  bool lastDialogWasSave = false;
-  bool buttonsEnabled = true;
-  std::vector<bool> buttonChanges;
-  int refills = 0;
-};
+using ScriptedUi = AnsweringFlowUi;
+using Question = AnsweringFlowUi::Question;
 
 std::string ReadAll(const fs::path& path) {
   std::string text;
@@ -238,8 +208,9 @@ TEST_F(MemoryImageFlowZ90, LoadIntoAnotherZ90WritesTheFileButNotItsAddressAndTyp
   ScriptedUi loadUi;
   loadUi.fileName = ui.fileName;
   ASSERT_EQ(other.flow->Load(loadUi, 7), FlowStart::kStarted);
-  EXPECT_EQ(loadUi.questions,
-            std::vector<std::string>{"Будут заменены все настройки. Заменять?|Внимание|0"});
+  const std::vector<Question> replaceAll = {
+      {"Будут заменены все настройки. Заменять?", "Внимание", MessageIcon::kWarning}};
+  EXPECT_EQ(loadUi.questions, replaceAll);
   EXPECT_FALSE(loadUi.lastDialogWasSave);
   EXPECT_EQ(loadUi.refills, 1);
   EXPECT_TRUE(other.rig.recordingUi.indicatorOpen);
@@ -341,7 +312,9 @@ TEST_F(MemoryImageFlowZ90, ExistingFileAnsweredNoIsLeftAlone) {
   ui.answers.push_back(false);
   const JobId tail = z90.rig.session.jobs.NextId();
   EXPECT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kDeclined);
-  EXPECT_EQ(ui.questions, std::vector<std::string>{"Такой файл уже имеется. Перезаписать ?||1"});
+  const std::vector<Question> overwrite = {
+      {"Такой файл уже имеется. Перезаписать ?", "", MessageIcon::kQuestion}};
+  EXPECT_EQ(ui.questions, overwrite);
   EXPECT_EQ(z90.rig.session.jobs.NextId(), tail);
   EXPECT_TRUE(ui.buttonChanges.empty());
   EXPECT_FALSE(z90.flow->saving());

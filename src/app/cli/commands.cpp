@@ -21,6 +21,7 @@
 #include "app/cli/stop_signals.h"
 #include "app/cli/usage.h"
 #include "base/messages.h"
+#include "config/answering_flow_ui.h"
 #include "config/memory_image_flow.h"
 #include "link/frame_trace.h"
 #include "sim/pty_server.h"
@@ -48,28 +49,6 @@ int Scan(const Options& o) {
   return c.End(ok);
 }
 
-// The questions and messages of the memory image flows without a window: questions are
-// answered by --yes, the file is the one named on the command line.
-class ConsoleFlowUi final : public FlowUi {
- public:
-  ConsoleFlowUi(bool yes, std::string file) : yes_(yes), file_(std::move(file)) {}
-  bool AskYesNo(std::string_view text, std::string_view, MessageIcon) override {
-    std::fprintf(stderr, "%.*s %s\n", static_cast<int>(text.size()), text.data(),
-                 yes_ ? "(--yes: Да)" : "(без --yes: Нет)");
-    return yes_;
-  }
-  void ShowError(std::string_view text) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-  }
-  std::optional<std::string> AskFileName(bool) override { return file_; }
-  void SetButtonsEnabled(bool) override {}
-  void Refill() override {}
-
- private:
-  bool yes_;
-  std::string file_;
-};
-
 // save-hex and load-hex: the flows of the controller dialog for a Z90 (or a GSM module).
 int MemoryImage(const Options& o, bool save) {
   if (o.bus == BusKind::kNone || o.address < 0 || o.positional.size() != 1) {
@@ -86,7 +65,13 @@ int MemoryImage(const Options& o, bool save) {
       c.OpenAndFind(address, {kTypeZ90, kTypeGsm}, "контроллер Z90 и не GSM модуль");
   if (type == kTypeNone) return c.End(false);
   MemoryImageFlow& flow = type == kTypeZ90 ? c.app().z90Images() : c.app().gsmImages();
-  ConsoleFlowUi ui(o.yes, o.positional[0]);
+  // Questions are answered by --yes and told on standard error with their answer, as are the
+  // errors; the file is the one named on the command line.
+  AnsweringFlowUi ui(o.yes, o.positional[0]);
+  ui.tell = [](std::string_view text, std::optional<bool> answer) {
+    std::fprintf(stderr, "%.*s%s\n", static_cast<int>(text.size()), text.data(),
+                 !answer ? "" : *answer ? " (--yes: Да)" : " (без --yes: Нет)");
+  };
   const FlowStart start = save ? flow.Save(ui, address) : flow.Load(ui, address);
   if (start != FlowStart::kStarted) return c.End(false);
   const std::string_view lost = save ? "файл не сохранён" : "память могла быть записана частично";
