@@ -14,15 +14,11 @@
 namespace {
 
 using CliRun = tvm::testing::ShellRun;
-
-CliRun RunCli(const std::string& args, bool withErrors = false) {
-  const std::string command =
-      std::string(TM_CLI_PATH) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
-  return tvm::testing::RunShell(command);
-}
+using tvm::testing::kErrorsDropped;
+using tvm::testing::RunCli;
 
 TEST(HeadlessShowConsole, TheDemoConsoleAsJson) {
-  const CliRun run = RunCli("show console --demo --address 40 --json");
+  const CliRun run = RunCli("show console --demo --address 40 --json", kErrorsDropped);
   ASSERT_EQ(run.status, 0) << run.out;
   const auto doc = nlohmann::json::parse(run.out);
   EXPECT_EQ(doc["address"], 40);
@@ -38,7 +34,7 @@ TEST(HeadlessShowConsole, TheDemoConsoleAsJson) {
 }
 
 TEST(HeadlessShowConsole, TheDemoConsoleAsText) {
-  const CliRun run = RunCli("show console --demo --address 40");
+  const CliRun run = RunCli("show console --demo --address 40", kErrorsDropped);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out.substr(0, run.out.find("Названия групп:")),
             "Пульт PU70 по адресу 40\n"
@@ -54,7 +50,7 @@ TEST(HeadlessShowConsole, TheDemoConsoleAsText) {
 }
 
 TEST(HeadlessShowConsole, AnotherDevicesAddressIsRefused) {
-  const CliRun run = RunCli("show console --demo --address 5", true);
+  const CliRun run = RunCli("show console --demo --address 5");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("не пульт PU70"), std::string::npos) << run.out;
 }

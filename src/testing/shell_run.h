@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace tvm::testing {
 
@@ -26,5 +27,18 @@ inline ShellRun RunShell(const std::string& command) {
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
+
+// What RunCli does with the program's standard error: the default "2>&1" puts it in the output.
+inline constexpr std::string_view kErrorsDropped = "2>/dev/null";
+inline constexpr std::string_view kErrorsApart = "";  // left on the test's own standard error
+
+#ifdef TM_CLI_PATH
+// Runs the program under test with `args` (shell words) and `streams` (shell redirections, such
+// as "2>&1 >FILE" for standard error alone); `env` sets variables for it ("NAME=value ").
+inline ShellRun RunCli(const std::string& args, std::string_view streams = "2>&1",
+                       std::string_view env = "") {
+  return RunShell(std::string(env) + TM_CLI_PATH + " " + args + " " + std::string(streams));
+}
+#endif
 
 }  // namespace tvm::testing

@@ -69,8 +69,9 @@ int MemoryImage(const Options& o, bool save) {
   // errors; the file is the one named on the command line.
   AnsweringFlowUi ui(o.yes, o.positional[0]);
   ui.tell = [](std::string_view text, std::optional<bool> answer) {
-    std::fprintf(stderr, "%.*s%s\n", static_cast<int>(text.size()), text.data(),
-                 !answer ? "" : *answer ? " (--yes: Да)" : " (без --yes: Нет)");
+    const char* given = "";
+    if (answer) given = *answer ? " (--yes: Да)" : " (без --yes: Нет)";
+    std::fprintf(stderr, "%.*s%s\n", static_cast<int>(text.size()), text.data(), given);
   };
   const FlowStart start = save ? flow.Save(ui, address) : flow.Load(ui, address);
   if (start != FlowStart::kStarted) return c.End(false);

@@ -25,14 +25,7 @@
 namespace {
 
 using CliRun = tvm::testing::ShellRun;
-
-// Runs the program with `args` (shell words), capturing standard output and standard error
-// (or, with `streams` "2>&1 >FILE", standard error only); `env` sets variables for it.
-CliRun RunCli(const std::string& args, const std::string& streams = "2>&1",
-              const std::string& env = "") {
-  const std::string command = env + std::string(TM_CLI_PATH) + " " + args + " " + streams;
-  return tvm::testing::RunShell(command);
-}
+using tvm::testing::RunCli;
 
 std::string WriteTemp(const std::string& name, const std::string& text) {
   const std::string path = testing::TempDir() + name;

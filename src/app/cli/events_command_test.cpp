@@ -21,10 +21,8 @@ namespace {
 using Json = nlohmann::json;
 
 using CliRun = tvm::testing::ShellRun;
-
-CliRun RunCli(const std::string& args) {
-  return tvm::testing::RunShell((std::string(TM_CLI_PATH) + " " + args));
-}
+using tvm::testing::kErrorsApart;
+using tvm::testing::RunCli;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -53,7 +51,7 @@ void ExpectEndsWithTheRestoreWrite(const std::string& trace) {
 }
 
 TEST(HeadlessEvents, TheDemosWaitingEventsEachDecodedThenTheEnd) {
-  const CliRun json = RunCli("events --demo --json");
+  const CliRun json = RunCli("events --demo --json", kErrorsApart);
   ASSERT_EQ(json.status, 0) << json.out;
   const std::vector<std::string> lines = Lines(json.out);
   ASSERT_GE(lines.size(), 6u) << json.out;
@@ -75,14 +73,14 @@ TEST(HeadlessEvents, TheDemosWaitingEventsEachDecodedThenTheEnd) {
     EXPECT_TRUE(std::set<int>({130, 131, 107, 1}).count(events[i]["code"].get<int>())) << lines[i];
 
   // As text: the viewer's lines, the same ones.
-  const CliRun text = RunCli("events --demo");
+  const CliRun text = RunCli("events --demo", kErrorsApart);
   ASSERT_EQ(text.status, 0) << text.out;
   const std::vector<std::string> textLines = Lines(text.out);
   ASSERT_EQ(textLines.size(), events.size());
   for (size_t i = 0; i < events.size(); ++i) EXPECT_EQ(textLines[i], events[i]["line"]);
 
   // The Z7100 at 20 keeps no events for the program (they are skipped): nothing for it.
-  const CliRun other = RunCli("events --demo --address 20");
+  const CliRun other = RunCli("events --demo --address 20", kErrorsApart);
   EXPECT_EQ(other.status, 0) << other.out;
   EXPECT_EQ(other.out, "");
 }
@@ -136,7 +134,7 @@ TEST(HeadlessEvents, OutputThatCannotBeWrittenEndsWithTheRestoreWrite) {
   const std::string trace = testing::TempDir() + "events_pipe_trace.txt";
   const std::string errors = testing::TempDir() + "events_pipe_errors.txt";
   const CliRun run =
-      RunCli("events --follow --no-pace --demo --trace " + trace + " 2>" + errors + " | head -1");
+      RunCli("events --follow --no-pace --demo --trace " + trace, "2>" + errors + " | head -1");
   EXPECT_EQ(Lines(run.out).size(), 1u) << run.out;
   EXPECT_NE(ReadText(errors).find("Не могу вывести результат"), std::string::npos)
       << ReadText(errors);

@@ -13,12 +13,8 @@
 namespace {
 
 using CliRun = tvm::testing::ShellRun;
-
-CliRun RunCli(const std::string& args, bool withErrors = false) {
-  const std::string command =
-      std::string(TM_CLI_PATH) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
-  return tvm::testing::RunShell(command);
-}
+using tvm::testing::kErrorsDropped;
+using tvm::testing::RunCli;
 
 TEST(HeadlessGsmDial, EveryResultOfTheSimulatedModuleWithItsStates) {
   struct Case {
@@ -44,23 +40,23 @@ TEST(HeadlessGsmDial, EveryResultOfTheSimulatedModuleWithItsStates) {
        "НЕТ ОТВЕТА\n"},
   };
   for (const Case& c : cases) {
-    const CliRun run = RunCli(std::string("gsm dial --demo --address 12 ") + c.number, true);
+    const CliRun run = RunCli(std::string("gsm dial --demo --address 12 ") + c.number);
     EXPECT_EQ(run.status, c.status) << c.number;
     EXPECT_EQ(run.out, c.out) << c.number;
   }
 }
 
 TEST(HeadlessGsmDial, MistakesOfTheCaller) {
-  EXPECT_EQ(RunCli("gsm dial --demo --address 12").status, 2);
-  EXPECT_EQ(RunCli("gsm call --demo --address 12 +7").status, 2);
-  EXPECT_EQ(RunCli("gsm dial --address 12 +7").status, 2);
-  const CliRun z90 = RunCli("gsm dial --demo --address 5 +7", true);
+  EXPECT_EQ(RunCli("gsm dial --demo --address 12", kErrorsDropped).status, 2);
+  EXPECT_EQ(RunCli("gsm call --demo --address 12 +7", kErrorsDropped).status, 2);
+  EXPECT_EQ(RunCli("gsm dial --address 12 +7", kErrorsDropped).status, 2);
+  const CliRun z90 = RunCli("gsm dial --demo --address 5 +7");
   EXPECT_EQ(z90.status, 1);
   EXPECT_EQ(z90.out, "Устройство по адресу 5 не GSM модуль\n");
 }
 
 TEST(HeadlessShowGsm, TheDemoModuleWithTheKeysOfItsJson) {
-  const CliRun run = RunCli("show gsm --demo --address 12 --json");
+  const CliRun run = RunCli("show gsm --demo --address 12 --json", kErrorsDropped);
   ASSERT_EQ(run.status, 0) << run.out;
   const nlohmann::json r = nlohmann::json::parse(run.out);
   for (const char* key :
@@ -69,13 +65,13 @@ TEST(HeadlessShowGsm, TheDemoModuleWithTheKeysOfItsJson) {
   EXPECT_EQ(r["tasks"][0]["pairs"][0],
             (nlohmann::json{{"phone", "+79031112233"}, {"text", "Связь в норме"}}));
   EXPECT_EQ(r["white_list"]["enabled"], true);
-  const CliRun text = RunCli("show gsm --demo --address 12");
+  const CliRun text = RunCli("show gsm --demo --address 12", kErrorsDropped);
   ASSERT_EQ(text.status, 0);
   EXPECT_EQ(text.out.substr(0, text.out.find("Номера телефонов")),
             "GSM модуль 12\n"
             "Номер центра обработки SMS сообщений: +79161234567\n"
             "Интервал проверки статуса соединения: 0 секунд\n");
-  EXPECT_EQ(RunCli("show gsm --demo --address 5").status, 1);
+  EXPECT_EQ(RunCli("show gsm --demo --address 5", kErrorsDropped).status, 1);
 }
 
 // What the module stores reaches the terminal with its control characters escaped: an escape
@@ -87,7 +83,7 @@ TEST(HeadlessShowGsm, ControlCharactersOfTheModulesTextsAreShownEscaped) {
       "param": {"0": "2B 37 1B 5B 32 4A 00 00 00 00 00 00 00 00",
                 "14": "2B 37 39 30 1B 5D 30 3B 07 00 00 00 00 00"},
       "ext": {"420": "00 00 1B 5B 32 4A 41 00 00"}}}]})";
-  const CliRun text = RunCli("show gsm --sim " + scene + " --address 12");
+  const CliRun text = RunCli("show gsm --sim " + scene + " --address 12", kErrorsDropped);
   ASSERT_EQ(text.status, 0) << text.out;
   EXPECT_EQ(text.out.find('\x1B'), std::string::npos);
   EXPECT_EQ(text.out.find('\x07'), std::string::npos);
@@ -95,7 +91,7 @@ TEST(HeadlessShowGsm, ControlCharactersOfTheModulesTextsAreShownEscaped) {
       << text.out;
   EXPECT_NE(text.out.find("  0 +790\\u001B]0;\\u0007\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("  1 [latin] \\u001B[2JA\n"), std::string::npos) << text.out;
-  const CliRun json = RunCli("show gsm --sim " + scene + " --address 12 --json");
+  const CliRun json = RunCli("show gsm --sim " + scene + " --address 12 --json", kErrorsDropped);
   ASSERT_EQ(json.status, 0) << json.out;
   const nlohmann::json r = nlohmann::json::parse(json.out);
   EXPECT_EQ(r["sms_center"], "+7\x1B[2J");

@@ -21,11 +21,7 @@
 namespace {
 
 using CliRun = tvm::testing::ShellRun;
-
-CliRun RunCli(const std::string& args, const std::string& streams = "2>&1") {
-  const std::string command = std::string(TM_CLI_PATH) + " " + args + " " + streams;
-  return tvm::testing::RunShell(command);
-}
+using tvm::testing::RunCli;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

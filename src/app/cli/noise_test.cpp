@@ -18,10 +18,8 @@
 namespace {
 
 using CliRun = tvm::testing::ShellRun;
-
-CliRun RunCli(const std::string& args) {
-  return tvm::testing::RunShell(std::string(TM_CLI_PATH) + " " + args + " 2>/dev/null");
-}
+using tvm::testing::kErrorsDropped;
+using tvm::testing::RunCli;
 
 // Files of this process only: other builds of the program may run these tests at the same time.
 std::string TempPath(const std::string& name) {
@@ -50,10 +48,10 @@ class NoisyBus : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const std::string clean = NoisyScene("loss", 0.0, 1);
-    cleanTree_ = RunCli("scan --sim " + clean);
+    cleanTree_ = RunCli("scan --sim " + clean, kErrorsDropped);
     const std::string file = TempPath("clean.hex");
     std::remove(file.c_str());
-    cleanSave_ = RunCli("save-hex --address 5 " + file + " --yes --sim " + clean);
+    cleanSave_ = RunCli("save-hex --address 5 " + file + " --yes --sim " + clean, kErrorsDropped);
     cleanHex_ = ReadFile(file);
   }
   static CliRun cleanTree_;
@@ -73,7 +71,7 @@ TEST_F(NoisyBus, ScanPrintsTheCleanTreeOrFails) {
   for (const char* kind : kKinds) {
     for (double level : kLevels) {
       for (int seed = 1; seed <= kSeeds; ++seed) {
-        const CliRun run = RunCli("scan --sim " + NoisyScene(kind, level, seed));
+        const CliRun run = RunCli("scan --sim " + NoisyScene(kind, level, seed), kErrorsDropped);
         // Two flips of the same bit in one reply cancel in the XOR checksum the devices use,
         // so no reply check can tell such a reply from a good one; with damage from 1 % on,
         // that happens within a scan now and then. Lost bytes are always noticed.
@@ -98,8 +96,9 @@ TEST_F(NoisyBus, SaveHexEqualsTheCleanSaveOrFails) {
       for (int seed = 1; seed <= kSeeds; ++seed) {
         const std::string file = TempPath("noisy.hex");
         std::remove(file.c_str());
-        const CliRun run = RunCli("save-hex --address 5 " + file + " --yes --sim " +
-                                  NoisyScene(kind, level, seed));
+        const CliRun run =
+            RunCli("save-hex --address 5 " + file + " --yes --sim " + NoisyScene(kind, level, seed),
+                   kErrorsDropped);
         if (run.status == 0) {
           EXPECT_EQ(ReadFile(file), cleanHex_) << kind << " " << level << " seed " << seed;
         }
@@ -114,7 +113,8 @@ TEST_F(NoisyBus, SaveHexEqualsTheCleanSaveOrFails) {
 // Never a list whose texts are missing.
 TEST_F(NoisyBus, ShowBindingsPrintsTheCleanListOrFails) {
   const std::string clean = NoisyScene("loss", 0.0, 1);
-  const CliRun want = RunCli("show bindings --only 5,12 --address 5 --json --sim " + clean);
+  const CliRun want =
+      RunCli("show bindings --only 5,12 --address 5 --json --sim " + clean, kErrorsDropped);
   ASSERT_EQ(want.status, 0);
   const std::string err = TempPath("bindings_err.txt");
   for (const char* kind : kKinds) {

@@ -108,8 +108,7 @@ constexpr OptionSpec kOptions[] = {
     {"--sim", "СЦЕНА.json", ValueKind::kFile, "шина, имитируемая по файлу сцены", StoreScene},
     {"--port", "УСТРОЙСТВО", ValueKind::kDevice,
      "последовательный порт адаптера шины, например /dev/ttyUSB0", StorePort},
-    {"--address", "АДРЕС", ValueKind::kWord, "адрес устройства на шине, от 1 до 255",
-     StoreAddress},
+    {"--address", "АДРЕС", ValueKind::kWord, "адрес устройства на шине, от 1 до 255", StoreAddress},
     {"--yes", "", ValueKind::kNone, "отвечать «Да» на вопросы (без него ответ «Нет»)",
      StoreSwitch<&Options::yes>},
     {"--json", "", ValueKind::kNone, "результат в формате JSON", StoreSwitch<&Options::json>},
@@ -195,8 +194,7 @@ bool ParseAddressList(const std::string& text, std::vector<uint8_t>& addresses) 
   return true;
 }
 
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error,
-                                    OptionScope scope) {
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error, OptionScope scope) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

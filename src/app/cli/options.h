@@ -23,7 +23,7 @@ struct Options {
   std::string scenePath;      // --sim or --scene
   std::string device;         // --port (the last one given)
   std::vector<std::string> ports;  // every --port given: the window offers them all
-  bool demo = false;          // --demo: the window offers the demo bus as well
+  bool demo = false;               // --demo: the window offers the demo bus as well
   std::string tracePath;      // --trace
   std::string capturePath;    // --capture
   bool yes = false;           // --yes

@@ -14,8 +14,8 @@
 
 namespace {
 
-using tvm::cli::OptionScope;
 using tvm::cli::Options;
+using tvm::cli::OptionScope;
 
 struct Parsed {
   std::optional<Options> options;
@@ -44,25 +44,35 @@ TEST(OptionParser, EachScopeTakesItsOwnOptionsWithTheMessagesOfTheUsage) {
       {command, {"scan", "--no-fast"}, "Неизвестный ключ «--no-fast»"},
       {command, {"scan", "--tour", "dir"}, "Неизвестный ключ «--tour»"},
       {window, {"--demo", "--port", "/dev/ttyUSB0"}, ""},
-      {command, {"scan", "--demo", "--port", "/dev/ttyUSB0"},
+      {command,
+       {"scan", "--demo", "--port", "/dev/ttyUSB0"},
        "Ключи --demo, --sim и --port исключают друг друга"},
       {window, {"--search-wait", "0"}, ""},
-      {window, {"--search-wait", "-1"},
+      {window,
+       {"--search-wait", "-1"},
        "Ключу --search-wait нужно число миллисекунд от 0 до 10000, а не «-1»"},
-      {window, {"--search-wait", "10001"},
+      {window,
+       {"--search-wait", "10001"},
        "Ключу --search-wait нужно число миллисекунд от 0 до 10000, а не «10001»"},
-      {command, {"scan", "--demo", "--fast", "--search-wait", "0"},
+      {command,
+       {"scan", "--demo", "--fast", "--search-wait", "0"},
        "Ключу --search-wait нужно число миллисекунд от 1 до 10000, а не «0»"},
-      {command, {"scan", "--demo", "--search-wait", "20"},
+      {command,
+       {"scan", "--demo", "--search-wait", "20"},
        "Ключ --search-wait действует только вместе с --fast"},
       {window, {"--search-wait", "20"}, ""},
-      {window, {"--only", "5,"}, "Ключу --only нужны адреса на шине от 1 до 255 через запятую, а не «5,»"},
+      {window,
+       {"--only", "5,"},
+       "Ключу --only нужны адреса на шине от 1 до 255 через запятую, а не «5,»"},
       {window, {"--settings"}, "Ключу --settings нужно значение"},
       {window, {"--settings", ""}, "Ключу --settings нужно значение, а не пустая строка"},
-      {command, {"scan", "--address", "256"},
+      {command,
+       {"scan", "--address", "256"},
        "Ключу --address нужен адрес на шине от 1 до 255, а не «256»"},
       // The first mistake from the left is the one told.
-      {window, {"--only", "0", "--bogus"}, "Ключу --only нужны адреса на шине от 1 до 255 через запятую, а не «0»"},
+      {window,
+       {"--only", "0", "--bogus"},
+       "Ключу --only нужны адреса на шине от 1 до 255 через запятую, а не «0»"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -74,10 +84,10 @@ TEST(OptionParser, EachScopeTakesItsOwnOptionsWithTheMessagesOfTheUsage) {
 }
 
 TEST(OptionParser, RepeatedOptionsEndAsTheWindowAndTheCommandsUseThem) {
-  const Parsed window = Parse(OptionScope::kWindow,
-                              {"--port", "/dev/ttyUSB0", "--demo", "--port", "/dev/ttyUSB1",
-                               "--only", "3,4", "--only", "9", "--fast", "--no-fast",
-                               "--screenshot", "shot.png", "--settings", "dir"});
+  const Parsed window =
+      Parse(OptionScope::kWindow, {"--port", "/dev/ttyUSB0", "--demo", "--port", "/dev/ttyUSB1",
+                                   "--only", "3,4", "--only", "9", "--fast", "--no-fast",
+                                   "--screenshot", "shot.png", "--settings", "dir"});
   ASSERT_TRUE(window.options) << window.error;
   EXPECT_TRUE(window.options->demo);
   EXPECT_EQ(window.options->ports, (std::vector<std::string>{"/dev/ttyUSB0", "/dev/ttyUSB1"}));
@@ -94,14 +104,14 @@ TEST(OptionParser, RepeatedOptionsEndAsTheWindowAndTheCommandsUseThem) {
   EXPECT_FALSE(later.options->noFast);
   EXPECT_EQ(later.options->searchWaitMs, 0);
 
-  const Parsed command = Parse(OptionScope::kCommand,
-                               {"keys", "--port", "/dev/a", "export", "--port", "/dev/b",
-                                "--address", "5", "file.txt", "--scene", "x.json"});
+  const Parsed command =
+      Parse(OptionScope::kCommand, {"keys", "--port", "/dev/a", "export", "--port", "/dev/b",
+                                    "--address", "5", "file.txt", "--scene", "x.json"});
   EXPECT_FALSE(command.options);
   EXPECT_EQ(command.error, "Ключи --demo, --sim и --port исключают друг друга");
-  const Parsed keys = Parse(OptionScope::kCommand, {"keys", "--port", "/dev/a", "export",
-                                                    "--port", "/dev/b", "--address", "5",
-                                                    "file.txt", "--yes", "--json"});
+  const Parsed keys =
+      Parse(OptionScope::kCommand, {"keys", "--port", "/dev/a", "export", "--port", "/dev/b",
+                                    "--address", "5", "file.txt", "--yes", "--json"});
   ASSERT_TRUE(keys.options) << keys.error;
   EXPECT_EQ(keys.options->command, "keys");
   EXPECT_EQ(keys.options->positional, (std::vector<std::string>{"export", "file.txt"}));

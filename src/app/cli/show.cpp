@@ -65,8 +65,7 @@ int Show(const Options& o) {
   const uint8_t address = static_cast<uint8_t>(o.address);
   Connection c;
   if (!c.Setup(o)) return kExitFailure;
-  if (c.OpenAndFind(address, {kind->deviceType}, kind->typeName) == kTypeNone)
-    return c.End(false);
+  if (c.OpenAndFind(address, {kind->deviceType}, kind->typeName) == kTypeNone) return c.End(false);
   const ReportContext context{
       c.app().engine(),
       [&c](const std::function<bool()>& done, int64_t limitMs) { return c.Run(done, limitMs); },

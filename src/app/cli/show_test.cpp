@@ -14,15 +14,11 @@
 namespace {
 
 using CliRun = tvm::testing::ShellRun;
-
-CliRun RunCli(const std::string& args, bool withErrors = false) {
-  const std::string command =
-      std::string(TM_CLI_PATH) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
-  return tvm::testing::RunShell(command);
-}
+using tvm::testing::kErrorsDropped;
+using tvm::testing::RunCli;
 
 TEST(HeadlessShow, TheDemosReactionsInTheWordsOfTheDialogs) {
-  const CliRun run = RunCli("show reactions --demo --address 5");
+  const CliRun run = RunCli("show reactions --demo --address 5", kErrorsDropped);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out,
             "Реакции: 4\n"
@@ -45,7 +41,7 @@ TEST(HeadlessShow, TheDemosReactionsInTheWordsOfTheDialogs) {
 }
 
 TEST(HeadlessShow, TheDemosTimersAsText) {
-  const CliRun run = RunCli("show timers --demo --address 5");
+  const CliRun run = RunCli("show timers --demo --address 5", kErrorsDropped);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out,
             "Таймеры:\n"
@@ -60,7 +56,7 @@ TEST(HeadlessShow, TheDemosTimersAsText) {
 }
 
 TEST(HeadlessShow, JsonHasTheKeysScriptsRelyOn) {
-  CliRun run = RunCli("show timers --demo --address 5 --json");
+  CliRun run = RunCli("show timers --demo --address 5 --json", kErrorsDropped);
   ASSERT_EQ(run.status, 0) << run.out;
   const auto timers = nlohmann::json::parse(run.out);
   EXPECT_EQ(timers["address"], 5);
@@ -93,7 +89,7 @@ TEST(HeadlessShow, JsonHasTheKeysScriptsRelyOn) {
   EXPECT_EQ(extra["count"], 10);
   EXPECT_EQ(extra["weekdays"], nlohmann::json({1, 2, 3, 4, 5}));
 
-  run = RunCli("show reactions --demo --address 5 --json");
+  run = RunCli("show reactions --demo --address 5 --json", kErrorsDropped);
   ASSERT_EQ(run.status, 0) << run.out;
   const auto reactions = nlohmann::json::parse(run.out);
   EXPECT_EQ(reactions["address"], 5);
@@ -130,7 +126,7 @@ TEST(HeadlessShow, MalformedReactionDataFromASceneIsShownAsRead) {
               "83 83 83 83 83 83 83 83 83 83 83 83 83 83 83 83 83 83 83 83",
               "83 83 83 83 83 83 83 83 83 83 83 83 83 83 83 83 83 83 83 83",
               "29 05 00"]}}}]})";
-  const CliRun run = RunCli("show reactions --sim " + path + " --address 7");
+  const CliRun run = RunCli("show reactions --sim " + path + " --address 7", kErrorsDropped);
   ASSERT_EQ(run.status, 0) << run.out;
   const std::string head =
       "Реакции: 3\n"
@@ -163,7 +159,7 @@ TEST(HeadlessShow, MistakesGetAMessageAndTheirExitStatus) {
       {"show timers --demo --address 12", 1, "Устройство по адресу 12 не контроллер Z90"},
   };
   for (const Case& c : cases) {
-    const CliRun run = RunCli(c.args, true);
+    const CliRun run = RunCli(c.args);
     EXPECT_EQ(run.status, c.status) << c.args;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << c.args << ": " << run.out;
   }

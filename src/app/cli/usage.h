@@ -37,8 +37,7 @@ struct OptionSpec {
   std::string_view help;
   // Stores the option (with its value; empty for a switch) in the options; false with `error`
   // set when the value is no good for `scope`.
-  bool (*store)(Options& options, const std::string& value, OptionScope scope,
-                std::string& error);
+  bool (*store)(Options& options, const std::string& value, OptionScope scope, std::string& error);
 };
 
 std::span<const CommandSpec> CommandTable();

@@ -25,7 +25,7 @@ namespace {
 // What the window makes of its options.
 struct GuiOptions {
   MainWindowOptions window;
-  std::optional<bool> fast;         // --fast or --no-fast: chosen now and remembered
+  std::optional<bool> fast;  // --fast or --no-fast: chosen now and remembered
 };
 
 GuiOptions WindowChoices(const cli::Options& o) {
