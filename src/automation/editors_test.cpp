@@ -23,10 +23,7 @@ constexpr uint8_t kA = 5;
 class EditorRig : public ::testing::Test {
  protected:
   EditorRig() {
-    z90 = &static_cast<sim::Z90Model&>(rig.bus.Add(std::make_unique<sim::Z90Model>(kA)));
-    EXPECT_TRUE(rig.Open().ok);
-    rig.session.linkFlags.Clear(LF_SEARCH);
-    rig.session.devices[kA].type = kTypeZ90;
+    EXPECT_TRUE(rig.AddFoundZ90(kA, z90).ok);
     image().fill(0xFF);
   }
   std::array<uint8_t, kParamImageSize>& image() { return rig.session.images.paramImage; }

@@ -29,10 +29,7 @@ std::ostream& operator<<(std::ostream& os, const Transfer& t) {
 class ReactionsRig : public ::testing::Test {
  protected:
   ReactionsRig() {
-    z90 = &static_cast<sim::Z90Model&>(rig.bus.Add(std::make_unique<sim::Z90Model>(kA)));
-    EXPECT_TRUE(rig.Open().ok);
-    rig.session.linkFlags.Clear(LF_SEARCH);
-    rig.session.devices[kA].type = kTypeZ90;
+    EXPECT_TRUE(rig.AddFoundZ90(kA, z90).ok);
     auto& image = rig.session.images.paramImage;
     image[9] = 9;
     image[15] = kRelayModuleType;

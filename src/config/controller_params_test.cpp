@@ -50,12 +50,7 @@ constexpr uint8_t kGsm = 12;
 class ControllerParamsTest : public ::testing::Test {
  protected:
   ControllerParamsTest() : rig(sim::BusConditions{}, &tree) {
-    auto device = std::make_unique<ReaddressingZ90>(kA);
-    z90 = device.get();
-    rig.bus.Add(std::move(device));
-    EXPECT_TRUE(rig.Open().ok);
-    rig.session.linkFlags.Clear(LF_SEARCH);
-    rig.session.devices[kA].type = kTypeZ90;
+    EXPECT_TRUE(rig.AddFoundZ90(kA, z90).ok);
     rig.session.mainControllerAddress = kA;
     auto& image = rig.session.images.paramImage;
     image[253] = kA;

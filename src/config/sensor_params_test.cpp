@@ -83,12 +83,7 @@ constexpr uint8_t kA = 5;
 class SensorParamsTest : public ::testing::Test {
  protected:
   SensorParamsTest() {
-    auto device = std::make_unique<ByteZ90>(kA);
-    z90 = device.get();
-    rig.bus.Add(std::move(device));
-    EXPECT_TRUE(rig.Open().ok);
-    rig.session.linkFlags.Clear(LF_SEARCH);
-    rig.session.devices[kA].type = kTypeZ90;
+    EXPECT_TRUE(rig.AddFoundZ90(kA, z90).ok);
     auto& image = rig.session.images.paramImage;
     std::fill(image.begin() + 448, image.begin() + 496, 0);
     for (int s = 0; s < 8; ++s) image[448 + 6 * s] = image[449 + 6 * s] = 255;

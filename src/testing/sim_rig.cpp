@@ -16,6 +16,13 @@ SimRig::SimRig(BusConditions conditions, TreeOps* tree, EngineUi* ui, LocalTime 
 
 OpenResult SimRig::Open() { return engine.PressComButton("sim"); }
 
+OpenResult SimRig::OpenWithZ90Found(uint8_t address) {
+  const OpenResult result = Open();
+  session.linkFlags.Clear(LF_SEARCH);
+  session.devices[address].type = kTypeZ90;
+  return result;
+}
+
 std::vector<std::vector<uint8_t>> SimRig::PcFrames() const {
   std::vector<std::vector<uint8_t>> frames;
   for (const WireByte& b : bus.wire()) {

@@ -47,6 +47,14 @@ class SimRig {
 
   // Presses the COM button (the port opens and the search starts at the next tick).
   OpenResult Open();
+  // One Z90 already found, for what follows a search without running one: a new `Z90` device
+  // at `address` (kept in `device`) on the bus, the port open, the search over and the session
+  // knowing a Z90 at that address. The first reading is left to the caller.
+  template <typename Z90>
+  OpenResult AddFoundZ90(uint8_t address, Z90*& device) {
+    device = &static_cast<Z90&>(bus.Add(std::make_unique<Z90>(address)));
+    return OpenWithZ90Found(address);
+  }
   void RunForMs(int64_t ms) { scheduler.RunFor(ms * 1000); }
   bool RunUntil(const std::function<bool()>& done, int64_t limitMs) {
     return scheduler.RunUntil(done, limitMs * 1000);
@@ -63,6 +71,8 @@ class SimRig {
   TreeOps nullTree;
 
  private:
+  OpenResult OpenWithZ90Found(uint8_t address);
+
   Engine* engine_ = nullptr;
 
  public:

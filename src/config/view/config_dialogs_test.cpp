@@ -72,12 +72,7 @@ using testing::ByteZ90;
 class ConfigDialogsRig : public ::testing::Test {
  protected:
   ConfigDialogsRig() {
-    auto device = std::make_unique<ByteZ90>(kA);
-    z90 = device.get();
-    rig.bus.Add(std::move(device));
-    EXPECT_TRUE(rig.Open().ok);
-    rig.session.linkFlags.Clear(LF_SEARCH);
-    rig.session.devices[kA].type = kTypeZ90;
+    EXPECT_TRUE(rig.AddFoundZ90(kA, z90).ok);
     rig.session.mainControllerAddress = kA;
     auto& image = rig.session.images.paramImage;
     std::fill(image.begin() + 448, image.begin() + 496, 0);
