@@ -247,6 +247,11 @@ HexReadResult ReadHexFile(const std::string& fileName, ImageSpan image, int* err
     ::close(fd);
     return HexReadResult::kNotAFile;
   }
+  if (info.st_size > kMaxHexFileBytes) {
+    why = EFBIG;
+    ::close(fd);
+    return HexReadResult::kUnreadable;
+  }
   HexRecordParser parser(image);
   std::array<uint8_t, 65536> chunk{};
   bool reading = true;

@@ -39,7 +39,12 @@ int HexDigitValue(char c);
 // also false when the text held no data record.
 bool ParseHexRecords(std::span<const uint8_t> text, ImageSpan image);
 
-// Reads the file `fileName` into `image` with ParseHexRecords. Shows nothing: the caller shows
+// The longest file ReadHexFile reads: the whole image as records takes under a megabyte, so a
+// longer file is not a memory image (a gigabyte of zeros would otherwise be scanned to its end).
+inline constexpr int64_t kMaxHexFileBytes = 64ll << 20;
+
+// Reads the file `fileName` into `image` with ParseHexRecords; a file longer than
+// kMaxHexFileBytes is kUnreadable with EFBIG. Shows nothing: the caller shows
 // "Нет файла" for kNoFile, and the cause for kNotAFile and kUnreadable; `error` (when given)
 // receives the errno of the failure (EISDIR for a folder).
 HexReadResult ReadHexFile(const std::string& fileName, ImageSpan image, int* error = nullptr);

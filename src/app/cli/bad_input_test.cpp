@@ -161,7 +161,7 @@ TEST_F(CliBadInput, EveryCommandRefusesWithAMessageAndChangesNoFile) {
       {hex("load-hex", missing), 1, "Нет файла"},
       {hex("load-hex", ""), 2, "Команде load-hex " + emptyName},
       {hex("save-hex", ""), 2, "Команде save-hex " + emptyName},
-      {hex("load-hex", huge), 1, "Неверный НЕХ"},
+      {hex("load-hex", huge), 1, "Не могу прочитать файл «" + huge + "»: файл слишком велик"},
       {hex("load-hex", binary), 1, "Неверный НЕХ"},
       {hex("load-hex", fifo), 1, read + fifo + "»" + notRegular},
       {hex("save-hex", fifo), 1, write + fifo + "»" + notRegular},
