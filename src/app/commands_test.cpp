@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/controller_params.h"
 #include "testing/sim_rig.h"
 
 namespace tvm {
@@ -134,6 +135,29 @@ TEST_F(CommandsTest, TamperAndGroupArguments) {
                                          {24, 0, 9, 12, 0, 0},
                                          {34, 0, 7, 6, 0, 0},
                                          {20, 0, 7, 255, 0, 0}}));
+}
+
+// LD looping set in the controller parameters takes the tamper buttons away at once, before its
+// write has reached the controller; cleared, it gives them back.
+TEST_F(CommandsTest, LdLoopingInTheControllerParametersDisablesTheTamperButtonsAtOnce) {
+  Device(7, kTypeZ90);
+  rig.session.devices[7].presence = 1;
+  rig.session.images.paramImage[253] = 7;
+  ControllerParams params{rig.engine};
+  const CommandTarget controller{7, 0, 0, 0, 7};
+  auto tamperEnabled = [&] {
+    const std::vector<int> enabled = Enabled(controller);
+    return std::find(enabled.begin(), enabled.end(), kButtonTamperArm) != enabled.end();
+  };
+  ASSERT_TRUE(tamperEnabled());
+  params.Open(7);
+  params.SetChecked(controller_ui::kLoopCheck, true);
+  EXPECT_TRUE(params.Ok().written);
+  EXPECT_FALSE(tamperEnabled());
+  params.Open(7);
+  params.SetChecked(controller_ui::kLoopCheck, false);
+  EXPECT_TRUE(params.Ok().written);
+  EXPECT_TRUE(tamperEnabled());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 
 #include "automation/automation_report.h"
 #include "automation/interval_editor.h"
@@ -14,6 +15,15 @@
 
 namespace tvm {
 namespace {
+
+// The timers dialog holds the program's one calendar date type, the one the key dates hold too.
+static_assert(
+    std::is_same_v<decltype(std::declval<const TimerEditor&>().date()), const CalendarDate&>);
+
+TEST(TimerEditorDate, ALeapDayIsValidOnlyInALeapYear) {
+  EXPECT_TRUE(IsValidDate({2028, 2, 29}));
+  EXPECT_FALSE(IsValidDate({2027, 2, 29}));
+}
 
 using Bytes = std::vector<uint8_t>;
 using sim::Space;

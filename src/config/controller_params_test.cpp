@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
 #include "engine/engine.h"
 #include "testing/sim_rig.h"
 
@@ -270,19 +269,15 @@ TEST_F(ControllerParamsTest, AnAddressInUseOrOutsideTheBusIsRefused) {
   EXPECT_EQ(model.typedAddress(), 255);
 }
 
+// The command buttons read LD looping from the ParamImage: OK stores it there at once, before
+// its write has reached the controller.
 TEST_F(ControllerParamsTest, LdLoopingDisablesTheTamperButtonsAtOnce) {
-  CommandTarget controller;
-  controller.address = kA;
-  auto tamperEnabled = [&] {
-    const auto enabled = PlanCommandButtons(rig.session, controller).enabled;
-    return std::find(enabled.begin(), enabled.end(), kButtonTamperArm) != enabled.end();
-  };
-  ASSERT_TRUE(tamperEnabled());
+  const uint8_t& loopByte = rig.session.images.paramImage[235];
   model.Open(kA);
   EXPECT_FALSE(model.IsChecked(kLoopCheck));
   model.SetChecked(kLoopCheck, true);
   EXPECT_FALSE(model.Ok().tamperButtonsEnabled);
-  EXPECT_FALSE(tamperEnabled());
+  EXPECT_EQ(loopByte, 2);
   Run();
   EXPECT_EQ(Param(235, 1), Bytes{2});
 
@@ -290,7 +285,7 @@ TEST_F(ControllerParamsTest, LdLoopingDisablesTheTamperButtonsAtOnce) {
   EXPECT_TRUE(model.IsChecked(kLoopCheck));
   model.SetChecked(kLoopCheck, false);
   EXPECT_TRUE(model.Ok().tamperButtonsEnabled);
-  EXPECT_TRUE(tamperEnabled());
+  EXPECT_EQ(loopByte, 0);
 }
 
 TEST_F(ControllerParamsTest, DefaultSetsValuesButKeepsTheAddress) {

@@ -2,10 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "keys/key_record.h"
 
 namespace tvm {
 namespace {
+
+// The key dialog's date range holds the program's one calendar date type, the one the timers
+// hold too.
+static_assert(std::is_same_v<decltype(DateRangePickers{}.startDate), CalendarDate>);
+
+TEST(KeyDatesClamp, ALeapDayIsKeptOnlyInALeapYear) {
+  const CalendarDate leapDay{2028, 2, 29};
+  EXPECT_EQ(ClampedDate(leapDay), leapDay);
+  EXPECT_EQ(ClampedDate({2027, 2, 29}), (CalendarDate{2027, 2, 28}));
+}
 
 LocalTime Now(int year, int month, int day, int hour) {
   LocalTime t;

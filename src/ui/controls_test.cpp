@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ui/context.h"
-#include "ui/sample_dialog.h"
+#include "testing/view/sample_dialog.h"
 #include "testing/view/scripted_dialog_host.h"
 
 namespace tvm::ui {

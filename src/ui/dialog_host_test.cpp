@@ -15,7 +15,7 @@
 #include "ui/context.h"
 #include "ui/controls.h"
 #include "ui/file_name.h"
-#include "ui/sample_dialog.h"
+#include "testing/view/sample_dialog.h"
 #include "testing/view/scripted_dialog_host.h"
 
 namespace tvm::ui {

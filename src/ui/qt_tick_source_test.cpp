@@ -6,7 +6,7 @@
 #include <QThread>
 #include <thread>
 
-#include "ui/gui_test_support.h"
+#include "testing/view/gui_test_support.h"
 
 namespace tvm::ui {
 namespace {

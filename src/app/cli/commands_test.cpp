@@ -142,28 +142,31 @@ CliRun ScanOverPty(const std::string& path, const std::string& options,
   return run;
 }
 
-// The real termios port against simulated devices on a pseudo-terminal. A search covers all
-// 255 addresses at the bus's own pace, so this takes about half a minute of real time.
-TEST(HeadlessScan, RealPortAgainstSimulatedDevicesOnAPseudoTerminal) {
+// The real termios port against simulated devices on a pseudo-terminal, in real time; the search
+// polls only the scene's two addresses (`--only`), so it takes a second or two instead of the half
+// minute of a search of all 255.
+TEST(HeadlessScanRealTime, RealPortAgainstSimulatedDevicesOnAPseudoTerminal) {
   const std::string scene = WriteTemp(
       "pty_scene.json",
       R"({"devices": [{"type": "Z7100", "address": 3}, {"type": "PU70", "address": 9}]})");
   PtyServer server;
   ASSERT_NO_FATAL_FAILURE(StartPtyServer(scene, server));
-  const CliRun run = ScanOverPty(server.path, "", "Пульт PU70");
+  const CliRun run = ScanOverPty(server.path, " --only 3,9", "Пульт PU70");
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find(" 03(0x03) Контроллер Z7100 ["), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(" 09(0x09) Пульт PU70 [197]"), std::string::npos) << run.out;
 }
 
-// Fast mode over the real port: the demo bus, scanned in both modes, gives the same tree. The two
-// scans take about a minute and a half of real time.
-TEST(HeadlessScan, FastScanOverAPseudoTerminalFindsTheTreeOfTheDefaultScan) {
+// Fast mode over the real port: the demo bus, scanned in both modes, gives the same tree. The
+// searches poll only the demo's five addresses (`--only`), each device's first reading is read
+// whole, in real time.
+TEST(HeadlessScanRealTime, FastScanOverAPseudoTerminalFindsTheTreeOfTheDefaultScan) {
   PtyServer server;
   ASSERT_NO_FATAL_FAILURE(StartPtyServer("", server));
-  const CliRun normal = ScanOverPty(server.path, "", "Пульт PU70");
+  const std::string demo = " --only 5,12,20,30,40";
+  const CliRun normal = ScanOverPty(server.path, demo, "Пульт PU70");
   ASSERT_EQ(normal.status, 0) << normal.out;
-  const CliRun fast = ScanOverPty(server.path, " --fast", "Пульт PU70");
+  const CliRun fast = ScanOverPty(server.path, demo + " --fast", "Пульт PU70");
   ASSERT_EQ(fast.status, 0) << fast.out;
   EXPECT_EQ(fast.out, normal.out);
   EXPECT_NE(fast.out.find(" 40(0x28) Пульт PU70 [197]"), std::string::npos) << fast.out;

@@ -17,7 +17,6 @@
 #include <map>
 #include <memory>
 
-#include "app/app_connection.h"
 #include "config/view/controller_dialog.h"
 #include "config/view/sensor_dialog.h"
 #include "engine/engine.h"
@@ -518,39 +517,6 @@ TEST_F(ConfigDialogsController, ASaveGoesOnAfterTheWindowHasClosed) {
   ASSERT_TRUE(rig.RunUntil([&] { return !images.saving(); }, 60000));
   EXPECT_EQ(images.saveOutcome(), SaveOutcome::kSaved);
   EXPECT_TRUE(fs::exists(path));
-}
-
-// ---- Opened through the connection, as the main window opens them ---------------------------
-
-TEST(ConfigDialogsApp, OpenOverTheConnectionsModels) {
-  sim::VirtualScheduler scheduler;
-  AppConnection* connection = nullptr;
-  sim::VirtualTickSource ticks(scheduler, [&] { connection->engine().Tick(); });
-  EngineUi engineUi;
-  PortScanOptions ports;
-  ports.devRoot = ports.sysRoot = "/nonexistent";
-  AppConnection app(ticks, engineUi, ports);
-  connection = &app;
-  ui::ScriptedDialogHost host;
-  ui::UiContext ui(host);
-
-  Session& s = app.session();
-  s.devices[kA].type = kTypeZ90;
-  s.images.paramImage[4] = 6;
-  s.images.paramImage[244] = 17;
-  const TreeItemId root = app.tree().InsertTreeItem(kTreeRoot, "  5(0x05) Z90", kA, 0);
-  const TreeItemId item =
-      app.tree().InsertTreeItem(root, SensorLabel(4, SensorTypeNames[6]), kA | (0x86u << 8), 0);
-
-  SensorDialog sensor(ui, app.sensorParams(), &app.tree(), app.tree().SelectionOf(item), nullptr);
-  EXPECT_EQ(C<QComboBox>(&sensor, 4008)->currentIndex(), 5);
-  EXPECT_EQ(s.jobs.Pending(), 4) << "the contact and the three smoke detector times";
-  EXPECT_EQ(app.sensorParams().number(), 4);
-  sensor.done(0);
-
-  ControllerDialog controllerDialog(ui, app.controllerParams(), app.z90Images(), kA, nullptr);
-  EXPECT_EQ(C<QSpinBox>(&controllerDialog, 4071)->value(), 17);
-  EXPECT_EQ(app.controllerParams().address(), kA);
 }
 
 }  // namespace

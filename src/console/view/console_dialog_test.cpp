@@ -19,7 +19,7 @@
 #include "testing/view/scripted_dialog_host.h"
 #include "tree/device_tree.h"
 #include "ui/controls.h"
-#include "ui/gui_test_support.h"
+#include "testing/view/gui_test_support.h"
 
 namespace tvm {
 namespace {

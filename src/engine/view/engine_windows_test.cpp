@@ -22,7 +22,7 @@
 #include "engine/view/write_indicator.h"
 #include "ui/context.h"
 #include "ui/controls.h"
-#include "ui/gui_test_support.h"
+#include "testing/view/gui_test_support.h"
 #include "testing/view/scripted_dialog_host.h"
 
 namespace tvm {

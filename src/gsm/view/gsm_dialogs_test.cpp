@@ -30,7 +30,7 @@
 #include "testing/sim_rig.h"
 #include "testing/view/scripted_dialog_host.h"
 #include "ui/controls.h"
-#include "ui/gui_test_support.h"
+#include "testing/view/gui_test_support.h"
 
 namespace tvm::gsm {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/sample_dialog.h"
+#include "testing/view/sample_dialog.h"
 
 #include <QFile>
 #include <QLineEdit>
