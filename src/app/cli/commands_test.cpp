@@ -159,14 +159,20 @@ TEST(HeadlessScanRealTime, RealPortAgainstSimulatedDevicesOnAPseudoTerminal) {
 
 // Fast mode over the real port: the demo bus, scanned in both modes, gives the same tree. The
 // searches poll only the demo's five addresses (`--only`), each device's first reading is read
-// whole, in real time.
+// whole, in real time. Each scan has a server of its own, started afresh, since the scan before
+// leaves the devices in other states than a bus nobody has talked to yet.
 TEST(HeadlessScanRealTime, FastScanOverAPseudoTerminalFindsTheTreeOfTheDefaultScan) {
-  PtyServer server;
-  ASSERT_NO_FATAL_FAILURE(StartPtyServer("", server));
   const std::string demo = " --only 5,12,20,30,40";
-  const CliRun normal = ScanOverPty(server.path, demo, "Пульт PU70");
+  auto scan = [&demo](const std::string& mode) {
+    PtyServer server;
+    StartPtyServer("", server);
+    return server.path.empty() ? CliRun{} : ScanOverPty(server.path, demo + mode, "Пульт PU70");
+  };
+  const CliRun normal = scan("");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(normal.status, 0) << normal.out;
-  const CliRun fast = ScanOverPty(server.path, demo + " --fast", "Пульт PU70");
+  const CliRun fast = scan(" --fast");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(fast.status, 0) << fast.out;
   EXPECT_EQ(fast.out, normal.out);
   EXPECT_NE(fast.out.find(" 40(0x28) Пульт PU70 [197]"), std::string::npos) << fast.out;
