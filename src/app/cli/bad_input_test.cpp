@@ -223,7 +223,6 @@ TEST_F(CliBadInput, EveryCommandRefusesWithAMessageAndChangesNoFile) {
       {{"events", "--demo", "\xFF"}, 2, "Команде events не нужно слово «\\xFF»"},
       {{"scan", "--demo", "--\x1B]0;x\x07"}, 2, "Неизвестный ключ «--\\u001B]0;x\\u0007»"},
       {{"--screenshot", ""}, 2, "Ключу --screenshot " + emptyValue},
-      {{"--tour", ""}, 2, "Ключу --tour " + emptyValue},
       {{"\xD0"}, 2, "Неизвестная команда «\\xD0»"},
   };
 

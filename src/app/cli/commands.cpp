@@ -143,12 +143,12 @@ int Load(const Options& o) { return MemoryImage(o, false); }
 // function that runs it. The row without a name is the window.
 constexpr CommandSpec kCommands[] = {
     {"", "[--demo] [--port УСТРОЙСТВО] [--only А[,Б...]] [--fast | --no-fast] "
-     "[--search-wait МС] [--screenshot ФАЙЛ] [--tour ПАПКА] [--settings ПАПКА] "
+     "[--search-wait МС] [--screenshot ФАЙЛ] [--settings ПАПКА] "
      "[--trace ФАЙЛ]", "окно программы",
      "Открывает окно программы. Номер порта выбирается рядом с кнопкой «COM»: последовательные "
      "адаптеры этой машины, пути из --port и, с --demo, демонстрационная шина. Без дисплея "
      "вместо окна выполняется scan --demo.",
-     "--demo --port --only --fast --no-fast --search-wait --screenshot --tour --settings --trace "
+     "--demo --port --only --fast --no-fast --search-wait --screenshot --settings --trace "
      "--capture",
      nullptr},
     {"scan", "[--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",

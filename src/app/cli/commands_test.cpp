@@ -746,12 +746,13 @@ TEST(HeadlessKeys, ALongImportRunsToItsEndShowingProgress) {
 #if TM_CLI_HAS_WINDOWS
 namespace {
 
-// The window with `args` on the offscreen platform, its home and user settings in `home` (so
-// that nothing of the user's is read or written), within 60 s.
-CliRun RunWindow(const fs::path& home, const std::string& args) {
-  return RunCli(args, "2>&1 </dev/null",
-                "HOME=" + home.string() + " XDG_CONFIG_HOME=" + (home / "config").string() +
-                    " QT_QPA_PLATFORM=offscreen timeout 60 ");
+// The dialog tour (the program's window driven through its dialogs) with `args` on the
+// offscreen platform, its home and user settings in `home` (so that nothing of the user's is
+// read or written), within 60 s.
+CliRun RunTour(const fs::path& home, const std::string& args) {
+  return tvm::testing::RunShell("HOME=" + home.string() + " XDG_CONFIG_HOME=" +
+                                (home / "config").string() + " QT_QPA_PLATFORM=offscreen timeout 60 " +
+                                TM_DIALOG_TOUR_PATH + " " + args + " 2>&1 </dev/null");
 }
 
 std::vector<std::string> FilesUnder(const fs::path& dir) {
@@ -772,9 +773,8 @@ TEST(WindowRun, TheTourOpensThePortOrEndsSayingWhyAndSettingsStayInTheirFolder) 
   fs::create_directories(home);
   const std::string missing = (dir / "no-such-port").string();
   for (const char* fast : {"--fast", "--no-fast"}) {
-    const CliRun run = RunWindow(home, std::string(fast) + " --settings " + settings.string() +
-                                           " --port " + missing + " --tour " +
-                                           (dir / "tour").string());
+    const CliRun run = RunTour(home, (dir / "tour").string() + " " + fast + " --settings " +
+                                         settings.string() + " --port " + missing);
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find("обход окон прерван: порт не открыт: "), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("tour: "), std::string::npos) << run.out;

@@ -38,7 +38,6 @@ struct Options {
   std::optional<int> searchWaitMs;
   std::vector<uint8_t> only;  // --only A[,B...]: the addresses the search polls (empty: all)
   std::string screenshot;     // --screenshot FILE (the window)
-  std::string tourDir;        // --tour DIR (the window)
   std::string settingsDir;    // --settings DIR (the window)
   bool help = false;          // --help or -h
   bool version = false;       // --version

@@ -42,7 +42,7 @@ TEST(OptionParser, EachScopeTakesItsOwnOptionsWithTheMessagesOfTheUsage) {
       {window, {"--sim", "scene.json"}, "Неизвестный ключ «--sim»"},
       {window, {"--demo", "scan"}, "Неизвестный ключ «scan»"},
       {command, {"scan", "--no-fast"}, "Неизвестный ключ «--no-fast»"},
-      {command, {"scan", "--tour", "dir"}, "Неизвестный ключ «--tour»"},
+      {command, {"scan", "--settings", "dir"}, "Неизвестный ключ «--settings»"},
       {window, {"--demo", "--port", "/dev/ttyUSB0"}, ""},
       {command,
        {"scan", "--demo", "--port", "/dev/ttyUSB0"},

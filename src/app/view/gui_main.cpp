@@ -11,7 +11,6 @@
 #include <string>
 
 #include "app/cli/options.h"
-#include "app/view/dialog_tour.h"
 #include "app/view/main_window.h"
 #include "base/messages.h"
 #include "link/bus_recording.h"
@@ -79,7 +78,7 @@ void ApplyRememberedBusChoices(QSettings& settings, std::optional<bool> fast,
   window.search.searchWaitMs = window.fast && wait > 0 && wait <= 10000 ? wait : 0;
 }
 
-int RunGui(int argc, char** argv, const cli::Options& o) {
+int RunGui(int argc, char** argv, const cli::Options& o, WindowHarness* harness) {
   GuiOptions options = WindowChoices(o);
   BusRecording recording;
   std::string error;
@@ -108,23 +107,16 @@ int RunGui(int argc, char** argv, const cli::Options& o) {
   MainWindow window(context, options.window);
   window.connection().engine().SetFrameObserver(recording.observer());
   window.show();
-  if (!o.screenshot.empty() && o.tourDir.empty())
+  if (!o.screenshot.empty() && harness == nullptr)
     ScreenshotWhenReady(window, QString::fromStdString(o.screenshot));
-  DialogTour* tour = nullptr;
-  if (!o.tourDir.empty()) {
-    tour = new DialogTour(window, QString::fromStdString(o.tourDir), TourRows());
-    tour->Start();
-  }
+  if (harness != nullptr) harness->Start(window);
   const int result = window.exec();
   window.connection().engine().SetFrameObserver(nullptr);
   if (!recording.Finish(error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     if (result == 0) return 1;
   }
-  if (tour == nullptr) return result;
-  // Each failure has been told as it happened.
-  if (!tour->done()) std::fprintf(stderr, "обход окон не закончен\n");
-  return tour->failures().isEmpty() && tour->done() ? 0 : 1;
+  return harness != nullptr ? harness->Finish(result) : result;
 }
 
 }  // namespace tvm

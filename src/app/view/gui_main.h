@@ -11,7 +11,18 @@ namespace cli {
 struct Options;
 }
 
+class MainWindow;
 struct MainWindowOptions;
+
+// What a test harness adds to a run of the window: Start once the window is shown (a harness
+// drives the window from its event loop), and the exit status from the window's once it has
+// closed.
+class WindowHarness {
+ public:
+  virtual ~WindowHarness() = default;
+  virtual void Start(MainWindow& window) = 0;
+  virtual int Finish(int windowStatus) = 0;
+};
 
 // The bus choices the window remembers between runs: fast mode (--fast or --no-fast) and the
 // short search wait (--search-wait MS; 0 forgets it). A choice given on the command line is
@@ -20,8 +31,8 @@ struct MainWindowOptions;
 void ApplyRememberedBusChoices(QSettings& settings, std::optional<bool> fast,
                                std::optional<int> searchWaitMs, MainWindowOptions& window);
 
-// Runs the main window with the window's options, parsed from argv (which Qt sees as well);
-// returns the program's exit status.
-int RunGui(int argc, char** argv, const cli::Options& options);
+// Runs the main window with the window's options, parsed from argv (which Qt sees as well), and
+// with `harness` when a test drives it; returns the program's exit status.
+int RunGui(int argc, char** argv, const cli::Options& options, WindowHarness* harness = nullptr);
 
 }  // namespace tvm

@@ -20,7 +20,6 @@
 #include <QTreeWidget>
 #include <optional>
 
-#include "app/view/dialog_tour.h"
 #include "engine/view/event_viewer.h"
 #include "sim/models/sim_model.h"
 #include "sim/scene.h"
@@ -29,6 +28,7 @@
 #include "sim/virtual_scheduler.h"
 #include "ui/controls.h"
 #include "testing/view/scripted_dialog_host.h"
+#include "testing/view/tour/dialog_tour.h"
 
 namespace tvm {
 namespace {

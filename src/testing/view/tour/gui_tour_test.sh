@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The dialog tour under a virtual display: starts the program on the demo bus with --tour, which
-# opens the port itself, saves the main window once the search and every first reading are done,
-# and then opens every dialog of its tour table in turn. The search polls only the demo's five
-# addresses and the bus runs in fast mode, so the tour spends its time on the dialogs. Passes when
-# the program ends with status 0 (every dialog opened) and every picture it names, the main
-# window's among them, exists and shows more than one colour. The window's settings are kept in a
-# folder of the test's own, never the user's.
+# The dialog tour under a virtual display: starts the tour program (the program's window driven
+# through its dialogs) on the demo bus; it opens the port itself, saves the main window once the
+# search and every first reading are done, and then opens every dialog of its tour table in turn.
+# The search polls only the demo's five addresses and the bus runs in fast mode, so the tour
+# spends its time on the dialogs. Passes when the program ends with status 0 (every dialog
+# opened) and every picture it names, the main window's among them, exists and shows more than
+# one colour. The window's settings are kept in a folder of the test's own, never the user's.
 set -euo pipefail
 program=$1
 dir=$2
@@ -15,7 +15,7 @@ export QT_QPA_PLATFORM=xcb
 export XDG_CONFIG_HOME="$dir/settings"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -euo pipefail
-  "$0" --demo --only 5,12,20,30,40 --fast --settings "$1/settings" --tour "$1" 2>"$1/tour.log" &
+  "$0" "$1" --demo --only 5,12,20,30,40 --fast --settings "$1/settings" 2>"$1/tour.log" &
   pid=$!
   for _ in $(seq 1 3000); do
     kill -0 "$pid" 2>/dev/null || break

@@ -1,11 +1,12 @@
-// The dialog tour: with `--demo --tour DIR` the program waits until the search and every first
-// reading are done, then opens each dialog of the tour table in turn the way a user reaches it
-// from the main window (select a tree item, press a button, press a button inside the dialog
-// that opened), waits until the dialog's reads have filled it, saves DIR/dialog_<number>.png,
-// closes it and goes on with the next row. When the table is done the program ends; its exit
-// status is non-zero when a dialog of the table did not open, and each of those is named on
-// stderr. The main window itself is saved first, as DIR/dialog_1001.png. The GUI smoke test runs it
-// under a virtual display and checks the pictures.
+// The dialog tour, a test harness over the whole window: `tm_dialog_tour DIR [window options]`
+// runs the program's window (with `--demo` and the other window options) and, once the search
+// and every first reading are done, opens each dialog of the tour table in turn the way a user
+// reaches it from the main window (select a tree item, press a button, press a button inside the
+// dialog that opened), waits until the dialog's reads have filled it, saves
+// DIR/dialog_<number>.png, closes it and goes on with the next row. When the table is done the
+// program ends; its exit status is non-zero when a dialog of the table did not open, and each of
+// those is named on stderr. The main window itself is saved first, as DIR/dialog_1001.png. The
+// GuiSmoke.DialogTour test runs it under a virtual display and checks the pictures.
 //
 // The table is kTourRows in dialog_tour.cpp: one row per dialog.
 #pragma once

@@ -1,4 +1,4 @@
-#include "app/view/dialog_tour.h"
+#include "testing/view/tour/dialog_tour.h"
 
 #include <QAbstractButton>
 #include <QApplication>
