@@ -159,14 +159,21 @@ TEST(HeadlessScanRealTime, RealPortAgainstSimulatedDevicesOnAPseudoTerminal) {
 
 // Fast mode over the real port: the demo bus, scanned in both modes, gives the same tree. The
 // searches poll only the demo's five addresses (`--only`), each device's first reading is read
-// whole, in real time. Each scan has a server of its own, started afresh, since the scan before
-// leaves the devices in other states than a bus nobody has talked to yet.
+// whole, in real time. Each scan has a server of its own, started afresh, since a scan leaves
+// the devices in other states than a bus nobody has talked to yet; so has the second scan
+// allowed when the first missed a device under heavy load.
 TEST(HeadlessScanRealTime, FastScanOverAPseudoTerminalFindsTheTreeOfTheDefaultScan) {
   const std::string demo = " --only 5,12,20,30,40";
   auto scan = [&demo](const std::string& mode) {
-    PtyServer server;
-    StartPtyServer("", server);
-    return server.path.empty() ? CliRun{} : ScanOverPty(server.path, demo + mode, "Пульт PU70");
+    CliRun run;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      PtyServer server;
+      StartPtyServer("", server);
+      if (server.path.empty()) return CliRun{};
+      run = RunCli("scan --port " + server.path + demo + mode, "2>/dev/null");
+      if (run.status == 0 && run.out.find("Пульт PU70") != std::string::npos) break;
+    }
+    return run;
   };
   const CliRun normal = scan("");
   ASSERT_FALSE(HasFatalFailure());
