@@ -47,7 +47,8 @@ class AppConnection {
   ConsoleParams& consoleParams() { return consoleParams_; }
   MemoryImageFlow& z90Images() { return z90Images_; }
   MemoryImageFlow& gsmImages() { return gsmImages_; }
-  // The reaction program of the Z90 being edited (steps 31 and 32).
+  // The reaction program of the Z90 being edited (steps kReactionIndexRead and
+  // kReactionProgramRead).
   Reactions& reactions() { return reactions_; }
   gsm::GsmModule& gsm() { return gsm_; }
   AccessKeys& keys() { return keys_; }

@@ -16,7 +16,8 @@ namespace tvm {
 
 // `show timers`: reads ParamMemory 200..233 of the controller into the ParamImage and reports.
 ReportOutput TimersReport(const ReportContext& context);
-// `show reactions`: reads the SensorTypes and the reaction program (steps 31 and 32).
+// `show reactions`: reads the SensorTypes and the reaction program (steps kReactionIndexRead and
+// kReactionProgramRead).
 ReportOutput ReactionsReport(const ReportContext& context, Reactions& reactions);
 
 // The formatting, from a ParamImage that holds the controller's bytes.

@@ -1,8 +1,8 @@
 // The reaction program of the Z90 at the current address, read from and written to the
-// controller through the engine: the index read (step 31), the program read (step 32) that
-// decodes both into the ReactionTable, and the two writes of OK. Long-lived, owned by the
-// connection: the table survives between openings of the editor, and the reads land in the
-// session's ParamImage.
+// controller through the engine: the index read (step kReactionIndexRead), the program read (step
+// kReactionProgramRead) that decodes both into the ReactionTable, and the two writes of OK.
+// Long-lived, owned by the connection: the table survives between openings of the editor, and the
+// reads land in the session's ParamImage.
 #pragma once
 
 #include <cstdint>
@@ -33,14 +33,15 @@ enum class ReactionWrite {
 
 class Reactions {
  public:
-  // Registers steps 31 and 32 on `engine`; both must outlive the engine's jobs.
+  // Registers steps kReactionIndexRead and kReactionProgramRead on `engine`; both must outlive the
+  // engine's jobs.
   explicit Reactions(Engine& engine);
 
   // ReadReactions: queues the ReactionIndex read of the controller at `address` into the
-  // ParamImage (step 31). false when the queue refused it.
+  // ParamImage (step kReactionIndexRead). false when the queue refused it.
   bool Read(uint8_t address);
-  // EncodeReactions and the two writes: 574..575 + 3 * count (step 0) and the program bytes
-  // from 768 (step 1, which closes the write indicator).
+  // EncodeReactions and the two writes: 574..575 + 3 * count (no step) and the program bytes
+  // from 768 (step kWriteDone, which closes the write indicator).
   ReactionWrite Write(uint8_t address);
 
   ReactionTable& table() { return table_; }
@@ -59,8 +60,9 @@ class Reactions {
   ReactionListener* listener() const { return listener_; }
   std::vector<std::string> Labels() const;
 
-  StepResult IndexRead(Engine& engine, const Job& job, uint8_t address);    // step 31
-  StepResult ProgramRead(Engine& engine, const Job& job, uint8_t address);  // step 32
+  StepResult IndexRead(Engine& engine, const Job& job, uint8_t address);  // step kReactionIndexRead
+  StepResult ProgramRead(Engine& engine, const Job& job,
+                         uint8_t address);  // step kReactionProgramRead
 
  private:
   void Decode();

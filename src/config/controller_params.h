@@ -79,7 +79,7 @@ struct ControllerOkResult {
   bool written = false;  // the device was present and the writes were queued
   // The main window's tamper buttons 4122 and 4123: enabled exactly when LD looping is off.
   bool tamperButtonsEnabled = true;
-  // The address write (step 46) was queued to move the controller to newAddress.
+  // The address write (step kReaddress) was queued to move the controller to newAddress.
   bool addressWritten = false;
   uint8_t newAddress = 0;
   AddressCheck address = AddressCheck::kUnchanged;  // the check of the typed address at OK

@@ -51,7 +51,7 @@ struct DeviceProfile {
   std::string_view silentOnLoad;
   std::array<Transfer, 4> reads;  // the last one carries the save step
   int readCount;
-  std::array<Transfer, 5> writes;  // the last one carries step 1
+  std::array<Transfer, 5> writes;  // the last one carries step kWriteDone
   int writeCount;
   std::array<Transfer, 4> fileRanges;
   int fileRangeCount;
@@ -322,7 +322,8 @@ FlowStart MemoryImageFlow::Save(FlowUi& ui, uint8_t address) {
   return FlowStart::kStarted;
 }
 
-// Step 51 (Z90) or 52 (GSM module): the last read of the save has been answered.
+// Step kZ90ImageSaved (Z90) or kGsmImageSaved (GSM module): the last read of the save has been
+// answered.
 void MemoryImageFlow::OnSaveStep(uint8_t address) {
   if (!save_) return;
   const TrackedJob& last = save_->reads.back();

@@ -216,7 +216,7 @@ TEST_F(MemoryImageFlowZ90, LoadIntoAnotherZ90WritesTheFileButNotItsAddressAndTyp
   EXPECT_TRUE(other.rig.recordingUi.indicatorOpen);
   ASSERT_TRUE(other.RunLoad());
   EXPECT_EQ(other.flow->loadOutcome(), LoadOutcome::kWritten);
-  EXPECT_FALSE(other.rig.recordingUi.indicatorOpen);  // step 1 on the last write
+  EXPECT_FALSE(other.rig.recordingUi.indicatorOpen);  // step kWriteDone on the last write
 
   const auto& source = z90.param();
   const auto& loaded = other.param();
@@ -503,7 +503,7 @@ TEST_P(MemoryImageFlowZ90Silent, LeavesTheExistingFileAsItWas) {
   EXPECT_EQ(ui.buttonChanges, (std::vector<bool>{false, true}));
   EXPECT_EQ(ReadAll(*ui.fileName), old);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"z90.hex"});
-  // The engine goes on: the jobs are gone, and a later step 51 changes nothing.
+  // The engine goes on: the jobs are gone, and a later step kZ90ImageSaved changes nothing.
   EXPECT_TRUE(z90.rig.RunUntil([&] { return z90.rig.session.jobs.Empty(); }, 60000));
   EXPECT_EQ(ReadAll(*ui.fileName), old);
 }

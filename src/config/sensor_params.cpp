@@ -225,7 +225,8 @@ void SensorParams::SetUpControls() {
     Hide(std::span<const int>(&kAlarmDelayCheck, 1));
   }
 
-  // The contact and control mode appear when the controller has handed out the byte (step 25).
+  // The contact and control mode appear when the controller has handed out the byte (step
+  // kSensorConfig).
   Hide(std::span<const int>(&kNormallyOpenCheck, 1));
   Hide(kControlModeRadios);
   if (HasSensorConfig(type_))
@@ -253,7 +254,8 @@ void SensorParams::SetUpControls() {
   }
 }
 
-// ---- Steps 25..30 ---------------------------------------------------------------------------
+// ---- Steps kSensorConfig..kHumidityRecord
+// ---------------------------------------------------------------------------
 
 bool SensorParams::Current(uint8_t address, int sensor) const {
   return z90_ && address == address_ && sensor == number_;

@@ -1,12 +1,13 @@
 // The sensor parameters dialog (1002 "Параметры датчика") without its window: the dialog's own
 // copy of the values it edits, which controls its sensor type shows, the reads it queues when it
-// opens or the type changes, the engine steps 25..30 that fill it, "Default" and the writes of OK.
-// The window mirrors this model: it shows the controls `IsShown` names, displays the values and
-// passes every user action to the matching method.
+// opens or the type changes, the engine steps kSensorConfig..kHumidityRecord that fill it,
+// "Default" and the writes of OK. The window mirrors this model: it shows the controls `IsShown`
+// names, displays the values and passes every user action to the matching method.
 //
 // The model is as long-lived as the engine: the buffers its jobs read into and write from are
-// its members, and it registers steps 25..30, which keep updating its values after the window has
-// closed (the window is reached only through the view pointer it sets and clears).
+// its members, and it registers steps kSensorConfig..kHumidityRecord, which keep updating its
+// values after the window has closed (the window is reached only through the view pointer it sets
+// and clears).
 #pragma once
 
 #include <array>
@@ -110,11 +111,12 @@ struct SmokeTime {
   uint8_t defaultSeconds;
 };
 inline constexpr SmokeTime kSmokeTimes[3] = {
-    {sensor_ui::kVoltageResetTime, Cmd::kByteRead37, Cmd::kByteWrite36, Step::kVoltageResetTime, 3},
-    {sensor_ui::kTestIndicationTime, Cmd::kByteRead39, Cmd::kByteWrite38, Step::kTestIndicationTime,
-     16},
-    {sensor_ui::kRetriggerWaitTime, Cmd::kByteRead41, Cmd::kByteWrite40, Step::kRetriggerWaitTime,
-     10},
+    {sensor_ui::kVoltageResetTime, Cmd::kVoltageResetTimeRead, Cmd::kVoltageResetTimeWrite,
+     Step::kVoltageResetTime, 3},
+    {sensor_ui::kTestIndicationTime, Cmd::kTestIndicationTimeRead, Cmd::kTestIndicationTimeWrite,
+     Step::kTestIndicationTime, 16},
+    {sensor_ui::kRetriggerWaitTime, Cmd::kRetriggerWaitTimeRead, Cmd::kRetriggerWaitTimeWrite,
+     Step::kRetriggerWaitTime, 10},
 };
 
 // Signed degrees in a `TemperatureRecord` byte and back (two's complement).
@@ -187,12 +189,13 @@ void ApplySensorTreeUpdate(DeviceTreeModel& tree, const SensorTreeUpdate& update
 
 class SensorParams {
  public:
-  explicit SensorParams(Engine& engine);  // registers steps 25..30
+  explicit SensorParams(Engine& engine);  // registers steps kSensorConfig..kHumidityRecord
   ~SensorParams();                        // removes them; must happen before the engine goes
   SensorParams(const SensorParams&) = delete;
   SensorParams& operator=(const SensorParams&) = delete;
 
-  // The window that steps 25..30 notify; set when it opens, nullptr when it closes.
+  // The window that steps kSensorConfig..kHumidityRecord notify; set when it opens, nullptr when it
+  // closes.
   void SetView(SensorParamsView* view) { view_ = view; }
 
   // Opening for the selected sensor item (re-read from the tree). For a sensor of a Z90 the type

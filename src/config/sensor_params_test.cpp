@@ -1,5 +1,5 @@
 // The sensor parameters model: schedule slots, the controls of each type, the reads it queues,
-// steps 25..30 and the writes of OK, against a Z90 on the virtual bus.
+// steps kSensorConfig..kHumidityRecord and the writes of OK, against a Z90 on the virtual bus.
 #include "config/sensor_params.h"
 
 #include <gtest/gtest.h>
@@ -337,9 +337,9 @@ TEST_F(SensorParamsTest, ConfigAnswersFillOnlyTheSensorOpenAndNeverAClosedWindow
 
 TEST_F(SensorParamsTest, SmokeTimesAreReadByCommandAndOnlyKnownValuesAreWritten) {
   SetType(6, 6);
-  z90->bytes[{Cmd::kByteRead37, 6}] = 5;
-  z90->bytes[{Cmd::kByteRead39, 6}] = 20;
-  z90->bytes[{Cmd::kByteRead41, 6}] = 12;
+  z90->bytes[{Cmd::kVoltageResetTimeRead, 6}] = 5;
+  z90->bytes[{Cmd::kTestIndicationTimeRead, 6}] = 20;
+  z90->bytes[{Cmd::kRetriggerWaitTimeRead, 6}] = 12;
   model.Open(SensorItem(6));
   // OK before anything has arrived sends nothing the user has not seen.
   EXPECT_TRUE(model.Ok().written);
@@ -357,9 +357,9 @@ TEST_F(SensorParamsTest, SmokeTimesAreReadByCommandAndOnlyKnownValuesAreWritten)
   Run();
   using W = ByteZ90::ByteWrite;
   EXPECT_EQ(z90->writes, (std::vector<W>{{Cmd::kSensorConfigWrite, 6, 0},
-                                         {Cmd::kByteWrite36, 6, 6},
-                                         {Cmd::kByteWrite38, 6, 20},
-                                         {Cmd::kByteWrite40, 6, 12}}));
+                                         {Cmd::kVoltageResetTimeWrite, 6, 6},
+                                         {Cmd::kTestIndicationTimeWrite, 6, 20},
+                                         {Cmd::kRetriggerWaitTimeWrite, 6, 12}}));
   EXPECT_FALSE(rig.recordingUi.indicatorOpen);
 
   model.Default();

@@ -1,7 +1,7 @@
 // The console parameters dialog (1019 "Параметы PU70") without its window: the copy of the
-// console's settings, its group name table, the chain of reads that fills them (steps 43, 44 and
-// 45), the controller choice with its group list, "Default" and the write of OK. The window
-// mirrors it.
+// console's settings, its group name table, the chain of reads that fills them (steps
+// kConsoleSettingsRead, kGroupNamesEndRead and kGroupNamesRead), the controller choice with its
+// group list, "Default" and the write of OK. The window mirrors it.
 //
 // The model is as long-lived as the engine: the buffers its jobs read into and write from are its
 // members, and the steps keep updating its copies after the window has closed (the window is
@@ -55,7 +55,8 @@ struct ConsoleGroupRow {
 
 class ConsoleParams {
  public:
-  explicit ConsoleParams(Engine& engine);  // registers steps 43, 44 and 45
+  explicit ConsoleParams(Engine& engine);  // registers steps kConsoleSettingsRead,
+                                           // kGroupNamesEndRead and kGroupNamesRead
   ~ConsoleParams();                        // removes them; must happen before the engine goes
   ConsoleParams(const ConsoleParams&) = delete;
   ConsoleParams& operator=(const ConsoleParams&) = delete;
@@ -63,7 +64,8 @@ class ConsoleParams {
   void SetView(ConsoleParamsView* view) { view_ = view; }
 
   // Opening for the PU70 at `address`: the controller list from the tree's top-level items, the
-  // settings read (step 43) queued; the controller list and the group list disabled.
+  // settings read (step kConsoleSettingsRead) queued; the controller list and the group list
+  // disabled.
   void Open(uint8_t address, const DeviceTreeModel& tree);
   // "Default": flags 0, minutes 5; nothing is written.
   void Default();
@@ -71,8 +73,8 @@ class ConsoleParams {
   // 8..9); true when queued.
   bool Ok();
 
-  // User edits. Until the settings have been read (step 43) they, and "Default", change nothing:
-  // the read would replace them.
+  // User edits. Until the settings have been read (step kConsoleSettingsRead) they, and "Default",
+  // change nothing: the read would replace them.
   void SetChecked(int control, bool checked);  // 4098, 4106, 4099, 4100, 4101
   void SetMinutes(int minutes);                // clamped to 0..255
   // The user chose entry `index` of the controller list: its leading number is the address

@@ -262,7 +262,7 @@ TEST_F(EngineTest, PortCloseStepEndsTheTick) {
   rig.session.mainControllerAddress = 5;
   rig.session.gsmRestoreFlags = 0x4;
   rig.RunForMs(300);
-  rig.engine.PressComButton("sim");  // queues the restore write with step 50
+  rig.engine.PressComButton("sim");  // queues the restore write with step kPortClose
   EXPECT_TRUE(rig.session.linkFlags.Test(LF_PORT_OPEN));
   rig.RunUntil([&] { return !rig.session.linkFlags.Test(LF_PORT_OPEN); }, 3000);
   EXPECT_FALSE(rig.port.IsOpen());
@@ -335,7 +335,7 @@ TEST_F(EngineTest, ProgramCloseStepEndsTheTickAndTheMainDialog) {
   rig.RunUntil([&] { return rig.recordingUi.mainDialogResult == 0; }, 3000);
   EXPECT_EQ(rig.recordingUi.mainDialogResult, 0);
   const size_t sent = rig.PcFrames().size();
-  EXPECT_TRUE(rig.session.txRing.Empty()) << "the tick ended with step 8";
+  EXPECT_TRUE(rig.session.txRing.Empty()) << "the tick ended with step kProgramClose";
   rig.RunForMs(1000);
   EXPECT_EQ(rig.PcFrames().size(), sent);
   EXPECT_FALSE(rig.port.IsOpen());
@@ -420,8 +420,8 @@ TEST_F(EngineTest, CommandsAndByteJobsHaveTheirFrames) {
   uint8_t out = 0x24, in = 0;
   rig.engine.EnqueueCommand(Cmd::kLockOpen, Step::kNone, 5, 0);
   rig.engine.EnqueueCommand(Cmd::kSwitchOff, Step::kNone, 5, 0x81);
-  rig.engine.EnqueueByteCommand(Cmd::kByteWrite36, Step::kNone, 5, 4, &out);
-  rig.engine.EnqueueByteCommand(Cmd::kByteRead37, Step::kNone, 5, 4, &in);
+  rig.engine.EnqueueByteCommand(Cmd::kVoltageResetTimeWrite, Step::kNone, 5, 4, &out);
+  rig.engine.EnqueueByteCommand(Cmd::kVoltageResetTimeRead, Step::kNone, 5, 4, &in);
   uint8_t dial[14];
   std::iota(dial, dial + 14, uint8_t{'0'});
   rig.engine.EnqueueDial(5, dial);

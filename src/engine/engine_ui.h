@@ -45,7 +45,7 @@ class EngineUi {
   virtual void ShowReadingLabel(bool /*shown*/) {}
   virtual void CloseSearchDialog() {}
 
-  // Step 8: the main dialog ends with this result.
+  // Step kProgramClose: the main dialog ends with this result.
   virtual void EndMainDialog(int /*result*/) {}
 };
 

@@ -150,7 +150,7 @@ void EventLineList::Clear() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Steps 33 to 36
+// Steps kEventPointersRead to kEventReadPointerWritten
 
 StepResult EventLog::PointersRead(Engine& engine, const Job& job, uint8_t address) {
   Session& s = engine.session();

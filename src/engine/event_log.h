@@ -1,7 +1,7 @@
 // The controllers' event stream: the 8-byte event record, the event texts, the line each record
-// is shown as, and the reading of a controller's event ring (engine steps 33 to 36), which
-// hands every record to the event viewer and, while the key dialog waits for a key, to the key
-// capture.
+// is shown as, and the reading of a controller's event ring (engine steps kEventPointersRead to
+// kEventReadPointerWritten), which hands every record to the event viewer and, while the key dialog
+// waits for a key, to the key capture.
 #pragma once
 
 #include <array>
@@ -73,7 +73,7 @@ struct EventRingBounds {
 };
 EventRingBounds EventRingFromImage(const std::array<uint8_t, kParamImageSize>& paramImage);
 
-// What step 33 does with a pointer pair just read.
+// What step kEventPointersRead does with a pointer pair just read.
 enum class EventReadAction {
   kNone,        // pointers equal: no new events
   kSkip,        // set the read pointer to the write pointer: the waiting events are given up
@@ -141,10 +141,13 @@ class EventLog {
     keyPresented_ = std::move(hook);
   }
 
-  StepResult PointersRead(Engine& engine, const Job& job, uint8_t address);        // step 33
-  StepResult RecordRead(Engine& engine, const Job& job, uint8_t address);          // step 34
-  StepResult KeyCodeRead(Engine& engine, const Job& job, uint8_t address);         // step 35
-  StepResult ReadPointerWritten(Engine& engine, const Job& job, uint8_t address);  // step 36
+  StepResult PointersRead(Engine& engine, const Job& job,
+                          uint8_t address);  // step kEventPointersRead
+  StepResult RecordRead(Engine& engine, const Job& job, uint8_t address);  // step kEventRecordRead
+  StepResult KeyCodeRead(Engine& engine, const Job& job,
+                         uint8_t address);  // step kEventKeyCodeRead
+  StepResult ReadPointerWritten(Engine& engine, const Job& job,
+                                uint8_t address);  // step kEventReadPointerWritten
 
  private:
   void QueueReadPointerWrite(Engine& engine, uint8_t address);
@@ -162,7 +165,8 @@ class EventLog {
   std::array<std::array<uint8_t, 3>, 256> readPointerOut_{};
 };
 
-// Registers steps 33 to 36 on the engine; `log` must outlive the engine's jobs.
+// Registers steps kEventPointersRead to kEventReadPointerWritten on the engine; `log` must outlive
+// the engine's jobs.
 void RegisterEventSteps(Engine& engine, EventLog& log);
 
 }  // namespace tvm

@@ -1,4 +1,5 @@
-// Event records, texts and lines, and the event reading (steps 33 to 36) against the virtual bus.
+// Event records, texts and lines, and the event reading (steps kEventPointersRead to
+// kEventReadPointerWritten) against the virtual bus.
 #include "engine/event_log.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,7 @@ TEST(EventLogRecordTest, KeyEventsCarryTheKeyCodeInBytes0126) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Ring bounds and the plan of step 33
+// Ring bounds and the plan of step kEventPointersRead
 
 TEST(EventLogRingTest, BoundsComeFromEventRingStartAndMemorySizeCode) {
   std::array<uint8_t, kParamImageSize> image{};
@@ -219,7 +220,7 @@ TEST(EventLogLineListTest, KeepsAtMost501LinesAndTheNewestOnTheLastVisibleRow) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Steps 33 to 36 with the engine and the virtual bus
+// Steps kEventPointersRead to kEventReadPointerWritten with the engine and the virtual bus
 
 class RecordingSink : public EventSink {
  public:

@@ -138,8 +138,8 @@ void AccessKeys::Detach(const KeyTableListener* listener) {
   }
 }
 
-// Step 37: the KeyTableEnd arrived. The group records are read whether or not the table holds
-// keys, so that new keys find the controller's groups and not an earlier copy.
+// Step kKeyTableEndRead: the KeyTableEnd arrived. The group records are read whether or not the
+// table holds keys, so that new keys find the controller's groups and not an earlier copy.
 StepResult AccessKeys::TableEndRead(Engine& /*engine*/, const Job& job, uint8_t address) {
   if (!IsOurs(job, address, State::kLoading)) return StepResult::kContinue;
   oldEnd_ = Value24(endBuffer_.data()) & kDevicePointerMask;
@@ -170,7 +170,8 @@ StepResult AccessKeys::TableEndRead(Engine& /*engine*/, const Job& job, uint8_t 
   return StepResult::kContinue;
 }
 
-// Step 38: the groups and the table arrived; the rows are shown, each with the group repair.
+// Step kKeyTableRead: the groups and the table arrived; the rows are shown, each with the group
+// repair.
 StepResult AccessKeys::TableRead(Engine& /*engine*/, const Job& job, uint8_t address) {
   if (!IsOurs(job, address, State::kLoading)) return StepResult::kContinue;
   expected_.reset();
@@ -277,8 +278,8 @@ void AccessKeys::MoveEventRingIfReached() {
     Finish(KeySaveOutcome::kPartial);
 }
 
-// Step 40: the new KeyTableEnd is written (or, unchanged, read back). Compare the records with
-// the old table and write the changed ones in runs; beyond the old table, one by one.
+// Step kKeyTableEndWritten: the new KeyTableEnd is written (or, unchanged, read back). Compare the
+// records with the old table and write the changed ones in runs; beyond the old table, one by one.
 StepResult AccessKeys::NewEndWritten(Engine& /*engine*/, const Job& job, uint8_t address) {
   if (!IsOurs(job, address, State::kSaving) || givingUp_) return StepResult::kContinue;
   // The controller's end as it is now: when it is not the end the rows need (the controller's
@@ -334,7 +335,7 @@ StepResult AccessKeys::NewEndWritten(Engine& /*engine*/, const Job& job, uint8_t
   return StepResult::kContinue;
 }
 
-// Step 41: a record beyond the old table is written; the next one follows.
+// Step kKeyRecordWritten: a record beyond the old table is written; the next one follows.
 StepResult AccessKeys::RecordWritten(Engine& /*engine*/, const Job& job, uint8_t address) {
   if (!IsOurs(job, address, State::kSaving) || givingUp_) return StepResult::kContinue;
   if (position_ < newEnd_) {
@@ -350,7 +351,7 @@ StepResult AccessKeys::RecordWritten(Engine& /*engine*/, const Job& job, uint8_t
   return StepResult::kContinue;
 }
 
-// Step 39: the last run is written.
+// Step kKeyRunWritten: the last run is written.
 StepResult AccessKeys::RunWritten(Engine& /*engine*/, const Job& job, uint8_t address) {
   if (!IsOurs(job, address, State::kSaving) || givingUp_) return StepResult::kContinue;
   ChainDone();

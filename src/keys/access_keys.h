@@ -1,8 +1,9 @@
-// The key table of a Z90 on the bus: reading it when the key dialog opens (engine steps 37 and
-// 38), passing presented keys to the dialog while it waits for them, and the save sequence of
-// "OK" (`SaveKeysToDevice`, steps 40, 41 and 39), which writes only the records that changed, in
-// runs, creates the key group records the keys need, sets the new `KeyTableEnd` and moves the
-// event ring up when the table grows into it.
+// The key table of a Z90 on the bus: reading it when the key dialog opens (engine steps
+// kKeyTableEndRead and kKeyTableRead), passing presented keys to the dialog while it waits for
+// them, and the save sequence of "OK" (`SaveKeysToDevice`, steps kKeyTableEndWritten,
+// kKeyRecordWritten and kKeyRunWritten), which writes only the records that changed, in runs,
+// creates the key group records the keys need, sets the new `KeyTableEnd` and moves the event ring
+// up when the table grows into it.
 //
 // One object per connection, as long-lived as the engine: the jobs of the key table point into
 // its buffers, never into a dialog. The dialog is reached through a listener that is cleared
@@ -64,7 +65,7 @@ struct KeySaveProgress {
 class KeyTableListener {
  public:
   virtual ~KeyTableListener() = default;
-  // Step 38: the controller's keys, in table order; key capture is on from now.
+  // Step kKeyTableRead: the controller's keys, in table order; key capture is on from now.
   virtual void TableLoaded(const std::vector<KeyRow>& rows, bool empty) = 0;
   // The `KeyTableEnd` read makes no sense: the dialog shows an empty, read-only list.
   virtual void TableDamaged() = 0;
@@ -85,7 +86,8 @@ struct KeySaveJob {
 
 class AccessKeys {
  public:
-  // Registers steps 37 to 41 on `engine` and the key capture hook on `events`.
+  // Registers steps kKeyTableEndRead to kKeyRecordWritten on `engine` and the key capture hook on
+  // `events`.
   AccessKeys(Engine& engine, EventLog& events);
   ~AccessKeys();
   AccessKeys(const AccessKeys&) = delete;
@@ -94,8 +96,8 @@ class AccessKeys {
   enum class State { kIdle, kLoading, kLoaded, kDamaged, kSaving, kEnding };
 
   // The dialog opens for the Z90 at `address`: queues the reads of the controller's event ring
-  // place and memory size, then of its `KeyTableEnd` (step 37). False when the queue refused
-  // them.
+  // place and memory size, then of its `KeyTableEnd` (step kKeyTableEndRead). False when the queue
+  // refused them.
   bool Open(uint8_t address, KeyTableListener* listener);
   // The dialog closed or forgot its listener; a save already running goes on.
   void Detach(const KeyTableListener* listener);
@@ -129,7 +131,7 @@ class AccessKeys {
   uint32_t tableEnd() const { return oldEnd_; }
   const KeyGroups& groups() const { return groups_; }
   std::vector<KeyRecord> Records() const;
-  // The rows shown for the table read (as step 38 passed them).
+  // The rows shown for the table read (as step kKeyTableRead passed them).
   const std::vector<KeyRow>& loadedRows() const { return loadedRows_; }
   // The jobs of the last save, in the order they were queued.
   const std::vector<KeySaveJob>& saveLog() const { return saveLog_; }
@@ -137,11 +139,14 @@ class AccessKeys {
   uint32_t MemoryLimit() const;
 
  private:
-  StepResult TableEndRead(Engine& engine, const Job& job, uint8_t address);   // step 37
-  StepResult TableRead(Engine& engine, const Job& job, uint8_t address);      // step 38
-  StepResult RunWritten(Engine& engine, const Job& job, uint8_t address);     // step 39
-  StepResult NewEndWritten(Engine& engine, const Job& job, uint8_t address);  // step 40
-  StepResult RecordWritten(Engine& engine, const Job& job, uint8_t address);  // step 41
+  StepResult TableEndRead(Engine& engine, const Job& job,
+                          uint8_t address);                                // step kKeyTableEndRead
+  StepResult TableRead(Engine& engine, const Job& job, uint8_t address);   // step kKeyTableRead
+  StepResult RunWritten(Engine& engine, const Job& job, uint8_t address);  // step kKeyRunWritten
+  StepResult NewEndWritten(Engine& engine, const Job& job,
+                           uint8_t address);  // step kKeyTableEndWritten
+  StepResult RecordWritten(Engine& engine, const Job& job,
+                           uint8_t address);  // step kKeyRecordWritten
 
   bool IsOurs(const Job& job, uint8_t address, State state) const;
   bool Queue(Cmd cmd, Step step, int32_t start, int32_t end, uint8_t* buffer);

@@ -316,7 +316,8 @@ TEST(KeySave, ControllerFallingSilentEndsTheHiddenDialog) {
 }
 
 TEST(KeySave, ALongTableBeyondTheOldEndIsWrittenWhole) {
-  // More records than the job queue has slots: each is written on its own with step 41.
+  // More records than the job queue has slots: each is written on its own with step
+  // kKeyRecordWritten.
   KeysRig r({});
   const std::string file = ::testing::TempDir() + "keys_600.txt";
   {

@@ -13,9 +13,18 @@ constexpr int kJobSpan = 80;
 constexpr uint8_t kGuardByte = 0xA5;
 // A step number no subsystem uses, so that its runs can be counted.
 constexpr Step kCountingStep = static_cast<Step>(250);
-constexpr Cmd kKinds[] = {Cmd::kReadState,  Cmd::kReadParam,   Cmd::kReadExt,  Cmd::kReadReg,
-                          Cmd::kWriteState, Cmd::kWriteParam,  Cmd::kWriteExt, Cmd::kWriteReg,
-                          Cmd::kByteRead37, Cmd::kByteWrite36, Cmd::kSwitchOn, Cmd::kPoll,
+constexpr Cmd kKinds[] = {Cmd::kReadState,
+                          Cmd::kReadParam,
+                          Cmd::kReadExt,
+                          Cmd::kReadReg,
+                          Cmd::kWriteState,
+                          Cmd::kWriteParam,
+                          Cmd::kWriteExt,
+                          Cmd::kWriteReg,
+                          Cmd::kVoltageResetTimeRead,
+                          Cmd::kVoltageResetTimeWrite,
+                          Cmd::kSwitchOn,
+                          Cmd::kPoll,
                           Cmd::kDial};
 constexpr uint8_t kTypes[] = {kTypeZ90, kTypeGsm, kTypeZ7100, kTypeNone};
 

@@ -9,14 +9,16 @@
 namespace tvm::ui {
 namespace {
 
-// The number a widget carries, or 0 when it carries none.
-int ControlIdOf(const QObject* object) {
-  const QVariant value = object->property(kCtlIdProperty);
+// The number `object` carries in `property`, or 0 when it carries none.
+int NumberProperty(const QObject* object, const char* property) {
+  const QVariant value = object->property(property);
   if (!value.isValid()) return 0;
   bool ok = false;
   const int id = value.toInt(&ok);
   return ok ? id : 0;
 }
+
+int ControlIdOf(const QObject* object) { return NumberProperty(object, kCtlIdProperty); }
 
 // Depth first over the widgets of `parent`, skipping nested windows (another dialog owned by
 // this one is not a control of it). Stops when `visit` returns true.
@@ -39,6 +41,10 @@ void ForEachListed(QWidget* window, std::initializer_list<int> ids, const Apply&
 }
 
 }  // namespace
+
+int DialogNumber(const QObject* window) {
+  return window != nullptr ? NumberProperty(window, kDialogNumberProperty) : 0;
+}
 
 QWidget* FindControl(const QWidget* window, int id) {
   if (window == nullptr || id == 0) return nullptr;

@@ -15,6 +15,13 @@ namespace tvm::ui {
 // The dynamic property that carries a control's number in the templates.
 inline constexpr char kCtlIdProperty[] = "ctlId";
 
+// The dynamic property that carries a window's dialog number in its template: the number the
+// dialog tour names its pictures by and finds the shown window by.
+inline constexpr char kDialogNumberProperty[] = "dialogNumber";
+
+// The dialog number of `window` (from its template), or 0 when it has none.
+int DialogNumber(const QObject* window);
+
 // The numbers of the standard buttons: the OK button (the Enter key) and "Отмена" (Escape).
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
@@ -86,7 +93,7 @@ QString Utf8(std::string_view text);
 std::vector<int> DuplicateControlIds(const QWidget* window);
 
 // Builds `window` from its template compiled by uic:
-//   LoadTemplate<Ui::Dialog1001>(this);
+//   LoadTemplate<Ui::MainWindow>(this);
 // The generated form object only holds pointers to the widgets it created (owned by the
 // window), so it is not kept: the code reaches its controls by number. Checks in debug builds
 // that no number is used twice.

@@ -15,13 +15,13 @@
 #include "engine/view/event_viewer.h"
 #include "engine/view/search_dialog.h"
 #include "engine/view/write_indicator.h"
-#include "keys/view/key_dialog_view.h"
-#include "tree/view/tree_images.h"
 #include "gsm/view/binding_dialogs.h"
 #include "gsm/view/gsm_dialogs.h"
+#include "keys/view/key_dialog_view.h"
+#include "tree/view/tree_images.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
-#include "ui_dialog_1001.h"
+#include "ui_main_window.h"
 
 namespace tvm {
 
@@ -44,7 +44,7 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
     ticks_ = options.makeTicks(onTick);
   else
     ticks_ = std::make_unique<ui::QtTickSource>(onTick);
-  ui::LoadTemplate<Ui::Dialog1001>(this);
+  ui::LoadTemplate<Ui::MainWindow>(this);
   setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   setWindowIcon(ApplicationIcon());
   treeView_ = ui::Control<QTreeWidget>(this, kTree);
@@ -194,7 +194,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   if (!connection_->engine().RequestProgramClose()) {
-    closing_ = true;  // step 8 ends the dialog once the controller has acknowledged the write
+    closing_ =
+        true;  // step kProgramClose ends the dialog once the controller has acknowledged the write
     event->ignore();
     return;
   }

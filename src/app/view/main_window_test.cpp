@@ -355,12 +355,12 @@ TEST_F(MainWindowTest, TheSettingsButtonOfTheGsmModuleOpensItsTaskListAndTheCall
       tree->setCurrentItem(tree->topLevelItem(i));
   bool opened = false;
   host.InModal([&](QDialog& tasks) {
-    opened = tasks.objectName() == "Dialog1008";
+    opened = ui::DialogNumber(&tasks) == 1008;
     const size_t before = host.modeless().size();
     ui::Control<QPushButton>(&tasks, 4127)->click();
     ASSERT_EQ(host.modeless().size(), before + 1);
     QWidget* test = host.modeless().back();
-    ASSERT_EQ(test->objectName(), "Dialog1018");
+    ASSERT_EQ(ui::DialogNumber(test), 1018);
     EXPECT_TRUE(scheduler.RunUntil(
         [&] { return !ui::Control<QLabel>(test, 4103)->text().isEmpty(); },
         int64_t{20} * 1000 * 1000));
@@ -398,7 +398,7 @@ TEST_F(MainWindowTest, TheTourOpensThePortAndTakesTheEventViewerWithItsLines) {
     int& lines;
     explicit CloseWatch(int& l) : lines(l) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Hide && watched->objectName() == "Dialog1017")
+      if (event->type() == QEvent::Hide && watched->objectName() == "EventViewer")
         if (auto* list = ui::TryControl<QListWidget>(static_cast<QWidget*>(watched),
                                                      kEventViewerList))
           lines = list->count();
@@ -420,7 +420,7 @@ TEST_F(MainWindowTest, TheTourOpensThePortAndTakesTheEventViewerWithItsLines) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QWidget* viewer = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w->objectName() == "Dialog1017") viewer = w;
+      if (w->isVisible() && w->objectName() == "EventViewer") viewer = w;
     const qint64 now = real.elapsed();
     if (viewer == nullptr) {
       scheduler.RunFor(int64_t{50} * 1000);

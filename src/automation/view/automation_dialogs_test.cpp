@@ -603,7 +603,7 @@ TEST_F(AutomationDialogs, TheControllerDialogsButtonsOpenTheEditors) {
   C<QPushButton>(&controller, 4093)->click();
   C<QPushButton>(&controller, 4094)->click();
   C<QPushButton>(&controller, 4092)->click();
-  EXPECT_EQ(opened, (QStringList{"Dialog1004", "Dialog1005", "Dialog1006"}));
+  EXPECT_EQ(opened, (QStringList{"TimersDialog", "IntervalTimersDialog", "ReactionsDialog"}));
   EXPECT_TRUE(host.unexpected().empty());
 
   // Without the editors' access, and with no task binding opener, the buttons open nothing.

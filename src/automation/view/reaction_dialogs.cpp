@@ -15,8 +15,8 @@
 
 #include "ui/controls.h"
 #include "ui/notify.h"
-#include "ui_dialog_1006.h"
-#include "ui_dialog_1007.h"
+#include "ui_reaction_event_dialog.h"
+#include "ui_reactions_dialog.h"
 
 namespace tvm {
 
@@ -48,7 +48,7 @@ bool IsEnterKey(const QKeyEvent* key) {
 
 EventSourceDialog::EventSourceDialog(const std::vector<std::string>& sources, QWidget* owner)
     : QDialog(owner), events_(EventChoices()) {
-  ui::LoadTemplate<Ui::Dialog1007>(this);
+  ui::LoadTemplate<Ui::ReactionEventDialog>(this);
   auto* events = ui::Control<QListWidget>(this, kEventList);
   for (const EventChoice& e : events_) {
     auto* item = new QListWidgetItem(Text(e.text), events);
@@ -80,7 +80,7 @@ EventSourceDialog::EventSourceDialog(const std::vector<std::string>& sources, QW
 ReactionDialog::ReactionDialog(ui::UiContext& ui, Reactions& reactions,
                                std::vector<std::string> sources, uint8_t address, QWidget* owner)
     : QDialog(owner), ui_(ui), model_(reactions), sources_(std::move(sources)) {
-  ui::LoadTemplate<Ui::Dialog1006>(this);
+  ui::LoadTemplate<Ui::ReactionsDialog>(this);
   actions_ = ui::Control<QTreeWidget>(this, kActionList);
   conditions_ = ui::Control<QTreeWidget>(this, kConditionList);
   SetUpLists();

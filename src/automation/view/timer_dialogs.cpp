@@ -17,8 +17,8 @@
 #include "engine/engine.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
-#include "ui_dialog_1004.h"
-#include "ui_dialog_1005.h"
+#include "ui_interval_timers_dialog.h"
+#include "ui_timers_dialog.h"
 
 namespace tvm {
 
@@ -129,7 +129,7 @@ void RefreshTimerControls(QDialog* dialog, const Model& model, int source,
 
 TimerDialog::TimerDialog(ui::UiContext& /*ui*/, Engine& engine, uint8_t address, QWidget* owner)
     : QDialog(owner), model_(engine) {
-  ui::LoadTemplate<Ui::Dialog1004>(this);
+  ui::LoadTemplate<Ui::TimersDialog>(this);
   model_.Open(address);
   Refresh();
   Connect();
@@ -166,7 +166,7 @@ void TimerDialog::Refresh(int source) {
 IntervalTimerDialog::IntervalTimerDialog(ui::UiContext& /*ui*/, Engine& engine, uint8_t address,
                                          QWidget* owner)
     : QDialog(owner), model_(engine) {
-  ui::LoadTemplate<Ui::Dialog1005>(this);
+  ui::LoadTemplate<Ui::IntervalTimersDialog>(this);
   ui::AttachUpDownEdits(this);
   auto* interval = ui::Control<QSpinBox>(this, interval_ui::kInterval);
   interval->setLocale(GroupingLocale());

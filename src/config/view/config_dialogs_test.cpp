@@ -160,7 +160,7 @@ TEST_F(ConfigDialogsSensor, OpeningFillsTheControlsAndStepsShowWhatArrives) {
   EXPECT_EQ(C<QTimeEdit>(dialog.get(), 4018)->time(), QTime(18, 0));
   EXPECT_TRUE(C<QCheckBox>(dialog.get(), 4022)->isChecked());
   for (int id : {4014, 4017, 4019, 4015, 4018, 4020, 4022}) EXPECT_TRUE(Shown(dialog.get(), id));
-  // The contact comes with step 25, which has not run yet.
+  // The contact comes with step kSensorConfig, which has not run yet.
   EXPECT_FALSE(Shown(dialog.get(), 4016));
   EXPECT_EQ(Queued(rig.session), (std::vector<QueuedJob>{{59, 25, 0, 0}}));
   Run();
@@ -284,9 +284,9 @@ TEST_F(ConfigDialogsSensor, TypeChangeReachesTheTreeOnOkOnly) {
 }
 
 TEST_F(ConfigDialogsSensor, LateAnswersAfterClosingLeaveTheWindowAlone) {
-  z90->bytes[{Cmd::kByteRead37, 4}] = 7;
-  z90->bytes[{Cmd::kByteRead39, 4}] = 8;
-  z90->bytes[{Cmd::kByteRead41, 4}] = 9;
+  z90->bytes[{Cmd::kVoltageResetTimeRead, 4}] = 7;
+  z90->bytes[{Cmd::kTestIndicationTimeRead, 4}] = 8;
+  z90->bytes[{Cmd::kRetriggerWaitTimeRead, 4}] = 9;
   const SelectionRecord selection = Sensor(4, 6);
   auto dialog = OpenSensor(selection);
   EXPECT_EQ(

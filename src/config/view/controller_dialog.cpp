@@ -13,7 +13,7 @@
 #include "tree/view/tree_images.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
-#include "ui_dialog_1003.h"
+#include "ui_controller_dialog.h"
 
 namespace tvm {
 namespace {
@@ -47,7 +47,7 @@ constexpr char kAddressHintName[] = "textAddressHint";
 ControllerDialog::ControllerDialog(ui::UiContext& ui, ControllerParams& model,
                                    MemoryImageFlow& images, uint8_t address, QWidget* owner)
     : QDialog(owner), DialogFlowUi(ui), ui_(ui), model_(model), images_(images) {
-  ui::LoadTemplate<Ui::Dialog1003>(this);
+  ui::LoadTemplate<Ui::ControllerDialog>(this);
   ui::AttachUpDownEdits(this);
   ui::Control<QLabel>(this, kAddressWarningIcon)->setPixmap(PortFailedIcon(kAddressIconSize));
   model_.Open(address);

@@ -10,7 +10,7 @@
 
 #include "ui/controls.h"
 #include "ui/notify.h"
-#include "ui_dialog_1002.h"
+#include "ui_sensor_dialog.h"
 
 namespace tvm {
 namespace {
@@ -53,7 +53,7 @@ SelectionRecord Reread(const DeviceTreeModel* tree, const SelectionRecord& selec
 SensorDialog::SensorDialog(ui::UiContext& ui, SensorParams& model, DeviceTreeModel* tree,
                            const SelectionRecord& selection, QWidget* owner)
     : QDialog(owner), ui_(ui), model_(model), tree_(tree) {
-  ui::LoadTemplate<Ui::Dialog1002>(this);
+  ui::LoadTemplate<Ui::SensorDialog>(this);
   ui::AttachUpDownEdits(this);
   ConnectControls();
   model_.SetView(this);

@@ -10,7 +10,7 @@
 #include "tree/device_tree.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
-#include "ui_dialog_1019.h"
+#include "ui_console_dialog.h"
 
 namespace tvm {
 
@@ -19,7 +19,7 @@ using namespace console_ui;
 ConsoleDialog::ConsoleDialog(ui::UiContext& ui, ConsoleParams& model, const DeviceTreeModel& tree,
                              uint8_t address, QWidget* owner)
     : QDialog(owner), ui_(ui), model_(model) {
-  ui::LoadTemplate<Ui::Dialog1019>(this);
+  ui::LoadTemplate<Ui::ConsoleDialog>(this);
   ui::AttachUpDownEdits(this);
   SetUpGroupList();
   ConnectControls();

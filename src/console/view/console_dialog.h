@@ -1,7 +1,7 @@
 // Dialog 1019 "Параметы PU70": the window of a PU70 console's settings and group names. It
 // mirrors the ConsoleParams model, passes every user action to it and shows what the model's
-// steps 43..45 fill in while the dialog is open. After it has closed, a late answer only updates
-// the model.
+// steps kConsoleSettingsRead..kGroupNamesRead fill in while the dialog is open. After it has
+// closed, a late answer only updates the model.
 #pragma once
 
 #include <QDialog>

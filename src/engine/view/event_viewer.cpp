@@ -11,7 +11,7 @@
 
 #include "ui/controls.h"
 #include "ui/notify.h"
-#include "ui_dialog_1017.h"
+#include "ui_event_viewer.h"
 
 namespace tvm {
 namespace {
@@ -26,7 +26,7 @@ constexpr Qt::WindowFlags kViewerFlags = Qt::Dialog | Qt::WindowTitleHint |
 }  // namespace
 
 EventViewer::EventViewer(EventLog& log, QWidget* owner) : QDialog(owner, kViewerFlags), log_(log) {
-  ui::LoadTemplate<Ui::Dialog1017>(this);
+  ui::LoadTemplate<Ui::EventViewer>(this);
   setModal(false);
   list_ = ui::Control<QListWidget>(this, kEventViewerList);
   clear_ = ui::Control<QPushButton>(this, kEventViewerButtonClear);

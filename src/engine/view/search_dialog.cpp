@@ -7,7 +7,7 @@
 
 #include "ui/controls.h"
 #include "ui/notify.h"
-#include "ui_dialog_1013.h"
+#include "ui_search_dialog.h"
 
 namespace tvm {
 namespace {
@@ -21,7 +21,7 @@ constexpr int kProgressStep = 1;
 
 SearchDialog::SearchDialog(ui::UiContext& ui, Session& session, QWidget* owner)
     : QDialog(owner), ui_(ui), session_(session) {
-  ui::LoadTemplate<Ui::Dialog1013>(this);
+  ui::LoadTemplate<Ui::SearchDialog>(this);
   setModal(false);
   setFixedSize(size());
   QProgressBar* bar = ui::Control<QProgressBar>(this, kSearchProgress);

@@ -6,12 +6,12 @@
 #include <QScreen>
 
 #include "ui/controls.h"
-#include "ui_dialog_1014.h"
+#include "ui_write_indicator.h"
 
 namespace tvm {
 
 WriteIndicator::WriteIndicator() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
-  ui::LoadTemplate<Ui::Dialog1014>(this);
+  ui::LoadTemplate<Ui::WriteIndicator>(this);
   setModal(false);
   setFixedSize(size());
   CentreOnScreen();

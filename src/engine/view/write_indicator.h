@@ -1,7 +1,8 @@
 // The write indicator (dialog 1014): a small window without caption, centred on the screen,
 // saying "Запись параметров" while a write sequence runs. The engine opens it when a job with
-// step 1 is queued and closes it when the sequence is done; the user can close it with Enter or
-// Escape. However it is closed it is forgotten, so that the next write sequence shows it again.
+// step kWriteDone is queued and closes it when the sequence is done; the user can close it with
+// Enter or Escape. However it is closed it is forgotten, so that the next write sequence shows it
+// again.
 #pragma once
 
 #include <QDialog>

@@ -4,9 +4,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
-#include <QShowEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -14,7 +14,7 @@
 #include "ui/controls.h"
 #include "ui/file_name.h"
 #include "ui/notify.h"
-#include "ui_dialog_1016.h"
+#include "ui_keys_dialog.h"
 
 namespace tvm {
 
@@ -49,7 +49,7 @@ ui::BoxIcon BoxIconOf(KeyMessageIcon icon) {
 
 KeyDialog::KeyDialog(ui::UiContext& ui, AccessKeys& keys, uint8_t address, QWidget* owner)
     : QDialog(owner), ui_(ui), model_(keys, *this) {
-  ui::LoadTemplate<Ui::Dialog1016>(this);
+  ui::LoadTemplate<Ui::KeysDialog>(this);
   ui::AttachUpDownEdits(this);
   list_ = ui::Control<QTreeWidget>(this, kKeyList);
   auto* combo = ui::Control<QComboBox>(this, kLevel);

@@ -113,17 +113,17 @@ RingBounds Z90Model::EventRing() const {
 // Each one-byte write and its read reach the same table of per-sensor bytes.
 std::array<uint8_t, 256>* Z90Model::ByteTable(Cmd kind) {
   switch (kind) {
-    case Cmd::kByteWrite36:
-    case Cmd::kByteRead37:
+    case Cmd::kVoltageResetTimeWrite:
+    case Cmd::kVoltageResetTimeRead:
       return &resetTime_;
-    case Cmd::kByteWrite38:
-    case Cmd::kByteRead39:
+    case Cmd::kTestIndicationTimeWrite:
+    case Cmd::kTestIndicationTimeRead:
       return &indicationTime_;
-    case Cmd::kByteWrite40:
-    case Cmd::kByteRead41:
+    case Cmd::kRetriggerWaitTimeWrite:
+    case Cmd::kRetriggerWaitTimeRead:
       return &waitTime_;
-    case Cmd::kByteWrite42:
-    case Cmd::kByteRead43:
+    case Cmd::kSpareByteWrite:
+    case Cmd::kSpareByteRead:
       return &spare_;
     case Cmd::kSensorConfigWrite:
     case Cmd::kSensorConfigRead:

@@ -157,8 +157,6 @@ QElapsedTimer& TourClock() {
   return clock;
 }
 
-QString DialogName(int number) { return QStringLiteral("Dialog%1").arg(number); }
-
 // A picture with more than one colour: a window that painted nothing is one flat colour.
 bool HasContent(const QImage& image) {
   if (image.isNull()) return false;
@@ -205,9 +203,8 @@ bool DialogTour::Ready() const {
 }
 
 QWidget* DialogTour::ShownDialog(int number) const {
-  const QString name = DialogName(number);
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->objectName() == name) return w;
+    if (w->isVisible() && ui::DialogNumber(w) == number) return w;
   return nullptr;
 }
 
@@ -216,7 +213,7 @@ bool DialogTour::eventFilter(QObject* watched, QEvent* event) {
     return false;
   if (row_ >= rows_.size()) return false;
   const TourRow& row = rows_[row_];
-  if (!watched->isWidgetType() || watched->objectName() != DialogName(row.dialog)) return false;
+  if (!watched->isWidgetType() || ui::DialogNumber(watched) != row.dialog) return false;
   auto* widget = static_cast<QWidget*>(watched);
   if (!widget->isWindow() || pictureTaken_) return false;
   // A window that closes by itself may be gone before the next timer tick: it is taken as it

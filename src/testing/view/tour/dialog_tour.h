@@ -65,7 +65,7 @@ inline TourAction SelectRow(int list, int row) {
 }
 
 struct TourRow {
-  int dialog = 0;                 // the number; its window is the shown one named "Dialog<number>"
+  int dialog = 0;                 // the number; its window is the shown one that carries it
   const char* what = "";          // for messages: which dialog on which device
   std::vector<TourAction> route;  // from the main window to the dialog; then it is awaited
   // When the picture is taken: once the engine has no job left (the dialog's reads are done)
