@@ -31,9 +31,9 @@ inline constexpr int kTimePicker = 4092;
 inline constexpr int kWeekdayGroup = 4093;
 inline constexpr int kExtraCheck = 4104;
 inline constexpr int kCountEdit = 4107;
-inline constexpr int kCount = 4108;  // up-down of 4107
+inline constexpr int kCount = 4108;  // up-down of kCountEdit
 inline constexpr int kIntervalEdit = 4109;
-inline constexpr int kInterval = 4110;  // up-down of 4109
+inline constexpr int kInterval = 4110;  // up-down of kIntervalEdit
 inline constexpr int kIntervalText = 4111;
 inline constexpr int kFirstEventText = 4112;
 inline constexpr int kCountText = 4113;
@@ -61,14 +61,14 @@ class IntervalEditor {
   void Add();
   void DeleteAll();
   void Select(int index);
-  // The text of 4109 as typed (its digits are the interval, any grouping dropped).
+  // The text of kIntervalEdit as typed (its digits are the interval, any grouping dropped).
   void SetIntervalText(std::string_view text);
-  void SetInterval(int seconds);  // a step of the up-down 4110
-  void SetExtra(bool on);         // 4104
+  void SetInterval(int seconds);  // a step of the up-down kInterval
+  void SetExtra(bool on);         // kExtraCheck
   void SetWeekday(int day, bool on);
   void SetTime(const TimeOfDay& t);
-  void SetCountText(std::string_view text);  // 4107 as typed
-  void SetCount(int count);                  // a step of the up-down 4108
+  void SetCountText(std::string_view text);  // kCountEdit as typed
+  void SetCount(int count);                  // a step of the up-down kCount
   // OK: the write of 224..233, when the controller is present and its timers were loaded.
   // A slot whose timer was edited or deleted is encoded from its record; every other slot goes
   // back exactly as read (a timer added and never edited leaves its free slot as it was). True
@@ -117,8 +117,8 @@ class IntervalEditor {
   std::array<bool, kWeekdays> weekdays_{};
   TimeOfDay time_;
   int count_ = 0;
-  bool intervalEnabled_ = false;  // 4109 and 4104
-  bool formEnabled_ = false;      // 4092, 4107 and the weekday boxes
+  bool intervalEnabled_ = false;  // kIntervalEdit and kExtraCheck
+  bool formEnabled_ = false;      // kTimePicker, kCountEdit and the weekday boxes
 };
 
 }  // namespace tvm

@@ -11,7 +11,7 @@ namespace tvm {
 
 namespace {
 
-// Event codes dialog 1007 offers, if they have a text.
+// Event codes the event and source dialog offers, if they have a text.
 constexpr int kLastOfferedEvent = 203;
 
 }  // namespace

@@ -1,8 +1,8 @@
-// The reaction editor (dialogs 1006 "Реакции" and 1007 "Событие и источник") without its
-// windows: the list of reactions, the action and condition rows of the selected one, the active
-// cell and the three in-place editors over it, the commits of the editors into the
-// ReactionTable, the buttons, the limits of 64 reactions and 256 program bytes, and OK. The
-// windows mirror it.
+// The reaction editor (the reactions dialog "Реакции" and the event and source dialog "Событие и
+// источник") without its windows: the list of reactions, the action and condition rows of the
+// selected one, the active cell and the three in-place editors over it, the commits of the editors
+// into the ReactionTable, the buttons, the limits of 64 reactions and 256 program bytes, and OK.
+// The windows mirror it.
 #pragma once
 
 #include <array>
@@ -36,7 +36,7 @@ inline constexpr int kOrRadio = 4118;
 inline constexpr int kActionCombo = 4119;     // in-place: executor or command
 inline constexpr int kActionEdit = 4125;      // in-place: time or delay
 inline constexpr int kConditionCombo = 4126;  // in-place: sensor or state
-// Dialog 1007.
+// The event and source dialog.
 inline constexpr int kEventList = 4112;
 inline constexpr int kSourceList = 4114;
 inline constexpr int kEventListGroup = 4078;
@@ -67,7 +67,7 @@ enum class EditorNotice {
 enum class CellEditor { kNone, kActionCombo, kActionEdit, kConditionCombo };
 enum class CellList { kNone, kActions, kConditions };
 
-// One entry of the events list of dialog 1007.
+// One entry of the events list of the event and source dialog.
 struct EventChoice {
   uint8_t code;
   std::string text;
@@ -92,17 +92,18 @@ class ReactionEditor {
   void SetDecodedHook(std::function<void()> hook) { decodedHook_ = std::move(hook); }
 
   // Buttons and selections.
-  // "Добавить": false with kTooManyReactions at 64; true when dialog 1007 is to open.
+  // "Добавить": false with kTooManyReactions at 64; true when the event and source dialog is to
+  // open.
   bool Add();
-  // Dialog 1007's OK: the new reaction with the event and the source (index 0 = any sensor,
-  // else the leading number of `sourceText`).
+  // The event and source dialog's OK: the new reaction with the event and the source (index 0 = any
+  // sensor, else the leading number of `sourceText`).
   void AddReaction(const EventChoice& event, int sourceIndex, std::string_view sourceText);
-  // Dialog 1007 has closed.
+  // The event and source dialog has closed.
   void AfterAddDialog();
   void Delete();
   void DeleteAll();
   void Select(int index);
-  void SetCombine(bool orCombine);  // radio 4117 (false) or 4118 (true) clicked
+  void SetCombine(bool orCombine);  // radio kAndRadio (false) or kOrRadio (true) clicked
   // OK: the writes, when the controller is present. kNoAction selects the reaction without an
   // action and the dialog stays open; otherwise it closes.
   ReactionWrite Ok();
@@ -111,10 +112,11 @@ class ReactionEditor {
   // column hit.
   void ClickActions(int row, int column);
   void ClickConditions(int row, int column);
-  // A pick in the open combo editor (4119 or 4126): applied to the active cell at once.
+  // A pick in the open combo editor (kActionCombo or kConditionCombo): applied to the active cell
+  // at once.
   void PickEntry(int index);
-  // The text of edit 4125 committed (Enter, or the focus leaving it). A time with a minus sign
-  // is refused: the time keeps its value. The edit's text becomes what the cell holds.
+  // The text of edit kActionEdit committed (Enter, or the focus leaving it). A time with a minus
+  // sign is refused: the time keeps its value. The edit's text becomes what the cell holds.
   void CommitText(std::string_view text);
   // The editor closes without a change (Escape), or after its commit.
   void CloseEditor();
@@ -183,7 +185,7 @@ class ReactionEditor {
   bool editDigitsOnly_ = false;
   EditorNotice notice_ = EditorNotice::kNone;
   int noActionReaction_ = -1;
-  bool added_ = false;  // dialog 1007 added a reaction
+  bool added_ = false;  // the event and source dialog added a reaction
   std::function<void()> decodedHook_;
 };
 

@@ -60,8 +60,8 @@ class TimerEditor {
   // User actions.
   void Add();                           // "Добавить"
   void DeleteAll();                     // "Удалить все"
-  void Select(int index);               // a pick in 4081
-  void SetDateMode(bool date);          // a click on 4094 (true) or 4096 (false)
+  void Select(int index);               // a pick in kTimerCombo
+  void SetDateMode(bool date);          // a click on kDateRadio (true) or kWeekdayRadio (false)
   void SetWeekday(int day, bool on);    // a click on a weekday box, 0 = Monday
   void SetDate(const CalendarDate& d);  // a change of the date picker
   void SetTime(const TimeOfDay& t);     // a change of the time picker

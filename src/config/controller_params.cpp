@@ -139,7 +139,7 @@ ControllerOkResult ControllerParams::Ok() {
   uint8_t* image = s.images.paramImage.data();
   const uint8_t a = address_;
 
-  // 1..3. Times, lock, forced arming.
+  // The times, the lock and forced arming.
   for (const ByteUpDown& b : kByteUpDowns) image[b.address] = LowByte(Position(b.upDown));
   uint8_t& lock = image[z90::kLockOptions.first];
   SetBit(lock, kLatchLockBit, Position(kLockType) != 0);

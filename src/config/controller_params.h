@@ -29,13 +29,13 @@ inline constexpr int kForcedArmPicker = 4017;
 inline constexpr int kForcedDisarmPicker = 4018;
 inline constexpr int kNormallyOffLockCheck = 4022;
 inline constexpr int kDefault = 4060;
-inline constexpr int kArmDelay = 4071;          // up-down of edit 4070
-inline constexpr int kSensorAlarmDelay = 4074;  // edit 4073
-inline constexpr int kAlarmDuration = 4077;     // edit 4076
-inline constexpr int kPassTime = 4080;          // edit 4079
+inline constexpr int kArmDelay = 4071;          // up-down with its edit (4070)
+inline constexpr int kSensorAlarmDelay = 4074;  // up-down with its edit (4073)
+inline constexpr int kAlarmDuration = 4077;     // up-down with its edit (4076)
+inline constexpr int kPassTime = 4080;          // up-down with its edit (4079)
 inline constexpr int kDoorOpenLimitEdit = 4082;
 inline constexpr int kDoorOpenLimit = 4083;
-inline constexpr int kLockType = 4086;  // edit 4085
+inline constexpr int kLockType = 4086;  // up-down with its edit (4085)
 inline constexpr int kLockTimeEdit = 4088;
 inline constexpr int kGsmPollCheck = 4091;
 inline constexpr int kReactionsButton = 4092;
@@ -69,15 +69,16 @@ int RoundDoorOpenLimit(int value);
 enum class AddressCheck {
   kUnchanged,   // the controller's own address
   kFree,        // no device known there: OK moves the controller to it
-  kInUse,       // another device has it: icon 4006, OK keeps the address
-  kOutOfRange,  // not 1..255 (or not a number): icon 4006, OK keeps the address
+  kInUse,       // another device has it: icon kAddressWarningIcon, OK keeps the address
+  kOutOfRange,  // not 1..255 (or not a number): icon kAddressWarningIcon, OK keeps the address
 };
-// Shown by the window beside icon 4006 when the typed address is not a bus address.
+// Shown by the window beside icon kAddressWarningIcon when the typed address is not a bus address.
 inline constexpr std::string_view kAddressOutOfRangeText = "Адрес должен быть от 1 до 255";
 
 struct ControllerOkResult {
   bool written = false;  // the device was present and the writes were queued
-  // The main window's tamper buttons 4122 and 4123: enabled exactly when LD looping is off.
+  // The main window's tamper buttons kButtonTamperArm and kButtonTamperDisarm: enabled exactly when
+  // LD looping is off.
   bool tamperButtonsEnabled = true;
   // The address write (step kReaddress) was queued to move the controller to newAddress.
   bool addressWritten = false;
@@ -100,17 +101,22 @@ class ControllerParams {
   ControllerOkResult Ok();
 
   // User edits.
-  void SetPosition(int upDown, int value);   // clamped; 4083 is rounded to a multiple of 10
-  void StepPosition(int upDown, int steps);  // 4083 moves 10 per step
-  // A change of the text of 4082: 4083 takes the rounded value; the edit shows the position.
+  void SetPosition(int upDown,
+                   int value);  // clamped; kDoorOpenLimit is rounded to a multiple of 10
+  void StepPosition(int upDown, int steps);  // kDoorOpenLimit moves 10 per step
+  // A change of the text of kDoorOpenLimitEdit: kDoorOpenLimit takes the rounded value; the edit
+  // shows the position.
   void SetDoorOpenLimitText(std::string_view text);
-  // A change of the text of 4088. Returns true when the window must replace the text by
+  // A change of the text of kLockTimeEdit. Returns true when the window must replace the text by
   // lockTimeText() at once.
   bool SetLockTimeText(std::string_view text);
-  // A change of the text of 4142 (the window passes only the user's own edits, not its fills).
+  // A change of the text of kAddressEdit (the window passes only the user's own edits, not its
+  // fills).
   void SetAddressText(std::string_view text);
-  void SetChecked(int control, bool checked);  // 4014, 4015, 4016, 4022, 4091, 4095
-  void SetTime(int picker, TimeOfDay time);    // 4017, 4018
+  void SetChecked(int control,
+                  bool checked);             // kForcedArmCheck, kForcedDisarmCheck, kLoopCheck,
+                                             // kNormallyOffLockCheck, kGsmPollCheck, kSmsSendCheck
+  void SetTime(int picker, TimeOfDay time);  // kForcedArmPicker, kForcedDisarmPicker
 
   // What the window mirrors.
   uint8_t address() const { return address_; }
@@ -121,8 +127,8 @@ class ControllerParams {
   AddressCheck addressCheck() const;
   bool IsChecked(int control) const;
   TimeOfDay Time(int picker) const;
-  // 4091, 4095 and 4150 may be disabled; 4150 and 4006 may be hidden. Every other control is
-  // enabled and shown.
+  // kGsmPollCheck, kSmsSendCheck and kTaskBindingButton may be disabled; kTaskBindingButton and
+  // kAddressWarningIcon may be hidden. Every other control is enabled and shown.
   bool IsEnabled(int control) const;
   bool IsShown(int control) const;
   // The `GsmAddress` write queued at opening, if there was one.
@@ -145,7 +151,7 @@ class ControllerParams {
   bool loop_ = false;
   bool gsmPoll_ = false;
   bool smsSend_ = false;
-  bool gsmChecksEnabled_ = false;  // 4091 and 4095
+  bool gsmChecksEnabled_ = false;  // kGsmPollCheck and kSmsSendCheck
   bool taskBindingEnabled_ = true;
   bool taskBindingShown_ = false;
   bool gsmAddressCorrected_ = false;

@@ -1,7 +1,8 @@
 // Saving a whole Z90 controller or GSM module memory to an Intel HEX file and loading such a
-// file into a device ("Сохранить память" 4154 and "Загрузить в память" 4153 of dialogs 1003 and
-// 1008). The flow asks its questions, shows its messages and chooses files through FlowUi, so
-// the dialogs and the headless commands drive the same code.
+// file into a device ("Сохранить память" kSaveMemoryButton and "Загрузить в память"
+// kLoadMemoryButton of the controller dialog and the GSM task dialog). The flow asks its questions,
+// shows its messages and chooses files through FlowUi, so the dialogs and the headless commands
+// drive the same code.
 //
 // A save writes into a temporary file beside the chosen one and puts it in place only when every
 // read of the device memory has been answered; a device that falls silent during the save leaves
@@ -36,7 +37,8 @@ class FlowUi {
   virtual void ShowError(std::string_view text) = 0;
   // The file dialog for HEX files in its save or open form; nothing when it was cancelled.
   virtual std::optional<std::string> AskFileName(bool save) = 0;
-  // 4153, 4154, OK and "Отмена" of the dialog: disabled while a save runs.
+  // kLoadMemoryButton, kSaveMemoryButton, OK and "Отмена" of the dialog: disabled while a save
+  // runs.
   virtual void SetButtonsEnabled(bool enabled) = 0;
   // After a load: refill the dialog's controls from the images just loaded.
   virtual void Refill() = 0;

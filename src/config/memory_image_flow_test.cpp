@@ -73,7 +73,8 @@ class TempDir {
   fs::path path_;
 };
 
-// A connection with one device already known (no search), as dialogs 1003 and 1008 find it.
+// A connection with one device already known (no search), as the controller dialog and the GSM task
+// dialog find it.
 class FlowRig {
  public:
   FlowRig(uint8_t type, uint8_t address, ImageDevice kind) : address_(address) {

@@ -478,7 +478,7 @@ SensorOkResult SensorParams::Ok() {
     }
   }
 
-  // 6, 7. Temperature and humidity records.
+  // The temperature and humidity records.
   if (type_ == kSensorTypeThermo && known_.temperature)
     WriteSensorRecord(TemperatureRecordStart(number_), kTemperatureByteUpDowns,
                       temperatureOut_[number_].data());

@@ -29,7 +29,7 @@ namespace tvm {
 
 class Engine;
 
-// ---- Control numbers of dialog 1002 ---------------------------------------------------------
+// ---- Control numbers of the sensor dialog ---------------------------------------------------
 
 namespace sensor_ui {
 inline constexpr int kOk = 1;
@@ -209,8 +209,11 @@ class SensorParams {
   SensorOkResult Ok();
 
   // User edits.
-  void SetChecked(int control, bool checked);  // 4014, 4015, 4016, 4022, 4143, 4152, 4155
-  void SetTime(int picker, TimeOfDay time);    // 4017, 4018
+  void SetChecked(
+      int control,
+      bool checked);  // kForcedArmCheck, kForcedDisarmCheck, kNormallyOpenCheck, kAlarmDelayCheck,
+                      // kDependentRadio, kIndependentRadio, kByCommandsRadio
+  void SetTime(int picker, TimeOfDay time);    // kForcedArmPicker, kForcedDisarmPicker
   void SetPosition(int upDown, int value);     // clamped to the up-down's range
   void StepPosition(int upDown, int steps);
 

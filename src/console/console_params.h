@@ -28,7 +28,7 @@ inline constexpr int kOk = 1;
 inline constexpr int kCancel = 2;
 inline constexpr int kDefault = 4060;
 inline constexpr int kMinutesEdit = 4107;
-inline constexpr int kMinutes = 4108;  // up-down of 4107, 0..255
+inline constexpr int kMinutes = 4108;  // up-down with its edit (kMinutesEdit), 0..255
 inline constexpr int kMinutesLabel = 4149;
 inline constexpr int kControllersBox = 4143;
 inline constexpr int kControllerList = 4140;
@@ -75,7 +75,7 @@ class ConsoleParams {
 
   // User edits. Until the settings have been read (step kConsoleSettingsRead) they, and "Default",
   // change nothing: the read would replace them.
-  void SetChecked(int control, bool checked);  // 4098, 4106, 4099, 4100, 4101
+  void SetChecked(int control, bool checked);  // the check boxes of kConsoleSwitches
   void SetMinutes(int minutes);                // clamped to 0..255
   // The user chose entry `index` of the controller list: its leading number is the address
   // whose group names the list shows.

@@ -21,8 +21,8 @@ inline constexpr int kGroupNamesEndSize = 3;
 inline constexpr int kGroupNameRecordSize = 22;
 inline constexpr int kGroupNameSize = 20;
 
-// One switch of the flags byte: its check box in dialog 1019, its bit, its text and its key in
-// the JSON of `show console`.
+// One switch of the flags byte: its check box in the console dialog, its bit, its text and its key
+// in the JSON of `show console`.
 struct ConsoleSwitch {
   int control;
   uint8_t bit;

@@ -34,12 +34,12 @@ class EngineUi {
   virtual void ShowControls(std::initializer_list<int> /*ids*/) {}
   virtual void HideControls(std::initializer_list<int> /*ids*/) {}
 
-  // The write indicator (dialog 1014): one instance at a time.
+  // The write indicator: one instance at a time.
   virtual bool WriteIndicatorOpen() const { return false; }
   virtual void OpenWriteIndicator() {}
   virtual void CloseWriteIndicator() {}
 
-  // The search dialog (dialog 1013).
+  // The search dialog.
   virtual void OpenSearchDialog() {}
   virtual void StepSearchProgress() {}
   virtual void ShowReadingLabel(bool /*shown*/) {}

@@ -79,7 +79,8 @@ class KeyDialogModel final : public KeyTableListener {
   void ChooseLevel(int index);
   void SetLongOpening(bool on);
   void SetRangeChecked(bool on);
-  // A picker changed: 4090, 4092 (start) or 4144, 4146 (end). Times are given by their hour.
+  // A picker changed: kStartDate, kStartTime (start) or kEndDate, kEndTime (end). Times are given
+  // by their hour.
   void SetStartDate(CalendarDate date);
   void SetStartHour(int hour);
   void SetEndDate(CalendarDate date);

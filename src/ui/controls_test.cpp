@@ -140,7 +140,7 @@ TEST_F(UiLayerControls, ClientRectOnScreenOfAShownWindow) {
   EXPECT_EQ(client.bottom, frame.bottom - border);
   EXPECT_EQ(client.top, client.bottom - client.height());
 
-  // Control 4009 sits at (10, 44), 180 x 24, in the template: its rectangle on the screen.
+  // The edit (4009) sits at (10, 44), 180 x 24, in the template: its rectangle on the screen.
   const ScreenRect edit = WindowRectOnScreen(Control<QLineEdit>(&dialog_, 4009));
   EXPECT_EQ(edit,
             (ScreenRect{client.left + 10, client.top + 44, client.left + 190, client.top + 68}));

@@ -32,7 +32,7 @@ constexpr int kLastPortNumber = 49;
 constexpr int kEngineStartMs = 10;
 constexpr int kIdOk = 1;
 
-// The right-hand column below 4002, moved in this order at every size change.
+// The right-hand column below kButtonConfigure, moved in this order at every size change.
 constexpr int kColumnButtons[] = {4078, 4111, 4117, 4118, 4120, 4121, 4122, 4123, 4124};
 
 }  // namespace
@@ -52,7 +52,7 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   // The port numbers 1 to 49; the first (or the one asked for) selected.
   auto* combo = ui::Control<QComboBox>(this, kComboPort);
   for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n) combo->addItem(QString::number(n));
-  // 2, 3. The connection: session, device table, engine, tree model, ports.
+  // The connection: session, device table, engine, tree model, ports.
   connection_ = std::make_unique<AppConnection>(*ticks_, *this, options.ports, options.fixedBus);
   connection_->engine().SetSearchOptions(options.search);
   connection_->engine().SetFastMode(options.fast);

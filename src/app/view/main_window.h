@@ -50,7 +50,7 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
 
   // The layout the window measured at creation (client coordinates).
   struct Layout {
-    int buttonColumnOffset = 0;  // client width minus the left edge of 4002
+    int buttonColumnOffset = 0;  // client width minus the left edge of kButtonConfigure
     int treeRightMargin = 0;
     int treeBottomMargin = 0;
     int buttonTop = 0;

@@ -1,7 +1,7 @@
-// Dialogs 1004 to 1007 against the demo Z90 on the virtual bus, headless: what opening shows,
-// edits reaching the models, the writes of OK, and the reaction editor's in-place editors (a
-// click opens the editor of the cell, Enter commits, Escape cancels, leaving the editor
-// commits).
+// The timers, interval timers, reactions and event and source dialogs against the demo Z90 on the
+// virtual bus, headless: what opening shows, edits reaching the models, the writes of OK, and the
+// reaction editor's in-place editors (a click opens the editor of the cell, Enter commits, Escape
+// cancels, leaving the editor commits).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -72,7 +72,7 @@ class DemoBus : public ::testing::Test {
   }
   Bytes Param(int at, int n) const { return z90->Read(Space::kParam, at, n); }
 
-  // Dialog 1006, shown and filled from the controller.
+  // The reactions dialog, shown and filled from the controller.
   std::unique_ptr<ReactionDialog> OpenReactions() {
     const int before = reactions.decodedReadings();
     auto dialog = std::make_unique<ReactionDialog>(
@@ -133,7 +133,7 @@ void Show(D& dialog) {
 }
 void MouseClick(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
-// ---- 1004 and 1005 ------------------------------------------------------------------------
+// ---- Timers and interval timers -----------------------------------------------------------
 
 TEST_F(AutomationDialogs, TimersShowTheTableAndOkWritesTheEdits) {
   TimerDialog dialog(ui, rig.engine, kA, nullptr);
@@ -195,9 +195,9 @@ TEST_F(AutomationDialogs, IntervalTimersGroupTheDigitsAndLimitTheIntervalByItsFo
   EXPECT_EQ(slot0[3], 3);
 }
 
-// Key by key, as the window system delivers the keys, into each field of 1004 and 1005 whose
-// change refreshes the dialog: OK writes exactly what the field took. A field whose range ends
-// below a typed number refuses the digit that would pass it, as it shows.
+// Key by key, as the window system delivers the keys, into each field of the two timer dialogs
+// whose change refreshes the dialog: OK writes exactly what the field took. A field whose range
+// ends below a typed number refuses the digit that would pass it, as it shows.
 TEST_F(AutomationDialogs, WhatIsTypedKeyByKeyIsWhatOkWrites) {
   struct Field {
     const char* name;
@@ -290,8 +290,8 @@ TEST_F(AutomationDialogs, AnUntouchedOkLeavesEveryTimerInItsSlot) {
   EXPECT_EQ(Param(0, 1024), before);
 }
 
-// The controller's first reading is still under way: 1004 and 1005 have nothing to show yet,
-// and nothing in them can be edited or written; once the bytes have arrived they show the
+// The controller's first reading is still under way: the two timer dialogs have nothing to show
+// yet, and nothing in them can be edited or written; once the bytes have arrived they show the
 // controller's timers, and an untouched OK leaves them as they are.
 using TimerDialogsWhileReading = DemoBus;
 TEST_F(TimerDialogsWhileReading, NothingCanBeEditedUntilTheTimersHaveBeenRead) {
@@ -335,7 +335,7 @@ TEST_F(TimerDialogsWhileReading, NothingCanBeEditedUntilTheTimersHaveBeenRead) {
   EXPECT_EQ(Param(0, 1024), before);
 }
 
-// ---- 1006 and 1007 ------------------------------------------------------------------------
+// ---- Reactions and event and source -------------------------------------------------------
 
 TEST_F(AutomationDialogs, ReadReactionsShowInTheirColumnsAndTheRadiosSetTheCombine) {
   auto dialog = OpenReactions();
@@ -476,7 +476,7 @@ TEST_F(AutomationDialogs, NothingCanBeEditedUntilTheProgramHasBeenDecoded) {
   const int decoded = reactions.decodedReadings();
   ReactionDialog dialog(ui, reactions, {" 07(0x07) Реле"}, kA, nullptr);
   Show(dialog);
-  host.InModal([](QDialog& d) {  // in case "Добавить" opened dialog 1007
+  host.InModal([](QDialog& d) {  // in case "Добавить" opened the event and source dialog
     C<QListWidget>(&d, reaction_ui::kEventList)->item(1)->setSelected(true);
     C<QPushButton>(&d, reaction_ui::kOk)->click();
   });
@@ -487,7 +487,7 @@ TEST_F(AutomationDialogs, NothingCanBeEditedUntilTheProgramHasBeenDecoded) {
     MouseClick(C<QWidget>(&dialog, id));
   }
   EXPECT_FALSE(C<QWidget>(&dialog, reaction_ui::kReactionCombo)->isEnabled());
-  EXPECT_EQ(host.pending(), 1u);  // dialog 1007 did not open
+  EXPECT_EQ(host.pending(), 1u);  // the event and source dialog did not open
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_FALSE(dialog.lastWrite().has_value());
 
@@ -533,7 +533,7 @@ TEST_F(AutomationDialogs, NewRowsTheLimitsAndOk) {
   EXPECT_TRUE(dialog->actionCombo()->isVisible());  // the editor stays open
   reactions.table().dataLength = reactions.table().CountedLength();
 
-  // "Добавить": dialog 1007 offers the events and the sources; OK needs an event.
+  // "Добавить": the event and source dialog offers the events and the sources; OK needs an event.
   host.InModal([](QDialog& d) {
     auto* ok = C<QPushButton>(&d, reaction_ui::kOk);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Событие и источник"));

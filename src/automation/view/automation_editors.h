@@ -1,6 +1,7 @@
 // What opens the automation editors of a Z90 from its controller dialog: the engine, the
-// connection's reaction program, and the device tree whose sensor items dialog 1007 offers as
-// sources; and the controller dialog's openers of dialogs 1004, 1005 and 1006 made from them.
+// connection's reaction program, and the device tree whose sensor items the event and source dialog
+// offers as sources; and the controller dialog's openers of the timers, interval timers and
+// reactions dialogs made from them.
 #pragma once
 
 #include <cstdint>

@@ -44,7 +44,7 @@ bool IsEnterKey(const QKeyEvent* key) {
 
 }  // namespace
 
-// ---- 1007 ---------------------------------------------------------------------------------
+// ---- Event and source ---------------------------------------------------------------------
 
 EventSourceDialog::EventSourceDialog(const std::vector<std::string>& sources, QWidget* owner)
     : QDialog(owner), events_(EventChoices()) {
@@ -75,7 +75,7 @@ EventSourceDialog::EventSourceDialog(const std::vector<std::string>& sources, QW
   ui::OnUserClick(ui::Control<QPushButton>(this, kCancel), [this] { done(kCancel); });
 }
 
-// ---- 1006 ---------------------------------------------------------------------------------
+// ---- Reactions ----------------------------------------------------------------------------
 
 ReactionDialog::ReactionDialog(ui::UiContext& ui, Reactions& reactions,
                                std::vector<std::string> sources, uint8_t address, QWidget* owner)

@@ -1,11 +1,12 @@
-// Dialogs 1006 "Реакции" and 1007 "Событие и источник": the windows of the reaction editor.
-// 1006 mirrors the ReactionEditor model: the reactions in combo 4116, the actions (4113) and
-// conditions (4115) of the selected one in two lists edited in place, cell by cell. A click on a
-// cell opens its editor over it: a drop-down list (4119 in the action list, 4126 in the
-// condition list) or an edit (4125, time and delay). Picking an entry applies it at once; in the
-// edit, Enter or leaving it applies the text; Escape closes an editor without a change. Until
-// the program has been read and decoded, the reaction list, its buttons and OK are disabled.
-// 1007 chooses the event and source of a new reaction.
+// The reactions dialog "Реакции" and the event and source dialog "Событие и источник": the windows
+// of the reaction editor. The reactions dialog mirrors the ReactionEditor model: the reactions in
+// combo kReactionCombo, the actions (kActionList) and conditions (kConditionList) of the selected
+// one in two lists edited in place, cell by cell. A click on a cell opens its editor over it: a
+// drop-down list (kActionCombo in the action list, kConditionCombo in the condition list) or an
+// edit (kActionEdit, time and delay). Picking an entry applies it at once; in the edit, Enter or
+// leaving it applies the text; Escape closes an editor without a change. Until the program has been
+// read and decoded, the reaction list, its buttons and OK are disabled. The event and source dialog
+// chooses the event and source of a new reaction.
 #pragma once
 
 #include <QDialog>
@@ -42,7 +43,7 @@ class EventSourceDialog final : public QDialog {
 class ReactionDialog final : public QDialog {
  public:
   // Queues the reading of the program of the Z90 at `address`; the lists fill when it is done.
-  // `sources` are offered by dialog 1007.
+  // `sources` are offered by the event and source dialog.
   ReactionDialog(ui::UiContext& ui, Reactions& reactions, std::vector<std::string> sources,
                  uint8_t address, QWidget* owner);
   ~ReactionDialog() override;

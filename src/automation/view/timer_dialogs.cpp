@@ -66,7 +66,7 @@ struct ClickSlot {
   std::function<void()> edit;
 };
 
-// Wires the controls both timer dialogs share to their model: the timer list 4081, the time
+// Wires the controls both timer dialogs share to their model: the timer list kTimerCombo, the time
 // picker and the weekday boxes, "Добавить" and "Удалить все", OK (which notes in `written`
 // whether the write was queued) and "Отмена"; and the dialog's own buttons and boxes in
 // `clicks`. After each edit `refresh` shows the model again, leaving the control that changed as
@@ -125,7 +125,7 @@ void RefreshTimerControls(QDialog* dialog, const Model& model, int source,
 
 }  // namespace
 
-// ---- 1004 ---------------------------------------------------------------------------------
+// ---- Timers -------------------------------------------------------------------------------
 
 TimerDialog::TimerDialog(ui::UiContext& /*ui*/, Engine& engine, uint8_t address, QWidget* owner)
     : QDialog(owner), model_(engine) {
@@ -161,7 +161,7 @@ void TimerDialog::Refresh(int source) {
       {kTimerCombo, kAdd, kDeleteAll, kOk, kDateRadio, kWeekdayRadio, kDatePicker, kTimePicker});
 }
 
-// ---- 1005 ---------------------------------------------------------------------------------
+// ---- Interval timers ----------------------------------------------------------------------
 
 IntervalTimerDialog::IntervalTimerDialog(ui::UiContext& /*ui*/, Engine& engine, uint8_t address,
                                          QWidget* owner)

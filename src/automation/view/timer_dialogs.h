@@ -1,8 +1,8 @@
-// Dialogs 1004 "Таймеры" and 1005 "Интервальные таймеры": the windows of a Z90's timers and
-// interval timers. Each mirrors its editor model (TimerEditor, IntervalEditor), passes every
-// user edit to it and shows the result; OK writes through the model and closes. A field the
-// user is typing or stepping in is never set back from the model meanwhile: what is typed key
-// by key is what the model gets. While the controller's bytes are still being read, the
+// The timers dialog "Таймеры" and the interval timers dialog "Интервальные таймеры": the windows of
+// a Z90's timers and interval timers. Each mirrors its editor model (TimerEditor, IntervalEditor),
+// passes every user edit to it and shows the result; OK writes through the model and closes. A
+// field the user is typing or stepping in is never set back from the model meanwhile: what is typed
+// key by key is what the model gets. While the controller's bytes are still being read, the
 // dialog's controls stay disabled, and it looks again every 100 ms until they have arrived.
 #pragma once
 

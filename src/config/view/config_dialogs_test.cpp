@@ -1,6 +1,6 @@
-// Dialogs 1002 and 1003 over their models, against a Z90 on the virtual bus: what opening shows,
-// user edits reaching the models, the writes of OK, steps that fill an open sensor dialog (and
-// leave a closed one alone), and the HEX load and save buttons through a scripted host.
+// The sensor and controller dialogs over their models, against a Z90 on the virtual bus: what
+// opening shows, user edits reaching the models, the writes of OK, steps that fill an open sensor
+// dialog (and leave a closed one alone), and the HEX load and save buttons through a scripted host.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -118,7 +118,7 @@ class ConfigDialogsRig : public ::testing::Test {
   MemoryImageFlow images{rig.engine, ImageDevice::kZ90};
 };
 
-// ---- Dialog 1002 ----------------------------------------------------------------------------
+// ---- The sensor dialog ----------------------------------------------------------------------
 
 using ConfigDialogsSensor = ConfigDialogsRig;
 
@@ -206,7 +206,7 @@ TEST_F(ConfigDialogsSensor, UserEditsReachTheModelAndOkWritesTheTemperatureRecor
   EXPECT_EQ(min->maximum(), 126);
 
   max->stepBy(1);                                    // an arrow click
-  C<QLineEdit>(dialog.get(), 4036)->setText("-10");  // typed into the edit of 4037
+  C<QLineEdit>(dialog.get(), 4036)->setText("-10");  // typed into the edit of kTemperatureMin
   EXPECT_EQ(sensors.Position(4024), 41);
   EXPECT_EQ(sensors.Position(4037), -10);
   C<QPushButton>(dialog.get(), 1)->click();
@@ -306,7 +306,7 @@ TEST_F(ConfigDialogsSensor, LateAnswersAfterClosingLeaveTheWindowAlone) {
   EXPECT_EQ(sensors.Position(4068), 9);
 }
 
-// ---- Dialog 1003 ----------------------------------------------------------------------------
+// ---- The controller dialog ------------------------------------------------------------------
 
 class ConfigDialogsController : public ConfigDialogsRig {
  protected:

@@ -24,7 +24,8 @@ constexpr int kAddressIconSize = 24;
 
 QString Text(std::string_view text) { return ui::Utf8(text); }
 
-// The up-downs whose position the model keeps as it is (4083 moves in steps of 10, see below).
+// The up-downs whose position the model keeps as it is (kDoorOpenLimit moves in steps of 10, see
+// below).
 constexpr int kPlainUpDowns[] = {kArmDelay, kSensorAlarmDelay, kAlarmDuration, kPassTime,
                                  kLockType};
 constexpr int kChecks[] = {kForcedArmCheck, kForcedDisarmCheck, kNormallyOffLockCheck,
@@ -39,7 +40,7 @@ constexpr std::pair<int, DialogOpener ControllerDialogOpeners::*> kOpenerButtons
     {kTimersButton, &ControllerDialogOpeners::timers},
     {kIntervalTimersButton, &ControllerDialogOpeners::intervalTimers},
     {kTaskBindingButton, &ControllerDialogOpeners::taskBinding}};
-// Shown beside icon 4006 when the typed address is not a bus address.
+// Shown beside icon kAddressWarningIcon when the typed address is not a bus address.
 constexpr char kAddressHintName[] = "textAddressHint";
 
 }  // namespace
@@ -152,8 +153,8 @@ void ControllerDialog::ConnectTexts() {
   });
 }
 
-// The up-down of 4082 moves 10 per step. A value typed into its edit is taken rounded (the
-// model keeps the rounded value from the text at once; the edit shows it when the typing is
+// The up-down of kDoorOpenLimitEdit moves 10 per step. A value typed into its edit is taken rounded
+// (the model keeps the rounded value from the text at once; the edit shows it when the typing is
 // done); any other change of the value is the user's step.
 void ControllerDialog::OnDoorOpenLimitChanged(int value) {
   if (doorOpenLimitTyped_) {

@@ -1,13 +1,15 @@
-// Dialog 1003 "Параметры контроллера Z90": the window of a Z90's own parameters. It mirrors the
-// ControllerParams model of the connection, passes every user edit to it, and runs the HEX load
-// ("Загрузить в память" 4153) and save ("Сохранить память" 4154) of the controller's memory
-// through the connection's Z90 MemoryImageFlow, for which it asks the questions, shows the
-// messages and chooses the files. A save goes on after the dialog has closed; it then no longer
-// talks to the dialog.
+// The controller dialog "Параметры контроллера Z90": the window of a Z90's own parameters. It
+// mirrors the ControllerParams model of the connection, passes every user edit to it, and runs the
+// HEX load
+// ("Загрузить в память" kLoadMemoryButton) and save ("Сохранить память" kSaveMemoryButton) of the
+// controller's memory through the connection's Z90 MemoryImageFlow, for which it asks the
+// questions, shows the messages and chooses the files. A save goes on after the dialog has closed;
+// it then no longer talks to the dialog.
 //
-// The buttons of the reactions, timers and interval timers editors (4092, 4093, 4094) and the
-// SMS task binding button (4150) open what the caller hands in with SetOpeners: those windows
-// live in libraries above this one. A button without an opener opens nothing.
+// The buttons of the reactions, timers and interval timers editors (kReactionsButton,
+// kTimersButton, kIntervalTimersButton) and the SMS task binding button (kTaskBindingButton) open
+// what the caller hands in with SetOpeners: those windows live in libraries above this one. A
+// button without an opener opens nothing.
 #pragma once
 
 #include <QDialog>
@@ -32,10 +34,10 @@ using DialogOpener = std::function<void(QWidget* owner)>;
 
 // What the controller dialog's buttons open.
 struct ControllerDialogOpeners {
-  DialogOpener reactions;       // 4092: dialog 1006 "Реакции"
-  DialogOpener timers;          // 4093: dialog 1004 "Таймеры"
-  DialogOpener intervalTimers;  // 4094: dialog 1005 "Интервальные таймеры"
-  DialogOpener taskBinding;     // 4150 "SMS": the task binding dialog
+  DialogOpener reactions;       // kReactionsButton: the reactions dialog "Реакции"
+  DialogOpener timers;          // kTimersButton: the timers dialog "Таймеры"
+  DialogOpener intervalTimers;  // kIntervalTimersButton: the interval timers dialog
+  DialogOpener taskBinding;     // kTaskBindingButton "SMS": the task binding dialog
 };
 
 class ControllerDialog final : public QDialog, private DialogFlowUi {
@@ -50,7 +52,7 @@ class ControllerDialog final : public QDialog, private DialogFlowUi {
 
   // What OK did; nothing when the dialog was closed another way ("Отмена" closes with result 1
   // too, so the result code does not tell). The caller enables the main window's tamper buttons
-  // 4122 and 4123 when tamperButtonsEnabled holds, else disables them.
+  // kButtonTamperArm and kButtonTamperDisarm when tamperButtonsEnabled holds, else disables them.
   const std::optional<ControllerOkResult>& lastResult() const { return lastResult_; }
 
   // What the editors' buttons and the "SMS" button open.
@@ -82,8 +84,8 @@ class ControllerDialog final : public QDialog, private DialogFlowUi {
   QTimer* pollTimer_ = nullptr;
   bool attached_ = true;
   bool filling_ = false;
-  // The text of 4082 was typed since the dialog last showed the door time: the next change of
-  // the up-down's value takes the typed value rather than a step.
+  // The text of kDoorOpenLimitEdit was typed since the dialog last showed the door time: the next
+  // change of the up-down's value takes the typed value rather than a step.
   bool doorOpenLimitTyped_ = false;
   int doorOpenLimitShown_ = 0;
   std::optional<ControllerOkResult> lastResult_;

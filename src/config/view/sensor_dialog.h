@@ -1,4 +1,4 @@
-// Dialog 1002 "Параметры датчика": the window of one sensor's parameters. It mirrors the
+// The sensor dialog "Параметры датчика": the window of one sensor's parameters. It mirrors the
 // SensorParams model of the connection (which controls the sensor's type shows, their values,
 // ranges and the type list), passes every user action to the model and shows what the model's
 // steps kSensorConfig..kHumidityRecord fill in while the dialog is open. After it has closed, a

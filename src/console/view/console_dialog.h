@@ -1,4 +1,4 @@
-// Dialog 1019 "Параметы PU70": the window of a PU70 console's settings and group names. It
+// The console dialog "Параметы PU70": the window of a PU70 console's settings and group names. It
 // mirrors the ConsoleParams model, passes every user action to it and shows what the model's
 // steps kConsoleSettingsRead..kGroupNamesRead fill in while the dialog is open. After it has
 // closed, a late answer only updates the model.

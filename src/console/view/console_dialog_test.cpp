@@ -1,4 +1,4 @@
-// Dialog 1019 over its model, against a PU70 on the virtual bus: what the reads fill in, the
+// The console dialog over its model, against a PU70 on the virtual bus: what the reads fill in, the
 // controller choice and its group list, "Default", and the round trip of an edit through OK.
 #include "console/view/console_dialog.h"
 
@@ -102,7 +102,7 @@ TEST_F(ConsoleDialogTest, OpensDisabledThenShowsTheSettingsAndTheChosenControlle
   EXPECT_EQ(C<QSpinBox>(&dialog, kMinutes)->value(), 1);
   Run();
   // 0x85: "Отключить звуковую индикацию", "Шеснадцатеичные адреса при индикации" and
-  // "Разрешить индикацию скрытого вызова" (4098, 4106, 4099, 4100, 4101 in that order).
+  // "Разрешить индикацию скрытого вызова" (the boxes in the order of kConsoleSwitches).
   EXPECT_EQ(Boxes(dialog), (std::vector<bool>{true, false, true, false, true}));
   EXPECT_EQ(C<QSpinBox>(&dialog, kMinutes)->value(), 10);
   auto* combo = C<QComboBox>(&dialog, kControllerList);

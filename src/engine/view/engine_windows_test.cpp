@@ -53,7 +53,7 @@ class EngineWindowsTest : public ::testing::Test {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Search dialog 1013
+// The search dialog
 
 class EngineWindowsSearch : public EngineWindowsTest {
  protected:
@@ -162,7 +162,7 @@ TEST_F(EngineWindowsSearch, ProgressStepsAndTheReadingLabelFollowsTheEngine) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Write indicator 1014
+// The write indicator
 
 class EngineWindowsWriteIndicator : public EngineWindowsTest {
  protected:
@@ -219,7 +219,7 @@ TEST_F(EngineWindowsWriteIndicator, EngineCloseForgetsItAndCloseTwiceIsHarmless)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Event viewer 1017
+// The event viewer
 
 class EngineWindowsEventViewer : public EngineWindowsTest {
  protected:

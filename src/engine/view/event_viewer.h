@@ -19,7 +19,7 @@ class QResizeEvent;
 
 namespace tvm {
 
-// Control numbers of dialog 1017.
+// Control numbers of the event viewer.
 enum EventViewerControl : int {
   kEventViewerButtonClear = 1,
   kEventViewerList = 4130,
@@ -71,8 +71,8 @@ class EventViewer final : public QDialog, public EventSink {
   bool closed_ = false;
 };
 
-// The main window's hold on the event viewer: button 4132 opens one, and a second press does
-// nothing while it is open.
+// The main window's hold on the event viewer: button kButtonEvents opens one, and a second press
+// does nothing while it is open.
 class EventViewerSlot {
  public:
   EventViewerSlot(ui::UiContext& ui, EventLog& log, QWidget* owner);
@@ -80,7 +80,8 @@ class EventViewerSlot {
   EventViewerSlot(const EventViewerSlot&) = delete;
   EventViewerSlot& operator=(const EventViewerSlot&) = delete;
 
-  // Button 4132 "Просмотр событий": opens a viewer unless one is open. True when it opened one.
+  // Button kButtonEvents "Просмотр событий": opens a viewer unless one is open. True when it opened
+  // one.
   bool Open();
   bool IsOpen() const { return viewer_ != nullptr; }
   EventViewer* viewer() const { return viewer_; }

@@ -1,4 +1,4 @@
-// The search dialog (dialog 1013): shown while the engine searches the bus, with a progress bar
+// The search dialog (1013): shown while the engine searches the bus, with a progress bar
 // stepped once per searched address and the label "Чтение параметров" while found devices are
 // still being read. "Отмена" (or Escape) stops the search and leaves the dialog open; the close
 // box stops it too and ends the dialog. The engine closes it when the search is over.
@@ -15,7 +15,7 @@ class QCloseEvent;
 
 namespace tvm {
 
-// Control numbers of dialog 1013.
+// Control numbers of the search dialog.
 enum SearchControl : int {
   kSearchButtonCancel = 1,
   kSearchProgress = 4012,
@@ -33,7 +33,7 @@ class SearchDialog final : public QDialog {
   void StepProgress();
   // Puts the progress bar back to the start of its range.
   void ResetProgress();
-  // Shows or hides label 4097 "      Чтение параметров".
+  // Shows or hides label kSearchReadingLabel "      Чтение параметров".
   void ShowReadingLabel(bool shown);
   int progress() const;
 

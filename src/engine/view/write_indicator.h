@@ -16,7 +16,7 @@ class QKeyEvent;
 
 namespace tvm {
 
-// Control numbers of dialog 1014.
+// Control numbers of the write indicator.
 enum WriteIndicatorControl : int {
   kWriteIndicatorText = 4127,
 };

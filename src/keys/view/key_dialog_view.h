@@ -1,4 +1,4 @@
-// Dialog 1016 "Ключи": the window of the key dialog model. It shows the key list and the
+// The key dialog "Ключи": the window of the key dialog model. It shows the key list and the
 // editors as the model holds them, passes the user's actions to it, and asks the questions,
 // shows the messages and chooses the key files for it. "OK" keeps the dialog open but out of
 // sight, still modal, until the save sequence ends and closes it.
@@ -52,7 +52,7 @@ class KeyDialog final : public QDialog, private KeyDialogUi {
   bool closing_ = false;
 };
 
-// Runs dialog 1016 modally for the Z90 at `address`.
+// Runs the key dialog modally for the Z90 at `address`.
 void RunKeyDialog(ui::UiContext& ui, AccessKeys& keys, uint8_t address, QWidget* owner);
 
 }  // namespace tvm

@@ -1,4 +1,4 @@
-// Dialog 1016 over its model, against a Z90 on the virtual bus: the template, the list filled by
+// The key dialog over its model, against a Z90 on the virtual bus: the template, the list filled by
 // the steps, the editors reaching the rows, a presented key, the key files through a scripted
 // host, and OK keeping the dialog out of sight until the save has written the table.
 #include "keys/view/key_dialog_view.h"
