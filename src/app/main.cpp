@@ -16,6 +16,8 @@
 
 namespace {
 
+#ifdef TM_HAVE_GUI
+// A window can be shown: a Qt platform is named, or an X or Wayland display is there.
 bool HasDisplay() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform != nullptr && *platform != '\0') return true;
@@ -23,6 +25,7 @@ bool HasDisplay() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
 }
+#endif
 
 // --help, -h and --version are answered without a window, whatever else is given.
 bool AsksAboutTheProgram(int argc, char** argv) {
