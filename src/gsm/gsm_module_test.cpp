@@ -154,7 +154,7 @@ TEST_F(GsmRig, TheHexButtonsWaitForTheChainsImageBufferRead) {
         return gsm.tasks().hexEnabled();
       },
       60000));
-  EXPECT_TRUE(sawImageStepBeforeLabels);  // step 10 done, step 11 pending: still disabled
+  EXPECT_TRUE(sawImageStepBeforeLabels);  // image read, labels pending: still disabled
   EXPECT_TRUE(gsm.tasks().hexEnabled());
   EXPECT_FALSE(rig.engine.QueueHasStep(Step::kGsmLabelsRead));
 }

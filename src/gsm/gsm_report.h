@@ -21,9 +21,9 @@ ReportOutput GsmReport(const ReportContext& context, GsmModule& gsm);
 nlohmann::ordered_json GsmJson(const ReportContext& context, GsmModule& gsm);
 std::string GsmText(const nlohmann::ordered_json& report);
 
-// `show bindings`: a Z90's bindings of events to GSM tasks, as dialog 1020 lists them (packed),
-// each with its event and source, the task, and with a GSM module on the bus the index and text
-// of the task's first SMS.
+// `show bindings`: a Z90's bindings of events to GSM tasks, as the binding dialog lists them
+// (packed), each with its event and source, the task, and with a GSM module on the bus the index
+// and text of the task's first SMS.
 ReportOutput BindingsReport(const ReportContext& context, GsmModule& gsm);
 
 // `gsm dial NUMBER`: sends the dial command and watches the modem status until the modem is

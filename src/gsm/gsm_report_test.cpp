@@ -76,8 +76,9 @@ TEST_F(GsmReportRig, ARoundTripChangesExactlyTheEditedFields) {
   const json before = Report();
   const Bytes memoryBefore = module->memory(Space::kExt);
 
-  // The dialogs: 1008 opens, task 1 is edited in 1012 (its second pair deleted, a label), and
-  // in 1010 text 3 and phone 1 are changed; then OK of 1008.
+  // The dialogs: the task list opens, task 1 is edited in the task editor (its second pair
+  // deleted, a label), and in the phone and text choice text 3 and phone 1 are changed; then OK
+  // of the task list.
   TaskList& tasks = gsm.tasks();
   ASSERT_TRUE(tasks.Open(kGsm));
   ASSERT_TRUE(rig.RunUntil([&] { return tasks.listEnabled(); }, 60000));

@@ -53,7 +53,7 @@ TaskEditRow RowOf(const GsmTask& task, uint8_t label);
 using TaskEditRows = std::array<TaskEditRow, kTaskCount>;
 TaskEditRows RowsOf(const TaskImage& tasks, const LabelImage& labels);
 
-// The OK comparison of dialog 1008: every task whose id or indexes differ from its image is
+// The OK comparison of the task list: every task whose id or indexes differ from its image is
 // copied into the image (reserved := 0) and listed for a write; labels that differ are copied
 // and reported.
 struct TaskWrites {

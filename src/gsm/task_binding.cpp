@@ -20,10 +20,6 @@ std::string_view TypeName(uint8_t code) {
   return code >= 1 && code < SensorTypeNames.size() ? SensorTypeNames[code] : std::string_view();
 }
 
-bool Online(Engine& e, uint8_t address) {
-  return address != 0 && e.session().devices[address].presence != 0;
-}
-
 }  // namespace
 
 std::vector<SensorItem> ControllerSensors(const uint8_t* types) {
@@ -89,7 +85,7 @@ void BindingEditor::Open(uint8_t controller) {
 }
 
 void BindingEditor::Poll() {
-  if (!loading_ || Online(engine_, module_)) return;
+  if (!loading_ || DeviceOnline(engine_, module_)) return;
   note_ = std::string(kModuleSilentTexts);
   Finish();
 }
@@ -217,7 +213,7 @@ void BindingEditor::ChooseEntry(int eventRow, int sourceRow, int task) {
 }
 
 bool BindingEditor::Ok() {
-  if (!Online(engine_, controller_)) {
+  if (!DeviceOnline(engine_, controller_)) {
     note_ = std::string(kControllerOffline);
     if (listener_) listener_->BindingsChanged();
     return false;

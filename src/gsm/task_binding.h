@@ -1,7 +1,8 @@
-// The binding of a Z90's events to GSM tasks without its windows: dialog 1020 "Привязка задач
+// The binding of a Z90's events to GSM tasks without its windows: the dialog "Привязка задач
 // GSM модуля" (the controller's `GsmTaskBinding`, ParamMemory 496..540, as a packed work table,
-// with the first SMS text of each bound task read from the GSM module in steps 47 and 48) and
-// dialog 1021 "Событие и источник" (one binding: its event, its source and the task).
+// with the first SMS text of each bound task read from the GSM module, Step::kBindingTasksRead
+// and Step::kBindingTextRead) and the dialog "Событие и источник" (one binding: its event, its
+// source and the task).
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,28 @@
 #include <string_view>
 #include <vector>
 
-#include "gsm/gsm_module.h"
+#include "gsm/gsm_state.h"
 
 namespace tvm::gsm {
+
+// The controls of the binding dialog.
+namespace binding_ui {
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+inline constexpr int kAdd = 4084;
+inline constexpr int kDelete = 4087;
+inline constexpr int kBindingList = 4113;
+inline constexpr int kChange = 4135;
+}  // namespace binding_ui
+
+// The controls of the event and source dialog.
+namespace entry_ui {
+inline constexpr int kOk = 1;
+inline constexpr int kCancel = 2;
+inline constexpr int kEventList = 4112;
+inline constexpr int kSourceList = 4114;
+inline constexpr int kTask = 4149;  // the up-down of the task
+}  // namespace entry_ui
 
 // "Все датчики": source 254.
 inline constexpr std::string_view kAllSensors = "Все датчики";
@@ -45,7 +65,7 @@ class BindingListener {
   virtual void BindingsChanged() = 0;
 };
 
-// Dialog 1021 for the current entry.
+// The event and source dialog for the current entry.
 struct EntryChoice {
   std::vector<ListItem> events;   // codes 1..203 that have a text; index = code
   std::vector<ListItem> sources;  // row 0 "Все датчики" (index 254), then the sensors
@@ -58,35 +78,36 @@ class BindingEditor {
  public:
   BindingEditor(Engine& engine, GsmState& state) : engine_(engine), s_(state) {}
 
-  // Opening dialog 1020 for the Z90 at `controller`: the work table from its ParamImage and,
-  // with a GSM module on the bus, the read of its tasks (step 47).
+  // Opening the binding dialog for the Z90 at `controller`: the work table from its
+  // ParamImage and, with a GSM module on the bus, the read of its tasks.
   void Open(uint8_t controller);
   void Close() { listener_ = nullptr; }
   void SetListener(BindingListener* listener) { listener_ = listener; }
   // Watches the reads: a GSM module that went silent ends them and the list becomes usable.
   void Poll();
-  void TasksRead();  // 47
-  void TextRead();   // 48
+  void TasksRead();  // Step::kBindingTasksRead
+  void TextRead();   // Step::kBindingTextRead
 
   const std::vector<BindingRowView>& rows() const { return rows_; }
   int selectedRow() const { return selected_; }  // the row to select after a refill; -1 none
-  bool ready() const { return ready_; }          // 4113, 4084, 4135 and 4087
+  bool ready() const { return ready_; }          // the list and its buttons
   // A line of text the dialog shows (no GSM module, a silent module, a controller offline).
   const std::string& note() const { return note_; }
   // The tasks and the first SMS text of every task were read from the GSM module since Open.
   bool textsRead() const { return textsRead_; }
   const BindingWorkTable& table() const { return s_.bindings; }
 
-  // "Добавить" / "Изменить": true when dialog 1021 is to open for the current entry.
+  // "Добавить" / "Изменить": true when the event and source dialog is to open for the
+  // current entry.
   bool Add();
   bool Change(int selectedRow);
   void Delete(int selectedRow);
-  // Dialog 1021.
+  // The event and source dialog.
   EntryChoice Choice() const;
-  // OK of 1021: with an event row chosen the entry takes it, the source (-1 or row 0: any
+  // OK of the event and source dialog: with an event row chosen the entry takes it, the source (-1 or row 0: any
   // sensor) and the task; without, nothing changes.
   void ChooseEntry(int eventRow, int sourceRow, int task);
-  // 1021 has closed: the list anew.
+  // The event and source dialog has closed: the list anew.
   void EndEntry() { Refresh(); }
   // OK: true when the table was written (the controller is online); false leaves the dialog
   // open with a note.

@@ -1,6 +1,6 @@
-// The binding of Z90 events to GSM tasks: the rows of dialog 1020 with the first SMS texts read
-// from the demo GSM module (steps 47 and 48), dialog 1021's choices, adding, changing, deleting,
-// and OK writing the table back packed.
+// The binding of Z90 events to GSM tasks: the rows of the binding dialog with the first SMS
+// texts read from the demo GSM module, the event and source dialog's choices, adding,
+// changing, deleting, and OK writing the table back packed.
 #include "gsm/task_binding.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +93,7 @@ TEST_F(BindingRig, FreeEntriesBetweenUsedOnesAreShownPackedAndWrittenBackPacked)
 TEST_F(BindingRig, AddChangeAndDeleteThroughTheEntryChoice) {
   Start(DemoWith(kGapped));
   OpenReady();
-  // Dialog 1021 for a binding to sensor 6 preselects that sensor and task 2.
+  // The event and source dialog for a binding to sensor 6 preselects that sensor and task 2.
   ASSERT_TRUE(editor().Change(1));
   EntryChoice c = editor().Choice();
   EXPECT_EQ(c.events.front().index, 1);
@@ -152,7 +152,7 @@ TEST_F(BindingRig, WithoutAGsmModuleTheBindingsAreEditableAtOnceAndTheDialogSays
   EXPECT_TRUE(editor().ready());
   EXPECT_EQ(editor().note(), kNoGsmModule);
   ASSERT_EQ(editor().rows().size(), 1u);
-  // A binding to sensor 0 shows it, and 1021 preselects the sensor 0 row, not "Все датчики".
+  // A binding to sensor 0 shows it, and the event and source dialog preselects the sensor 0 row, not "Все датчики".
   EXPECT_EQ(editor().rows()[0].event, "СРАБОТАЛА ТРЕВОГА ОТ ОХРАННОГО ДАТЧИКА (  00(0x00) Охранный датчик )");
   EXPECT_EQ(editor().rows()[0].firstText, "");
   ASSERT_TRUE(editor().Change(0));

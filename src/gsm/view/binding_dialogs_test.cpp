@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/steps.h"
+#include "gsm/gsm_module.h"
 #include "gsm/view/binding_dialogs.h"
 #include "sim/scene.h"
 #include "testing/sim_rig.h"

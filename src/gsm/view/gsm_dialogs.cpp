@@ -499,7 +499,7 @@ constexpr std::initializer_list<int> kListControls = {4133, 4135, 4087, 4141};
 // The SMS centre, the interval and the address: OK writes them only once the tasks are read,
 // and the image read would overwrite what was typed before it.
 constexpr std::initializer_list<int> kFieldControls = {4128, 4109, 4149};
-constexpr std::initializer_list<int> kHexButtons = {controls::kLoadMemory, controls::kSaveMemory};
+constexpr std::initializer_list<int> kHexButtons = {task_list_ui::kLoadMemory, task_list_ui::kSaveMemory};
 }  // namespace
 
 TaskListDialog::TaskListDialog(ui::UiContext& ui, GsmModule& gsm, MemoryImageFlow& images,
@@ -507,7 +507,7 @@ TaskListDialog::TaskListDialog(ui::UiContext& ui, GsmModule& gsm, MemoryImageFlo
     : QDialog(owner), DialogFlowUi(ui), ui_(ui), gsm_(gsm), model_(gsm.tasks()), images_(images) {
   ui::LoadTemplate<Ui::Dialog1008>(this);
   ui::AttachUpDownEdits(this);
-  ui::Control<QLabel>(this, controls::kAddressIcon)->setPixmap(PortFailedIcon(kAddressIconSize));
+  ui::Control<QLabel>(this, task_list_ui::kAddressTakenIcon)->setPixmap(PortFailedIcon(kAddressIconSize));
   ui::Control<QLineEdit>(this, 4128)->setMaxLength(kNumberMaxLength);
   DigitsOnly(ui::Control<QLineEdit>(this, 4109));
   DigitsOnly(ui::Control<QLineEdit>(this, 4142));
@@ -563,7 +563,7 @@ void TaskListDialog::ConnectControls() {
   });
   auto* address = ui::Control<QLineEdit>(this, 4142);
   ui::OnTextChange(address, [this, address] {
-    ui::Control<QWidget>(this, controls::kAddressIcon)
+    ui::Control<QWidget>(this, task_list_ui::kAddressTakenIcon)
         ->setVisible(model_.AddressTaken(Std(address->text())));
   });
   OnClick(this, 4135, [this] {
@@ -586,8 +586,8 @@ void TaskListDialog::ConnectControls() {
     auto* test = new CallTestDialog(gsm_.callTest(), model_.address(), this);
     ui_.host.ShowModeless(*test);
   });
-  OnClick(this, controls::kLoadMemory, [this] { images_.Load(*this, model_.address()); });
-  OnClick(this, controls::kSaveMemory, [this] { images_.Save(*this, model_.address()); });
+  OnClick(this, task_list_ui::kLoadMemory, [this] { images_.Load(*this, model_.address()); });
+  OnClick(this, task_list_ui::kSaveMemory, [this] { images_.Save(*this, model_.address()); });
   OnClick(this, kIdOk, [this] {
     lastResult_ = model_.Ok(Std(ui::Control<QLineEdit>(this, 4128)->text()),
                             Std(ui::Control<QLineEdit>(this, 4109)->text()),
