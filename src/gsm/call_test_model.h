@@ -13,7 +13,7 @@ namespace tvm::gsm {
 
 // The controls of the call test dialog (its status check boxes are in kStatusFlags).
 namespace call_test_ui {
-inline constexpr int kClose = 2;
+inline constexpr int kCancel = 2;
 inline constexpr int kNumberEdit = 4002;
 inline constexpr int kResultText = 4102;
 inline constexpr int kModemText = 4103;

@@ -7,11 +7,10 @@
 namespace tvm::gsm {
 
 namespace {
-constexpr Step kGsmSteps[] = {Step::kGsmImageRead,    Step::kGsmLabelsRead,
-                              Step::kGsmFirstTextRead, Step::kWhiteListRead,
-                              Step::kGsmPairTextRead,  Step::kGsmTextSlotRead,
-                              Step::kModemStatusRead,  Step::kBindingTasksRead,
-                              Step::kBindingTextRead};
+constexpr Step kGsmSteps[] = {
+    Step::kGsmImageRead,    Step::kGsmLabelsRead,    Step::kGsmFirstTextRead,
+    Step::kWhiteListRead,   Step::kGsmPairTextRead,  Step::kGsmTextSlotRead,
+    Step::kModemStatusRead, Step::kBindingTasksRead, Step::kBindingTextRead};
 }  // namespace
 
 GsmModule::GsmModule(Engine& engine)

@@ -6,8 +6,8 @@
 
 namespace tvm::gsm {
 
-bool QueueTransfer(Engine& engine, Cmd cmd, Step step, uint8_t address, int32_t start,
-                   int32_t end, uint8_t* buffer) {
+bool QueueTransfer(Engine& engine, Cmd cmd, Step step, uint8_t address, int32_t start, int32_t end,
+                   uint8_t* buffer) {
   return engine.EnqueueTransfer(cmd, step, address, start, end, buffer).has_value();
 }
 

@@ -75,8 +75,8 @@ struct ListItem {
 };
 
 // Queues a transfer of [start, end) at `address`; false when the queue refused it.
-bool QueueTransfer(Engine& engine, Cmd cmd, Step step, uint8_t address, int32_t start,
-                   int32_t end, uint8_t* buffer);
+bool QueueTransfer(Engine& engine, Cmd cmd, Step step, uint8_t address, int32_t start, int32_t end,
+                   uint8_t* buffer);
 // Whether a device answers at `address` (never at 0, the PC's own).
 bool DeviceOnline(Engine& engine, uint8_t address);
 // The value of a numbers-only field; 0 when empty, large values kept large.

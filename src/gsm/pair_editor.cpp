@@ -40,8 +40,8 @@ void PairEditor::PairTextRead() {
   const TaskEditRow& row = s_.rows[s_.currentTask];
   int k = s_.currentPair;
   // A read from before the cache was marked unread again is read anew.
-  const bool landed = !(k < kPairCount && row.text[k] < kTextCount) ||
-                      textIn_.Land(s_.cache, row.text[k]);
+  const bool landed =
+      !(k < kPairCount && row.text[k] < kTextCount) || textIn_.Land(s_.cache, row.text[k]);
   if (landed) s_.currentPair = ++k;
   if (k < kPairCount && row.text[k] < kTextCount) {
     const uint8_t t = row.text[k];
@@ -63,9 +63,7 @@ std::string PairEditor::purpose() const {
   return std::string(TaskPurposeTexts[task]);
 }
 
-std::string PairEditor::LabelText() const {
-  return std::to_string(s_.rows[s_.currentTask].label);
-}
+std::string PairEditor::LabelText() const { return std::to_string(s_.rows[s_.currentTask].label); }
 
 void PairEditor::RefreshPairList() {
   rows_.clear();

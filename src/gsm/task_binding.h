@@ -104,8 +104,8 @@ class BindingEditor {
   void Delete(int selectedRow);
   // The event and source dialog.
   EntryChoice Choice() const;
-  // OK of the event and source dialog: with an event row chosen the entry takes it, the source (-1 or row 0: any
-  // sensor) and the task; without, nothing changes.
+  // OK of the event and source dialog: with an event row chosen the entry takes it, the source
+  // (-1 or row 0: any sensor) and the task; without, nothing changes.
   void ChooseEntry(int eventRow, int sourceRow, int task);
   // The event and source dialog has closed: the list anew.
   void EndEntry() { Refresh(); }

@@ -53,8 +53,8 @@ void TaskList::ImageRead() {
   if (!imageReads_.Take()) return;
   Session& session = engine_.session();
   if (listener_) listener_->FieldsFilled();
-  QueueTransfer(engine_, Cmd::kReadExt, Step::kNone, s_.address, kGsmTasks.start,
-                kGsmTasks.end(), s_.taskImage.data());
+  QueueTransfer(engine_, Cmd::kReadExt, Step::kNone, s_.address, kGsmTasks.start, kGsmTasks.end(),
+                s_.taskImage.data());
   // The binding table goes into a buffer of its own rather than the ImageBuffer, so that no
   // memory image transfer can ever share bytes with it.
   s_.controllerBindings.fill(0xFF);
@@ -62,8 +62,8 @@ void TaskList::ImageRead() {
     QueueTransfer(engine_, Cmd::kReadParam, Step::kNone, session.mainControllerAddress,
                   kBindingStart, kBindingStart + kBindingCount * kBindingSize,
                   s_.controllerBindings.data());
-  if (QueueTransfer(engine_, Cmd::kReadExt, Step::kGsmLabelsRead, s_.address,
-                    kGsmTaskLabels.start, kGsmTaskLabels.end(), s_.labelImage.data()))
+  if (QueueTransfer(engine_, Cmd::kReadExt, Step::kGsmLabelsRead, s_.address, kGsmTaskLabels.start,
+                    kGsmTaskLabels.end(), s_.labelImage.data()))
     labelReads_.Queued();
 }
 
@@ -174,8 +174,8 @@ void TaskList::DeleteAll() {
   QueueTransfer(engine_, Cmd::kWriteParam, Step::kNone, s_.address, kPhoneBook.start,
                 kPhoneBook.end(), image.data() + kPhoneBook.start);
   s_.taskImage.fill(0xFF);
-  QueueTransfer(engine_, Cmd::kWriteExt, Step::kNone, s_.address, kGsmTasks.start,
-                kGsmTasks.end(), s_.taskImage.data());
+  QueueTransfer(engine_, Cmd::kWriteExt, Step::kNone, s_.address, kGsmTasks.start, kGsmTasks.end(),
+                s_.taskImage.data());
   for (CachedText& e : s_.cache.entries) e.record.fill(0xFF);
   QueueTransfer(engine_, Cmd::kWriteExt, Step::kWriteDone, s_.address, kSmsTexts.start,
                 kSmsTexts.end(),
@@ -243,9 +243,8 @@ void TaskList::WriteInterval(std::string_view intervalText, TaskListOk& result) 
       static_cast<uint8_t>((session.gsmRestoreFlags & ~0x1) | (v != 0 ? 0x1 : 0));
   if (v == image[kStatusCheckInterval.start]) return;
   image[kStatusCheckInterval.start] = v;
-  QueueTransfer(engine_, Cmd::kWriteParam, Step::kWriteDone, s_.address,
-                kStatusCheckInterval.start, kStatusCheckInterval.end(),
-                image.data() + kStatusCheckInterval.start);
+  QueueTransfer(engine_, Cmd::kWriteParam, Step::kWriteDone, s_.address, kStatusCheckInterval.start,
+                kStatusCheckInterval.end(), image.data() + kStatusCheckInterval.start);
   result.interval = true;
 }
 

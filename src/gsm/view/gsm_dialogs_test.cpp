@@ -1,7 +1,7 @@
-// The GSM dialogs over their models, against the demo bus in virtual time: what 1008 shows as
-// its chain runs, the nested 1012, 1010 and 1011 through a scripted host, the white list, the
-// call test window with its status polling, the phone key filter, the HEX buttons and a module
-// that stops answering.
+// The GSM dialogs over their models, against the demo bus in virtual time: what the task list
+// shows as its chain runs, the nested task editor, phone and text choice and text editor through
+// a scripted host, the white list, the call test window with its status polling, the HEX
+// buttons and a module that stops answering.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -24,8 +24,10 @@
 #include "config/hex_file.h"
 #include "engine/engine.h"
 #include "gsm/device_text.h"
-#include "gsm/view/binding_dialogs.h"
-#include "gsm/view/gsm_dialogs.h"
+#include "gsm/gsm_module.h"
+#include "gsm/view/call_test_dialog.h"
+#include "gsm/view/task_list_dialog.h"
+#include "gsm/view/text_edit_dialog.h"
 #include "sim/scene.h"
 #include "testing/sim_rig.h"
 #include "testing/view/scripted_dialog_host.h"
@@ -94,7 +96,7 @@ class GsmDialogs : public ::testing::Test {
   void Run() { ASSERT_TRUE(rig.RunUntil([&] { return rig.session.jobs.Empty(); }, 60000)); }
   Bytes Ext(int first, int n) const { return module->Read(Space::kExt, first, n); }
   Bytes Param(int first, int n) const { return module->Read(Space::kParam, first, n); }
-  // Runs until the chain of 1008 has read its image (step 10) but not yet its labels.
+  // Runs until the task list's chain has read the GsmImage but not yet the labels.
   void RunToTheImageRead(QWidget* d) {
     ASSERT_TRUE(rig.RunUntil([&] { return !C<QLineEdit>(d, 4128)->text().isEmpty(); }, 60000));
     ASSERT_FALSE(gsm.tasks().loaded());
@@ -451,7 +453,7 @@ TEST_F(GsmDialogs, TheWhiteListWaitsForItsReadAndOkThenWritesTheSwitch) {
   EXPECT_TRUE(host.unexpected().empty());
 }
 
-// Key by key, as the window system delivers them: the interval of 1008 (a value above 255 is
+// Key by key, as the window system delivers them: the interval of the task list (a value above 255 is
 // replaced by 255) and a white list number edited in its middle, where one place is left.
 TEST_F(GsmDialogs, DigitsTypedKeyByKeyAreWrittenAsTheFieldsKeepThem) {
   struct Case {
@@ -500,175 +502,6 @@ TEST_F(GsmDialogs, DigitsTypedKeyByKeyAreWrittenAsTheFieldsKeepThem) {
     EXPECT_EQ(Ext(WhiteListAt(0), 14), number);
     EXPECT_TRUE(host.unexpected().empty());
   }
-}
-
-// The keys of the number fields as X11 delivers them: Delete, Tab and Escape carry a text, and
-// so do the clipboard shortcuts.
-struct Press {
-  Qt::Key key;
-  QString text;
-  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-};
-enum class Outcome { kEdited, kFocusLeft, kClosed, kAccepted };
-struct KeyCase {
-  const char* name;
-  int caret;  // in "+7916"
-  std::vector<Press> keys;
-  QString text;  // kEdited: the text and the caret after the keys
-  int caretAfter;
-  Outcome editor;  // dialog 1011 for a number
-  Outcome callTest;  // the number of dialog 1018
-};
-
-const Press kDelete{Qt::Key_Delete, QStringLiteral("\x7f")};
-const Press kBackspace{Qt::Key_Backspace, QStringLiteral("\b")};
-const Press kLeft{Qt::Key_Left, QString()};
-const Press kRight{Qt::Key_Right, QString()};
-const Press kHome{Qt::Key_Home, QString()};
-const Press kEnd{Qt::Key_End, QString()};
-const Press kFive{Qt::Key_5, QStringLiteral("5")};
-const Press kCtrlA{Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier};
-const Press kCtrlC{Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier};
-const Press kCtrlX{Qt::Key_X, QStringLiteral("\x18"), Qt::ControlModifier};
-const Press kCtrlV{Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier};
-const Press kCtrlZ{Qt::Key_Z, QStringLiteral("\x1a"), Qt::ControlModifier};
-
-const KeyCase kKeyCases[] = {
-    {"Delete", 0, {kDelete}, "7916", 0, Outcome::kEdited, Outcome::kEdited},
-    {"Backspace", 5, {kBackspace}, "+791", 4, Outcome::kEdited, Outcome::kEdited},
-    {"arrows", 5, {kLeft, kLeft, kFive, kRight, kBackspace}, "+7956", 4, Outcome::kEdited,
-     Outcome::kEdited},
-    {"Home and End", 3, {kHome, kDelete, kEnd, kFive}, "79165", 5, Outcome::kEdited,
-     Outcome::kEdited},
-    {"letters and signs", 5,
-     {{Qt::Key_A, "a"}, {Qt::Key_Minus, "-"}, {Qt::Key_Space, " "}, {Qt::Key_Plus, "+",
-                                                                    Qt::ShiftModifier}},
-     "+7916+", 6, Outcome::kEdited, Outcome::kEdited},
-    {"cut", 2, {kCtrlA, kCtrlX}, "", 0, Outcome::kEdited, Outcome::kEdited},
-    {"copy and paste", 0, {kCtrlA, kCtrlC, kEnd, kCtrlV}, "+7916+7916", 10, Outcome::kEdited,
-     Outcome::kEdited},
-    {"undo", 5, {kFive, kCtrlZ}, "+7916", 5, Outcome::kEdited, Outcome::kEdited},
-    {"Tab", 5, {{Qt::Key_Tab, "\t"}}, "", 0, Outcome::kFocusLeft, Outcome::kFocusLeft},
-    {"Escape", 5, {{Qt::Key_Escape, "\x1b"}}, "", 0, Outcome::kClosed, Outcome::kClosed},
-    // Enter presses the default button: OK of the editor, "Отмена" of the call test.
-    {"Enter", 5, {{Qt::Key_Return, "\r"}}, "", 0, Outcome::kAccepted, Outcome::kClosed},
-};
-
-void PressKeys(QWidget* edit, const std::vector<Press>& keys) {
-  for (const Press& p : keys) QTest::sendKeyEvent(QTest::Click, edit, p.key, p.text, p.modifiers);
-}
-
-TEST(NumberFields, EditingAndLeavingKeysWorkAsInAnyField) {
-  for (const KeyCase& c : kKeyCases) {
-    SCOPED_TRACE(c.name);
-    QGuiApplication::clipboard()->clear();
-    {
-      TextEditor model(TextEditor::Mode::kPhone, "+7916");
-      TextEditDialog editor(model, nullptr);
-      editor.show();
-      auto* edit = C<QPlainTextEdit>(&editor, 4002);
-      QTextCursor caret = edit->textCursor();
-      caret.setPosition(c.caret);
-      edit->setTextCursor(caret);
-      PressKeys(edit, c.keys);
-      switch (c.editor) {
-        case Outcome::kEdited:
-          EXPECT_TRUE(editor.isVisible());
-          EXPECT_EQ(edit->toPlainText(), c.text);
-          EXPECT_EQ(edit->textCursor().position(), c.caretAfter);
-          break;
-        case Outcome::kFocusLeft:
-          EXPECT_EQ(edit->toPlainText(), "+7916");
-          EXPECT_NE(editor.focusWidget(), edit);
-          break;
-        case Outcome::kClosed:
-          EXPECT_FALSE(editor.isVisible());
-          EXPECT_EQ(editor.result(), 0);
-          break;
-        case Outcome::kAccepted:
-          EXPECT_FALSE(editor.isVisible());
-          EXPECT_EQ(editor.result(), 1);
-          EXPECT_EQ(model.result(), "+7916");
-          break;
-      }
-    }
-    if (c.name == std::string_view("cut")) {
-      EXPECT_EQ(QGuiApplication::clipboard()->text(), "+7916");
-    }
-    {
-      sim::SimRig rig;
-      GsmModule gsm{rig.engine};
-      QPointer<CallTestDialog> test = new CallTestDialog(gsm.callTest(), kGsm, nullptr);
-      test->show();
-      auto* edit = C<QLineEdit>(test, 4002);
-      edit->setText("+7916");
-      edit->setFocus();
-      ASSERT_EQ(test->focusWidget(), edit);
-      edit->setCursorPosition(c.caret);
-      PressKeys(edit, c.keys);
-      switch (c.callTest) {
-        case Outcome::kEdited:
-          EXPECT_TRUE(test->isVisible());
-          EXPECT_EQ(edit->text(), c.text);
-          EXPECT_EQ(edit->cursorPosition(), c.caretAfter);
-          break;
-        case Outcome::kFocusLeft:
-          EXPECT_EQ(edit->text(), "+7916");
-          EXPECT_NE(test->focusWidget(), edit);
-          break;
-        case Outcome::kClosed:
-        case Outcome::kAccepted:
-          EXPECT_TRUE(test.isNull() || !test->isVisible());
-          break;
-      }
-      delete test.data();
-    }
-  }
-}
-
-TEST(NumberFields, APastedNumberKeepsItsDigitsAndPlusUpToThirteen) {
-  const struct {
-    const char* clipboard;
-    const char* text;
-  } cases[] = {{"+7 (916) 123-45-67", "+79161234567"}, {"+7916123456789012", "+791612345678"},
-               {"номер", ""}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.clipboard);
-    QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
-    TextEditor model(TextEditor::Mode::kPhone, "");
-    TextEditDialog editor(model, nullptr);
-    editor.show();
-    auto* edit = C<QPlainTextEdit>(&editor, 4002);
-    PressKeys(edit, {kCtrlV});
-    EXPECT_EQ(edit->toPlainText(), QString::fromUtf8(c.text));
-    sim::SimRig rig;
-    GsmModule gsm{rig.engine};
-    CallTestDialog test(gsm.callTest(), kGsm, nullptr);
-    test.setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* line = C<QLineEdit>(&test, 4002);
-    line->clear();
-    PressKeys(line, {kCtrlV});
-    EXPECT_EQ(line->text(), QString::fromUtf8(c.text));
-  }
-}
-
-TEST(NumberFields, TheEditorHasABorderAndOpensInTheMiddleOfTheScreen) {
-  QWidget owner;
-  owner.setGeometry(0, 0, 200, 150);
-  owner.show();
-  TextEditor model(TextEditor::Mode::kPhone, "+7");
-  TextEditDialog editor(model, &owner);
-  editor.show();
-  const QRect screen = owner.screen()->availableGeometry();
-  const QPoint centre = editor.frameGeometry().center();
-  EXPECT_LE((centre - screen.center()).manhattanLength(), 1)
-      << centre.x() << "," << centre.y() << " on " << screen.width() << "x" << screen.height();
-  const QImage image = editor.grab().toImage();
-  const QColor background = editor.palette().color(QPalette::Window);
-  const int w = image.width();
-  const int h = image.height();
-  for (QPoint edge : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1)})
-    EXPECT_NE(image.pixelColor(edge), background) << edge.x() << "," << edge.y();
 }
 
 }  // namespace

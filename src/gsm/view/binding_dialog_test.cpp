@@ -1,4 +1,5 @@
-// Dialogs 1020 and 1021 over the binding model, against the demo bus in virtual time.
+// The binding dialog and the event and source dialog over the binding model, against the demo
+// bus in virtual time.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -10,7 +11,7 @@
 #include "engine/engine.h"
 #include "engine/steps.h"
 #include "gsm/gsm_module.h"
-#include "gsm/view/binding_dialogs.h"
+#include "gsm/view/binding_dialog.h"
 #include "sim/scene.h"
 #include "testing/sim_rig.h"
 #include "testing/view/scripted_dialog_host.h"
@@ -40,7 +41,7 @@ class BindingDialogs : public ::testing::Test {
   ui::UiContext ui{host};
 };
 
-TEST_F(BindingDialogs, TheListFillsWithTheFirstTextsAndAnEntryIsChangedIn1021) {
+TEST_F(BindingDialogs, TheListFillsWithTheFirstTextsAndAnEntryIsChangedInItsDialog) {
   BindingDialog d(ui, gsm.bindings(), kZ90, nullptr);
   d.show();
   EXPECT_EQ(d.objectName(), "Dialog1020");
@@ -100,7 +101,7 @@ TEST_F(BindingDialogs, NoBindingIsEditedWhileTheTaskTextsAreRead) {
     EXPECT_TRUE(ui::Control<QWidget>(&d, id)->isEnabled()) << id;
   ASSERT_EQ(list->topLevelItemCount(), 4);
   EXPECT_EQ(list->topLevelItem(3)->text(2), "Охрана: тревога!");
-  EXPECT_TRUE(host.unexpected().empty());  // no 1021 was opened
+  EXPECT_TRUE(host.unexpected().empty());  // no event and source dialog was opened
 }
 
 TEST_F(BindingDialogs, OkWithTheControllerOfflineKeepsTheDialogOpenAndSaysSo) {

@@ -1,9 +1,10 @@
-// Dialog 1020 "Привязка задач GSM модуля" and dialog 1021 "Событие и источник" over the
-// BindingEditor of the connection's GSM module. 1020 opens from the "SMS" button 4150 of the
-// controller dialog; OK with the controller offline keeps it open and says so.
+// The dialog "Привязка задач GSM модуля" over the BindingEditor of the connection's GSM module. It
+// opens from the "SMS" button of the controller dialog; OK with the controller offline keeps it
+// open and says so.
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <cstdint>
 
 #include "gsm/task_binding.h"
@@ -12,14 +13,6 @@
 class QTimer;
 
 namespace tvm::gsm {
-
-class EntryDialog final : public QDialog {
- public:
-  EntryDialog(BindingEditor& model, QWidget* owner);
-
- private:
-  BindingEditor& model_;
-};
 
 class BindingDialog final : public QDialog, private BindingListener {
  public:

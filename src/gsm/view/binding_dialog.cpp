@@ -1,0 +1,108 @@
+#include "gsm/view/binding_dialog.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "gsm/view/dialog_widgets.h"
+#include "gsm/view/entry_dialog.h"
+#include "ui/controls.h"
+#include "ui/notify.h"
+#include "ui_gsm_task_binding_dialog.h"
+
+namespace tvm::gsm {
+
+using namespace binding_ui;
+
+namespace {
+constexpr std::initializer_list<int> kEditControls = {kBindingList, kAdd, kChange, kDelete};
+}  // namespace
+
+BindingDialog::BindingDialog(ui::UiContext& ui, BindingEditor& model, uint8_t controller,
+                             QWidget* owner)
+    : QDialog(owner), ui_(ui), model_(model) {
+  ui::LoadTemplate<Ui::GsmTaskBindingDialog>(this);
+  auto* list = ui::Control<QTreeWidget>(this, kBindingList);
+  list->setColumnCount(3);
+  list->setHeaderLabels({QStringLiteral("id"), QStringLiteral("Событие и датчик"),
+                         QStringLiteral("Текст первой SMS")});
+  list->header()->setSectionsClickable(false);
+  list->header()->setStretchLastSection(false);
+  ui::DisableControls(this, kEditControls);
+  model_.SetListener(this);
+  model_.Open(controller);
+  ui::OnUserClick(ui::Control<QPushButton>(this, kAdd), [this] {
+    if (model_.Add()) EditEntry();
+  });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kChange), [this] {
+    if (model_.Change(SelectedRow())) EditEntry();
+  });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kDelete),
+                  [this] { model_.Delete(SelectedRow()); });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kOk), [this] {
+    if (model_.Ok()) done(1);
+  });
+  ui::OnUserClick(ui::Control<QPushButton>(this, kCancel), [this] { done(0); });
+  SizeColumns();
+  BindingsChanged();
+  pollTimer_ = new QTimer(this);
+  connect(pollTimer_, &QTimer::timeout, this, [this] { model_.Poll(); });
+  pollTimer_->start(kPollIntervalMs);
+}
+
+BindingDialog::~BindingDialog() { model_.Close(); }
+
+void BindingDialog::done(int result) {
+  pollTimer_->stop();
+  model_.Close();
+  QDialog::done(result);
+}
+
+QString BindingDialog::note() const {
+  return findChild<QLabel*>(QStringLiteral("textNote"))->text();
+}
+
+void BindingDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  SizeColumns();
+}
+
+void BindingDialog::SizeColumns() {
+  auto* list = ui::Control<QTreeWidget>(this, kBindingList);
+  const int w = list->contentsRect().width();
+  list->setColumnWidth(0, static_cast<int>(0.04 * w));
+  list->setColumnWidth(1, static_cast<int>(0.5 * w));
+  list->setColumnWidth(2, static_cast<int>(0.46 * w));
+}
+
+int BindingDialog::SelectedRow() const {
+  auto* list = ui::Control<QTreeWidget>(this, kBindingList);
+  const QList<QTreeWidgetItem*> selected = list->selectedItems();
+  return selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.front());
+}
+
+void BindingDialog::EditEntry() {
+  EntryDialog entry(model_, this);
+  ui_.host.RunModal(entry);
+  model_.EndEntry();
+}
+
+void BindingDialog::BindingsChanged() {
+  auto* list = ui::Control<QTreeWidget>(this, kBindingList);
+  list->clear();
+  for (const BindingRowView& row : model_.rows())
+    list->addTopLevelItem(
+        new QTreeWidgetItem({Text(row.task), Text(row.event), Text(row.firstText)}));
+  const int selected = model_.selectedRow();
+  if (selected >= 0 && selected < list->topLevelItemCount()) {
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(selected));
+    list->scrollToItem(list->topLevelItem(selected));
+  }
+  if (model_.ready()) ui::EnableControls(this, kEditControls);
+  findChild<QLabel*>(QStringLiteral("textNote"))->setText(Text(model_.note()));
+}
+
+}  // namespace tvm::gsm
