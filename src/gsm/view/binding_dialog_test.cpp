@@ -44,7 +44,7 @@ class BindingDialogs : public ::testing::Test {
 TEST_F(BindingDialogs, TheListFillsWithTheFirstTextsAndAnEntryIsChangedInItsDialog) {
   BindingDialog d(ui, gsm.bindings(), kZ90, nullptr);
   d.show();
-  EXPECT_EQ(d.objectName(), "Dialog1020");
+  EXPECT_EQ(ui::DialogNumber(&d), 1020);
   auto* list = ui::Control<QTreeWidget>(&d, 4113);
   EXPECT_FALSE(list->isEnabled());
   EXPECT_FALSE(ui::Control<QWidget>(&d, 4084)->isEnabled());
@@ -57,7 +57,7 @@ TEST_F(BindingDialogs, TheListFillsWithTheFirstTextsAndAnEntryIsChangedInItsDial
   EXPECT_EQ(list->topLevelItem(0)->text(0), "1");
   list->setCurrentItem(list->topLevelItem(3));
   host.InModal([&](QDialog& entry) {
-    EXPECT_EQ(entry.objectName(), "Dialog1021");
+    EXPECT_EQ(ui::DialogNumber(&entry), 1021);
     auto* events = ui::Control<QListWidget>(&entry, 4112);
     auto* sources = ui::Control<QListWidget>(&entry, 4114);
     ASSERT_NE(events->currentItem(), nullptr);

@@ -112,7 +112,7 @@ class GsmDialogs : public ::testing::Test {
 
 TEST_F(GsmDialogs, TheTaskListFillsAsItsChainRuns) {
   auto d = Open();
-  EXPECT_EQ(d->objectName(), "Dialog1008");
+  EXPECT_EQ(ui::DialogNumber(d.get()), 1008);
   EXPECT_FALSE(Enabled(d.get(), 4133));
   EXPECT_FALSE(Enabled(d.get(), 4135));
   EXPECT_FALSE(Enabled(d.get(), 4153));
@@ -152,7 +152,7 @@ TEST_F(GsmDialogs, EditingATaskThroughTheNestedDialogsAndOk) {
   Click(d.get(), 4135);  // no row selected: nothing opens
   SelectRow(d.get(), 4133, 1);
   host.InModal([&](QDialog& pairs) {
-    EXPECT_EQ(pairs.objectName(), "Dialog1012");
+    EXPECT_EQ(ui::DialogNumber(&pairs), 1012);
     EXPECT_EQ(C<QLabel>(&pairs, 4097)->text(), "Событие для SMS");
     EXPECT_EQ(C<QLineEdit>(&pairs, 4109)->text(), "2");
     ASSERT_EQ(C<QTreeWidget>(&pairs, 4133)->topLevelItemCount(), 2);
@@ -177,12 +177,12 @@ TEST_F(GsmDialogs, ANumberWithoutPlusIsRefusedInTheEditorWhichKeepsTheText) {
   auto d = Open();
   Run();
   host.InModal([&](QDialog& white) {
-    EXPECT_EQ(white.objectName(), "Dialog1009");
+    EXPECT_EQ(ui::DialogNumber(&white), 1009);
     Run();
     EXPECT_TRUE(C<QCheckBox>(&white, 4129)->isChecked());
     EXPECT_EQ(C<QListWidget>(&white, 4130)->count(), 2);
     host.InModal([&](QDialog& editor) {
-      EXPECT_EQ(editor.objectName(), "Dialog1011");
+      EXPECT_EQ(ui::DialogNumber(&editor), 1011);
       auto* edit = C<QPlainTextEdit>(&editor, 4002);
       EXPECT_EQ(edit->toPlainText(), "+7");
       Type(edit, "abc-916");  // letters and '-' are swallowed
@@ -221,7 +221,7 @@ TEST_F(GsmDialogs, AnSmsTextThatCannotBeCarriedIsRefusedAndAGoodOneWritten) {
   host.InModal([&](QDialog& pairs) {
     ASSERT_EQ(C<QTreeWidget>(&pairs, 4133)->topLevelItemCount(), 0);
     host.InModal([&](QDialog& picker) {
-      EXPECT_EQ(picker.objectName(), "Dialog1010");
+      EXPECT_EQ(ui::DialogNumber(&picker), 1010);
       Run();
       EXPECT_EQ(C<QListWidget>(&picker, 4134)->count(), 4);
       host.InModal([&](QDialog& editor) {
@@ -265,7 +265,7 @@ TEST_F(GsmDialogs, TheCallTestWindowFollowsTheModemAndClosesWithTheTaskList) {
   ASSERT_EQ(host.modeless().size(), 1u);
   QPointer<QWidget> test = host.modeless()[0];
   ASSERT_TRUE(test);
-  EXPECT_EQ(test->objectName(), "Dialog1018");
+  EXPECT_EQ(ui::DialogNumber(test), 1018);
   auto* edit = C<QLineEdit>(test, 4002);
   EXPECT_EQ(edit->text(), "+7");
   Type(edit, "9x03 1112233");
