@@ -27,9 +27,9 @@ OpenResult AppConnection::PressCom(int number) {
       return engine_.PressComButton("sim");
     }
     if (entry == nullptr) {
-      engine_.ui().HideControls({kIconPortOpen});
-      engine_.ui().ShowControls({kIconPortFailed});
-      return {false, "номер " + std::to_string(number) + " не связан ни с одним портом"};
+      OpenResult failed{false, "номер " + std::to_string(number) + " не связан ни с одним портом"};
+      engine_.ui().OnPortOpenFailed(failed.reason);
+      return failed;
     }
     if (entry->device == PortCatalog::kDemoDevice)
       port_.Select(&demo_);
@@ -40,10 +40,7 @@ OpenResult AppConnection::PressCom(int number) {
 }
 
 void AppConnection::PickPortNumber(int /*number*/) {
-  if (PortOpen())
-    engine_.ClosePortForNewNumber();
-  else
-    engine_.ui().HideControls({kIconPortFailed});
+  if (PortOpen()) engine_.ClosePortForNewNumber();
 }
 
 }  // namespace tvm

@@ -39,7 +39,7 @@ void Engine::StartSearch() {
   fullWaitPoll_ = 0;
   ui_.OpenSearchDialog();
   s_.treeEnabled = false;
-  ui_.DisableControls({kTree, kEditSelection, kComboPort, kButtonCom, kButtonSettings});
+  ui_.OnSearchStarted();
   tree_.DeleteAllItems();
   s_.txRing.read = s_.txRing.commit = 0;
   statusRequestAt_ = -1;

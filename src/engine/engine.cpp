@@ -615,7 +615,7 @@ void Engine::FinishSearchIfDone() {
   if (QueueHasStep(Step::kTypeKnown)) return;
   ui_.CloseSearchDialog();
   s_.treeEnabled = true;
-  ui_.EnableControls({kTree, kEditSelection, kComboPort, kButtonCom});
+  ui_.OnSearchFinished();
 }
 
 // ---------------------------------------------------------------------------------------------

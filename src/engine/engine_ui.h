@@ -4,23 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <string_view>
 
 #include "link/frame_observer.h"
 
 namespace tvm {
-
-// Control numbers of the main window that the engine enables and disables.
-enum MainControl : int {
-  kComboPort = 4001,
-  kButtonSettings = 4002,
-  kButtonCom = 4003,
-  kIconPortOpen = 4005,
-  kIconPortFailed = 4006,
-  kEditSelection = 4009,
-  kTree = 4011,
-};
 
 class EngineUi {
  public:
@@ -29,10 +17,16 @@ class EngineUi {
   // An error box: error icon, no caption text of its own, no owner window.
   virtual void ShowError(std::string_view /*text*/) {}
 
-  virtual void EnableControls(std::initializer_list<int> /*ids*/) {}
-  virtual void DisableControls(std::initializer_list<int> /*ids*/) {}
-  virtual void ShowControls(std::initializer_list<int> /*ids*/) {}
-  virtual void HideControls(std::initializer_list<int> /*ids*/) {}
+  // The port: opened; not opened, with the reason; closed (the tree and its selection go
+  // with it), or released for another port number with the queue and the tree kept.
+  virtual void OnPortOpened() {}
+  virtual void OnPortOpenFailed(std::string_view /*reason*/) {}
+  virtual void OnPortClosed() {}
+  virtual void OnPortReleased() {}
+  // The search: started (the tree is cleared and nothing may change the port until it is
+  // over); over for the user, every device found having had its first reading or been given up.
+  virtual void OnSearchStarted() {}
+  virtual void OnSearchFinished() {}
 
   // The write indicator: one instance at a time.
   virtual bool WriteIndicatorOpen() const { return false; }

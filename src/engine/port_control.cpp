@@ -54,15 +54,13 @@ void Engine::OpenPort(const std::string& device, OpenResult& result) {
   fast_ = fastChosen_;  // before the receive side starts
   result = port_.Open(device, s_.linkFlags, *this);
   if (!result.ok) {
-    ui_.HideControls({kIconPortOpen});
-    ui_.ShowControls({kIconPortFailed});
+    ui_.OnPortOpenFailed(result.reason);
     return;
   }
   s_.portOpenedAtMs = clock_.MonotonicMs();
   s_.pollCursor = 0;  // the next tick starts the search, also after a close for a new number
   s_.linkFlags.Set(LF_PORT_OPEN);
-  ui_.HideControls({kIconPortFailed});
-  ui_.ShowControls({kIconPortOpen});
+  ui_.OnPortOpened();
   s_.linkFlags.Set(LF_SEARCH);
   s_.searchCursor = 0;
   holdUntilUs_ = 0;
@@ -74,8 +72,7 @@ void Engine::ClosePortNow() {
   port_.Close();        // stop handshake with the receive side, then release the device
   worker_->WaitIdle();  // a send still finishing must not see the rings reset under it
   s_.treeEnabled = false;
-  ui_.DisableControls({kTree, kEditSelection});
-  ui_.HideControls({kIconPortOpen});
+  ui_.OnPortClosed();
   s_.pendingDeviceLoads = 0;
   s_.pollCursor = 0;
   s_.searchCursor = 0;
@@ -100,7 +97,7 @@ void Engine::ClosePortForNewNumber() {
   if (!s_.linkFlags.Test(LF_PORT_OPEN)) return;
   port_.Close();
   worker_->WaitIdle();
-  ui_.HideControls({kIconPortOpen});
+  ui_.OnPortReleased();
   // The queue and the tree stay; a frame that was in flight is forgotten, so that the next
   // opening does not wait for its reply.
   s_.linkFlags.Clear(LF_PORT_OPEN | LF_BUSY | LF_JOB_ACTIVE | LF_RESEND);

@@ -159,8 +159,6 @@ void MainWindow::ShowPortDevice() {
 
 void MainWindow::OnComButton() {
   const OpenResult result = connection_->PressCom(PortNumber());
-  auto* failed = ui::Control<QLabel>(this, kIconPortFailed);
-  failed->setToolTip(QString::fromStdString(result.reason));
   if (!result.ok) {
     auto* label = findChild<QLabel*>(QStringLiteral("portDevice"));
     if (label) label->setText(QString::fromStdString(result.reason));
@@ -168,6 +166,8 @@ void MainWindow::OnComButton() {
 }
 
 void MainWindow::OnPortPicked(int /*index*/) {
+  // A failed opening's icon belongs to the number it was for.
+  if (!connection_->PortOpen()) ui::HideControls(this, {kIconPortFailed});
   connection_->PickPortNumber(PortNumber());
   ShowPortDevice();
 }
@@ -363,10 +363,29 @@ void MainWindow::OnEvents() { eventViewer_->Open(); }
 void MainWindow::ShowError(std::string_view text) {
   ui_.host.ShowError(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
-void MainWindow::EnableControls(std::initializer_list<int> ids) { ui::EnableControls(this, ids); }
-void MainWindow::DisableControls(std::initializer_list<int> ids) { ui::DisableControls(this, ids); }
-void MainWindow::ShowControls(std::initializer_list<int> ids) { ui::ShowControls(this, ids); }
-void MainWindow::HideControls(std::initializer_list<int> ids) { ui::HideControls(this, ids); }
+// The port icons: the open port's, or the failed one's with the reason as its tip.
+void MainWindow::OnPortOpened() {
+  ui::HideControls(this, {kIconPortFailed});
+  ui::ShowControls(this, {kIconPortOpen});
+}
+void MainWindow::OnPortOpenFailed(std::string_view reason) {
+  ui::HideControls(this, {kIconPortOpen});
+  ui::ShowControls(this, {kIconPortFailed});
+  ui::Control<QLabel>(this, kIconPortFailed)
+      ->setToolTip(QString::fromUtf8(reason.data(), static_cast<int>(reason.size())));
+}
+void MainWindow::OnPortClosed() {
+  ui::DisableControls(this, {kTree, kEditSelection});
+  ui::HideControls(this, {kIconPortOpen});
+}
+void MainWindow::OnPortReleased() { ui::HideControls(this, {kIconPortOpen}); }
+// While the search runs, the tree, the selection and the port stay as they are.
+void MainWindow::OnSearchStarted() {
+  ui::DisableControls(this, {kTree, kEditSelection, kComboPort, kButtonCom, kButtonSettings});
+}
+void MainWindow::OnSearchFinished() {
+  ui::EnableControls(this, {kTree, kEditSelection, kComboPort, kButtonCom});
+}
 
 bool MainWindow::WriteIndicatorOpen() const { return writeIndicator_->IsOpen(); }
 void MainWindow::OpenWriteIndicator() { writeIndicator_->Open(); }

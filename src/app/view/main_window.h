@@ -25,6 +25,17 @@ class SearchDialogSlot;
 class WriteIndicatorWindow;
 class EventViewerSlot;
 
+// Controls of the main window that follow the port and the search.
+enum MainControl : int {
+  kComboPort = 4001,
+  kButtonSettings = 4002,
+  kButtonCom = 4003,
+  kIconPortOpen = 4005,
+  kIconPortFailed = 4006,
+  kEditSelection = 4009,
+  kTree = 4011,
+};
+
 struct MainWindowOptions {
   PortScanOptions ports;
   int initialPortNumber = 1;  // the number selected at start (1..49)
@@ -60,10 +71,12 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
 
   // EngineUi.
   void ShowError(std::string_view text) override;
-  void EnableControls(std::initializer_list<int> ids) override;
-  void DisableControls(std::initializer_list<int> ids) override;
-  void ShowControls(std::initializer_list<int> ids) override;
-  void HideControls(std::initializer_list<int> ids) override;
+  void OnPortOpened() override;
+  void OnPortOpenFailed(std::string_view reason) override;
+  void OnPortClosed() override;
+  void OnPortReleased() override;
+  void OnSearchStarted() override;
+  void OnSearchFinished() override;
   bool WriteIndicatorOpen() const override;
   void OpenWriteIndicator() override;
   void CloseWriteIndicator() override;
