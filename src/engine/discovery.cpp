@@ -1,4 +1,5 @@
 // The bus search and the polling of known devices between jobs.
+#include <optional>
 #include <utility>
 
 #include "engine/engine.h"
@@ -30,13 +31,7 @@ void Engine::StartSearch() {
   firstReadings_->Reset();
   repeatSearchPoll_ = false;
   searchRepeats_ = 0;
-  suspects_.clear();
-  repolls_.clear();
-  resumeCursor_ = -1;
-  oneAnswer_ = false;
-  confirmPoll_ = 0;
-  cleared_.clear();
-  fullWaitPoll_ = 0;
+  searchWait_.Reset();
   ui_.OpenSearchDialog();
   s_.treeEnabled = false;
   ui_.OnSearchStarted();
@@ -55,18 +50,16 @@ void Engine::StartSearch() {
 void Engine::AdvanceSearch() {
   // Something arrived late for search polls given up early: the search polls each of them
   // again with the whole reply timeout, then goes on from where it was.
-  if (!repolls_.empty()) {
-    s_.searchCursor = repolls_.front();
-    repolls_.pop_front();
-    fullWaitPoll_ = s_.searchCursor;
+  if (const std::optional<uint8_t> again = searchWait_.NextRepoll()) {
+    s_.searchCursor = *again;
     repeatSearchPoll_ = false;
     searchRepeats_ = 0;
     s_.linkFlags.Set(LF_SEARCH);
     PushPoll(s_.txRing, s_.searchCursor, [this](std::string_view text) { ShowError(text); });
     return;
   }
-  if (resumeCursor_ >= 0) {
-    s_.searchCursor = static_cast<uint8_t>(std::exchange(resumeCursor_, -1));
+  if (const std::optional<uint8_t> resume = searchWait_.TakeResume()) {
+    s_.searchCursor = *resume;
     if (s_.searchCursor == 0) {  // the search had ended before
       s_.linkFlags.Clear(LF_SEARCH);
       return;

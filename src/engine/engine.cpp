@@ -15,14 +15,6 @@ constexpr int kIdleTickMs = 100;
 constexpr uint8_t kStatusLowAddress = 120;     // StateMemory 120..122: the Z90 StatusWord
 constexpr uint8_t kModemStatusLowAddress = 0;  // StateMemory 0..1 of a GSM module
 constexpr int kMaxChunk = 64;
-// Fast mode: the line must stay quiet for two byte times (11 bits at 9600 baud each) after a
-// reply before it is taken as complete, so that a longer, damaged reply is not judged on its
-// first bytes. The receive side wakes the engine after a whole number of milliseconds.
-constexpr int64_t kReplyGuardUs = 2 * 1146;
-constexpr int kReplyGuardMs = 3;
-// The reply timeout of a poll (address, 2, 1, checksum): how long the line must be quiet after a
-// late answer before the PC sends again.
-constexpr int kPollReplyTimeoutMs = 104;
 
 uint8_t Bcd(int value) { return static_cast<uint8_t>(((value / 10) % 10) << 4 | (value % 10)); }
 
@@ -34,7 +26,9 @@ Engine::Engine(Session& session, EngineDeps deps)
       ticks_(deps.ticks),
       clock_(deps.clock),
       ui_(deps.ui),
-      tree_(deps.tree) {
+      tree_(deps.tree),
+      fastReply_(session.rxRing, deps.clock, deps.ticks),
+      searchWait_(session, deps.ticks, deps.clock, fastReply_) {
   if (deps.transmitMode == TransmitMode::kThread)
     worker_ = std::make_unique<ThreadTransmitWorker>(*this);
   else
@@ -72,7 +66,7 @@ std::optional<JobId> Engine::EnqueueTransfer(Cmd kind, Step step, uint8_t addres
     ShowError(kJobOverflow);
     return id;
   }
-  EndPauseForWork();
+  fastReply_.EndPauseForWork();
   if (step == Step::kWriteDone) ShowWriteIndicator();
   return id;
 }
@@ -87,7 +81,7 @@ std::optional<JobId> Engine::EnqueueByteCommand(Cmd kind, Step step, uint8_t add
   if (!id)
     ShowError(kJobOverflow);
   else
-    EndPauseForWork();
+    fastReply_.EndPauseForWork();
   return id;
 }
 
@@ -138,6 +132,7 @@ void Engine::SetDeviceClock(uint8_t address) {
 // The tick
 
 void Engine::Tick() {
+  // The last tick's send is still under way.
   if (s_.linkFlags.Test(LF_BUSY)) return;
   if (portLost_.load(std::memory_order_acquire) && s_.linkFlags.Test(LF_PORT_OPEN)) {
     CloseDueToLoss();
@@ -157,51 +152,53 @@ void Engine::Tick() {
     CloseAsStep(pendingCloseStep_);
     return;
   }
-  // Fast mode: a tick before the reply timeout of the frame in flight (the receive side woke
-  // the engine) goes on only when the reply is complete and good; otherwise the frame's own
-  // tick judges it at its reply timeout, as in the default mode.
-  bool voided = false;
-  bool early = false;
-  if (fast_ && awaitingReply_.load()) {
-    early = clock_.MonotonicUs() + 1000 < dueUs_.load();
-    if (early && !ReplyReadyEarly()) return;
-    if (!SettleLateBytes(voided)) return;
-  }
-  // Fast mode with nothing waiting: the reply has been judged, and the next frame goes when the
-  // default mode would send it (the pause leaves timer 1 as the frame's send armed it, so the
-  // tick comes at that very moment, give or take the timer's millisecond); a job queued
-  // meanwhile ends the pause at once.
-  const bool paused = holdUntilUs_ != 0;
-  if (paused) {
-    if (clock_.MonotonicUs() + 1000 < holdUntilUs_ && !WorkWaits()) return;
-    holdUntilUs_ = 0;
-  }
+  TickWake wake;
+  if (!LetTickThrough(wake)) return;
   s_.linkFlags.Set(LF_BUSY);
   s_.replyTimeout = kIdleTickMs;
-  if (!early) ticks_.Arm(kIdleTickMs);
-
+  if (!wake.early) ticks_.Arm(kIdleTickMs);
   if (s_.pollCursor == 0 && s_.linkFlags.Test(LF_SEARCH) && s_.searchCursor == 0) StartSearch();
+  if (!JudgeReply(wake)) return;
+  SendNextFrame();
+}
 
-  if (paused) {
+bool Engine::LetTickThrough(TickWake& wake) {
+  // A tick before the reply timeout of the frame in flight (the receive side woke the engine)
+  // goes on only when the reply is complete and good; otherwise the frame's own tick judges it
+  // at its reply timeout, as in the default mode.
+  if (fastReply_.on() && awaitingReply_.load()) {
+    wake.early = fastReply_.Early();
+    if (wake.early && !fastReply_.ReplyReady(s_.txFrame)) return false;
+    if (!searchWait_.SettleLateBytes(wake.voided)) return false;
+  }
+  // With nothing waiting the reply has been judged, and the next frame goes when the default
+  // mode would send it; a job queued meanwhile ends the pause at once.
+  wake.paused = fastReply_.Paused();
+  return !(wake.paused && fastReply_.HoldsOn(WorkWaits()));
+}
+
+bool Engine::JudgeReply(const TickWake& wake) {
+  if (wake.paused) {
     // The reply was judged before the pause.
-  } else if (voided) {
+  } else if (wake.voided) {
     VoidWindow();
   } else if (!HandleReply()) {
-    if (early) ticks_.Arm(kIdleTickMs);
-    return;
+    if (wake.early) ticks_.Arm(kIdleTickMs);
+    return false;
   }
-  if (early) {
-    const int64_t defaultDue = defaultDueUs_.load();
-    if (!voided && !WorkWaits() && clock_.MonotonicUs() < defaultDue) {
-      holdUntilUs_ = defaultDue;
+  if (wake.early) {
+    if (!wake.voided && !WorkWaits() && fastReply_.PauseUntilDefaultDue()) {
       s_.linkFlags.Clear(LF_BUSY);
-      return;
+      return false;
     }
     ticks_.Arm(kIdleTickMs);
   }
+  return true;
+}
 
+void Engine::SendNextFrame() {
   s_.rxRing.mark = s_.rxRing.Write();
-  markAtSend_.store(s_.rxRing.mark);
+  fastReply_.NoteMark(s_.rxRing.mark);
   port_.PurgeInput();
 
   if (s_.linkFlags.Test(LF_RESEND)) {
@@ -227,92 +224,12 @@ bool Engine::WorkWaits() const {
   // key dialog waiting for a key, the call test watching the modem.
   return !s_.jobs.Empty() || !s_.txRing.Empty() || !s_.treeEnabled ||
          s_.linkFlags.Test(LF_SEARCH | LF_RESEND | LF_KEY_CAPTURE) || s_.modemStatusWatch != 0 ||
-         !repolls_.empty() || resumeCursor_ >= 0 || confirmPoll_ != 0 ||
-         pendingCloseStep_ != Step::kNone;
-}
-
-void Engine::EndPauseForWork() {
-  if (holdUntilUs_ != 0) ticks_.Wake(0);
-}
-
-bool Engine::ReplyReadyEarly() {
-  RxRing& rx = s_.rxRing;
-  const TxFrameBuffer& f = s_.txFrame;
-  rx.Snapshot();
-  const int arrived = rx.Arrived();
-  // Bytes that so far repeat the frame may be its echo with the reply still to come.
-  const int frameBytes = f[1] + 2;
-  if (arrived < frameBytes + ExpectedReplyLength(f)) {
-    bool echoSoFar = true;
-    for (int i = 0; i < std::min(arrived, frameBytes) && echoSoFar; ++i)
-      echoSoFar = rx.bytes[(rx.mark + i) & (kRxRingSize - 1)] == f[i];
-    if (echoSoFar) return false;
-  }
-  if (!CheckReply(rx, f)) return false;
-  const CommandInfo& info = InfoOfCode(f[2]);
-  const int64_t kept = info.IsWrite() ? int64_t{info.extraReplyMs} * 1000 : 0;
-  if (clock_.MonotonicUs() < lastByteUs_.load() + kReplyGuardUs + kept) return false;
-  tailFixed_ = true;
-  return true;
-}
-
-bool Engine::SettleLateBytes(bool& voided) {
-  RxRing& rx = s_.rxRing;
-  const TxFrameBuffer& f = s_.txFrame;
-  if (!tailFixed_) rx.Snapshot();
-  tailFixed_ = true;
-  const int64_t now = clock_.MonotonicUs();
-  const bool heard = rx.Arrived() > EchoLength(rx, f);
-  // A search poll given up early whose answer may still be on its way when this frame went out:
-  // what this frame heard may be that answer. An answer to another search poll has the same
-  // form, so it is never taken as that poll's; a reply of another form is taken when it passes
-  // its check.
-  const bool searchPoll = f[2] == CommandCode(Cmd::kPoll) && s_.devices[f[0]].type == kTypeNone;
-  // Polls whose answer would have come before this frame went out are past doubt.
-  std::erase_if(suspects_, [&](const auto& s) { return s.second <= sentUs_.load(); });
-  if (!suspects_.empty() && heard && (searchPoll || !CheckReply(rx, f))) {
-    // One good answer to this search poll came from its address or from one of the suspects,
-    // not from both (two answers do not pass the check): once the answer is over and none of
-    // the suspects can be answered any more (within the engine's millisecond), this address
-    // alone is polled again, so that the search takes no longer than with the whole wait.
-    // Anything else: nothing goes out until the line has been quiet for a poll's whole reply
-    // timeout, and every poll in doubt is sent again.
-    oneAnswer_ = searchPoll && CheckReply(rx, f);
-    int64_t sendAt = lastByteUs_.load() + int64_t{kPollReplyTimeoutMs} * 1000;
-    if (oneAnswer_) {
-      int64_t lastDue = 0;
-      for (const auto& suspect : suspects_) lastDue = std::max(lastDue, suspect.second);
-      sendAt = std::max(lastByteUs_.load() + kReplyGuardUs, lastDue - 1000);
-    }
-    if (now < sendAt) {
-      tailFixed_ = false;
-      ticks_.Arm(static_cast<int>((sendAt - now + 999) / 1000));
-      return false;
-    }
-    voided = true;
-    return true;
-  }
-  // A short search wait that heard something not yet a good reply waits the whole timeout.
-  if (shortWait_ && heard && !CheckReply(rx, f)) {
-    shortWait_ = false;
-    const int64_t due = sentUs_.load() + int64_t{ReplyTimeout(f)} * 1000;
-    dueUs_.store(due);
-    tailFixed_ = false;
-    if (now < due) {
-      ticks_.Arm(static_cast<int>((due - now + 999) / 1000));
-      return false;
-    }
-  }
-  // An unanswered search poll given up early: an answer may still come.
-  if (shortWait_ && !heard) {
-    suspects_.emplace_back(f[0], sentUs_.load() + int64_t{ReplyTimeout(f)} * 1000);
-  }
-  return true;
+         searchWait_.Waits() || pendingCloseStep_ != Step::kNone;
 }
 
 void Engine::VoidWindow() {
   RxRing& rx = s_.rxRing;
-  tailFixed_ = false;
+  fastReply_.ReleaseTail();
   rx.DisarmReplyWake();
   const bool traced = awaitingReply_.exchange(false);
   {
@@ -325,32 +242,13 @@ void Engine::VoidWindow() {
     }
   }
   lastReplyGood_ = false;
-  // Every search poll that may have been answered is sent again with the whole wait, then the
-  // search goes on where it was.
-  const TxFrameBuffer& f = s_.txFrame;
-  const bool searchPoll = f[2] == CommandCode(Cmd::kPoll) && s_.devices[f[0]].type == kTypeNone;
-  if (searchPoll && std::exchange(oneAnswer_, false)) {
-    // One answer: this address is polled again, and what its answer says of the suspects
-    // waits for that poll.
-    for (const auto& suspect : suspects_) cleared_.push_back(suspect.first);
-    confirmPoll_ = f[0];
-  } else {
-    for (const auto& suspect : suspects_) repolls_.push_back(suspect.first);
-    for (const uint8_t address : cleared_) repolls_.push_back(address);
-    cleared_.clear();
-    confirmPoll_ = 0;
-  }
-  oneAnswer_ = false;
-  if (searchPoll) repolls_.push_back(f[0]);
-  suspects_.clear();
-  if (resumeCursor_ < 0) resumeCursor_ = s_.linkFlags.Test(LF_SEARCH) ? s_.searchCursor : 0;
-  if (!searchPoll) s_.linkFlags.Set(LF_RESEND);  // the same frame again, charged nothing
+  searchWait_.VoidWindow();
 }
 
 bool Engine::HandleReply() {
   const uint8_t address = s_.txFrame[0];
   bool replyOk = false;
-  if (!std::exchange(tailFixed_, false)) s_.rxRing.Snapshot();
+  fastReply_.FixTailForJudging();
   s_.rxRing.DisarmReplyWake();
   const int arrived = s_.rxRing.Arrived();
   const bool traced = awaitingReply_.exchange(false);
@@ -377,22 +275,7 @@ bool Engine::HandleReply() {
       s_.txFrame[2] == CommandCode(Cmd::kPoll) && s_.linkFlags.Test(LF_SEARCH) &&
       address == s_.searchCursor && searchRepeats_ < kSearchPollRepeats)
     repeatSearchPoll_ = true;
-  if (s_.txFrame[2] == CommandCode(Cmd::kPoll) && address == confirmPoll_) {
-    confirmPoll_ = 0;
-    if (replyOk) {
-      // The address answered again: the answer heard before was its own, unless that was a
-      // suspect's and this one comes late for the first poll. Then its answer to this poll is
-      // still to come, before this poll's reply timeout: until then the suspects stay.
-      const int64_t due = sentUs_.load() + int64_t{ReplyTimeout(s_.txFrame)} * 1000;
-      for (const uint8_t a : cleared_) suspects_.emplace_back(a, due);
-    } else {
-      // Silent: the answer heard before was a suspect's; all of them are polled again with
-      // the whole wait, and this address too when what it sent was damaged.
-      for (const uint8_t a : cleared_) repolls_.push_back(a);
-      if (arrived > EchoLength(s_.rxRing, s_.txFrame)) repolls_.push_back(address);
-    }
-    cleared_.clear();
-  }
+  searchWait_.ReplyJudged(replyOk, arrived);
   if (s_.txFrame[2] == CommandCode(Cmd::kPoll) && arrived != 4 && replyOk)
     EvaluatePollAnswer(address);
   if (!replyOk) {
@@ -637,27 +520,10 @@ void Engine::TransmitOnce() {
     n = TakeOldestFrame(s_.txRing, f);
   }
   s_.replyTimeout = ReplyTimeout(f);
-  if (fast_) {
-    // The receive side wakes the engine when the reply is complete, with or without the echo;
-    // after an acknowledged memory write the device may still be storing the bytes, so the
-    // extra wait of the write stays.
-    const CommandInfo& info = InfoOfCode(f[2]);
-    const int reply = ExpectedReplyLength(f);
-    wakeDelayMs_.store(kReplyGuardMs + (info.IsWrite() ? info.extraReplyMs : 0));
-    const int mark = markAtSend_.load();
-    if (reply > 0) s_.rxRing.ArmReplyWake(mark + reply, mark + n + 1 + reply);
-    const int64_t now = clock_.MonotonicUs();
-    sentUs_.store(now);
+  if (fastReply_.on()) {
     // A poll of an address where no device is known, during the search, may get a shorter wait.
-    const bool searchPoll = f[2] == CommandCode(Cmd::kPoll) && s_.linkFlags.Test(LF_SEARCH) &&
-                            f[0] == s_.searchCursor && s_.devices[f[0]].type == kTypeNone;
-    shortWait_ = searchPoll && search_.searchWaitMs > 0 &&
-                 search_.searchWaitMs < s_.replyTimeout && f[0] != fullWaitPoll_;
-    if (searchPoll && f[0] == fullWaitPoll_) fullWaitPoll_ = 0;
-    const int wait = shortWait_ ? search_.searchWaitMs : s_.replyTimeout;
-    dueUs_.store(now + int64_t{wait} * 1000);
-    defaultDueUs_.store(now + int64_t{s_.replyTimeout} * 1000);
-    ticks_.Arm(wait);
+    const int wait = searchWait_.WaitFor(f, search_.searchWaitMs, s_.replyTimeout);
+    fastReply_.FrameSent(f, n + 1, wait, s_.replyTimeout);
   } else {
     ticks_.Arm(s_.replyTimeout);
   }
@@ -691,9 +557,7 @@ void Engine::AnswerHostPoll() {
 void Engine::OnBytes(const uint8_t* data, size_t n) {
   for (int polls = ReceiveBytes(s_.rxRing, data, n); polls > 0; --polls)
     worker_->StartHostPollAnswer();
-  if (!fast_) return;
-  lastByteUs_.store(clock_.MonotonicUs());
-  if (s_.rxRing.TakeReplyWake()) ticks_.Wake(wakeDelayMs_.load());
+  if (fastReply_.on()) fastReply_.BytesArrived();
 }
 
 void Engine::OnPortLost(const std::string& reason) {

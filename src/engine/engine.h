@@ -18,8 +18,10 @@
 
 #include "base/clock.h"
 #include "engine/engine_ui.h"
+#include "engine/fast_reply.h"
 #include "engine/first_readings.h"
 #include "engine/session.h"
+#include "engine/short_search_wait.h"
 #include "engine/steps.h"
 #include "link/serial_port.h"
 #include "link/transmit_worker.h"
@@ -137,20 +139,28 @@ class Engine final : public PortClient, public TransmitTask {
   void PushByte(uint8_t byte);
   void StartTransmit();
 
+  // How this tick came: before the frame in flight's reply timeout (fast mode), with that
+  // frame's window void (the short search wait), or at the end of a pause after a reply judged
+  // early.
+  struct TickWake {
+    bool early = false;
+    bool voided = false;
+    bool paused = false;
+  };
+  // Fast mode: whether the tick goes on (an early wake only when the reply can be judged now,
+  // a pause only when its time has come or work waits).
+  bool LetTickThrough(TickWake& wake);
+  // Judges the reply to the frame sent before; false when the tick ends there (a step ended
+  // it, or fast mode pauses until the default mode would send).
+  bool JudgeReply(const TickWake& wake);
+  // Moves the receive mark, purges the driver's input and sends the next frame.
+  void SendNextFrame();
   // Fast mode: whether anything the user waits for is to be done (a job, the search, a close,
   // a window that watches the bus); when nothing is, polling keeps the default mode's cadence.
   bool WorkWaits() const;
-  // A job was queued: a pause between polls in fast mode ends at once.
-  void EndPauseForWork();
   bool HandleReply();  // false when a step ended the tick
-  // Fast mode, while a frame's reply timeout runs: whether the reply may be judged now (it is
-  // complete and good, and the guard after it has passed). Fixes the tail it judged.
-  bool ReplyReadyEarly();
-  // Fast mode with a short search wait: bytes arrived while a search poll given up early may
-  // still have been answered; false when the tick must wait for the line to be quiet first.
-  bool SettleLateBytes(bool& voided);
-  // The window of the frame in flight is void: its bytes may be a late answer. The frame is
-  // sent again and the search goes back to the first address given up early.
+  // The window of the frame in flight is void: its bytes may be a late answer (the short
+  // search wait says what is sent again).
   void VoidWindow();
   void HandleMissingReply(uint8_t address);
   bool HandleGoodReply(uint8_t address);  // false when a step ended the tick
@@ -192,37 +202,9 @@ class Engine final : public PortClient, public TransmitTask {
   std::unique_ptr<FirstReadings> firstReadings_;
   SearchOptions search_;
   bool fastChosen_ = false;
-  bool fast_ = false;  // the mode of the port while it is open
-  // Fast mode: when the last frame went out and when the last byte came in (monotonic us), how
-  // long after a complete reply the receive side wakes the engine, and whether this tick's tail
-  // was fixed before the reply was judged.
-  std::atomic<int64_t> sentUs_{0};
-  std::atomic<int64_t> dueUs_{0};  // when the tick that judges the frame in flight comes
-  std::atomic<int64_t> defaultDueUs_{0};  // when the default mode would judge it
-  // The reply was judged early with nothing waiting: the next frame waits until then (0: no
-  // pause).
-  int64_t holdUntilUs_ = 0;
-  bool shortWait_ = false;         // the frame in flight is a search poll with the short wait
-  // Search polls given up early whose answer may still arrive (address, until when), the
-  // addresses the search polls again with the whole wait, and where it goes on after them (-1:
-  // nowhere).
-  std::vector<std::pair<uint8_t, int64_t>> suspects_;
-  std::deque<uint8_t> repolls_;
-  int resumeCursor_ = -1;
-  // A search poll that heard one good answer while suspects were open: whether the window
-  // being voided is such a one, the address polled again to tell whose answer it was, and the
-  // suspects its answer clears.
-  bool oneAnswer_ = false;
-  uint8_t confirmPoll_ = 0;
-  std::vector<uint8_t> cleared_;
-  uint8_t fullWaitPoll_ = 0;  // the search poll that gets the whole wait
-  int searchProgress_ = 0;    // addresses the progress bar has counted
-
-  std::atomic<int64_t> lastByteUs_{0};
-  std::atomic<int> wakeDelayMs_{0};
-  // RxMark as the tick that started the send set it (the COM button may move RxMark meanwhile).
-  std::atomic<int> markAtSend_{0};
-  bool tailFixed_ = false;
+  FastReplyTiming fastReply_;
+  ShortSearchWait searchWait_;
+  int searchProgress_ = 0;  // addresses the progress bar has counted
 
   std::mutex observerMutex_;
   FrameObserver* observer_ = nullptr;

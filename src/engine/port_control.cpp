@@ -51,7 +51,7 @@ void Engine::OpenPort(const std::string& device, OpenResult& result) {
   portLost_.store(false);
   lostReason_.clear();
   restoreAcknowledged_ = false;
-  fast_ = fastChosen_;  // before the receive side starts
+  fastReply_.Open(fastChosen_);  // before the receive side starts
   result = port_.Open(device, s_.linkFlags, *this);
   if (!result.ok) {
     ui_.OnPortOpenFailed(result.reason);
@@ -63,7 +63,6 @@ void Engine::OpenPort(const std::string& device, OpenResult& result) {
   ui_.OnPortOpened();
   s_.linkFlags.Set(LF_SEARCH);
   s_.searchCursor = 0;
-  holdUntilUs_ = 0;
   // Timer 1 stopped while the port was closed: the search starts at once all the same.
   if (std::exchange(ticksStopped_, false)) ticks_.Arm(kOpenedTickMs);
 }
@@ -83,7 +82,7 @@ void Engine::ClosePortNow() {
   s_.linkFlags.ClearAll();
   s_.txFrame[2] = 0;
   awaitingReply_.store(false);
-  holdUntilUs_ = 0;
+  fastReply_.EndPause();
   statusRequestAt_ = -1;
   sentStatusRequest_ = false;
   ui_.CloseSearchDialog();
@@ -102,7 +101,7 @@ void Engine::ClosePortForNewNumber() {
   // opening does not wait for its reply.
   s_.linkFlags.Clear(LF_PORT_OPEN | LF_BUSY | LF_JOB_ACTIVE | LF_RESEND);
   awaitingReply_.store(false);
-  holdUntilUs_ = 0;
+  fastReply_.EndPause();
 }
 
 bool Engine::RequestProgramClose() {
