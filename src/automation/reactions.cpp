@@ -7,11 +7,11 @@ namespace tvm {
 
 Reactions::Reactions(Engine& engine) : engine_(engine) {
   table_.Reset();
-  engine.RegisterStep(Step::kReactionIndexRead, [this](Engine& e, const Job& job, uint8_t address) {
+  engine.RegisterStep(AutomationStep::kReactionIndexRead, [this](Engine& e, const Job& job, uint8_t address) {
     return IndexRead(e, job, address);
   });
   engine.RegisterStep(
-      Step::kReactionProgramRead,
+      AutomationStep::kReactionProgramRead,
       [this](Engine& e, const Job& job, uint8_t address) { return ProgramRead(e, job, address); });
 }
 
@@ -22,7 +22,7 @@ SensorTypeList Reactions::sensorTypes() const {
 bool Reactions::Read(uint8_t address) {
   auto& image = engine_.session().images.paramImage;
   return engine_
-      .EnqueueTransfer(Cmd::kReadParam, Step::kReactionIndexRead, address, kReactionLengthAt,
+      .EnqueueTransfer(Cmd::kReadParam, AutomationStep::kReactionIndexRead, address, kReactionLengthAt,
                        kReactionIndexEnd, image.data() + kReactionLengthAt)
       .has_value();
 }
@@ -31,7 +31,7 @@ StepResult Reactions::IndexRead(Engine& engine, const Job& /*job*/, uint8_t addr
   auto& image = engine.session().images.paramImage;
   info_ = ReadReactionIndexInfo(image);
   if (info_.programBytes > 0 &&
-      engine.EnqueueTransfer(Cmd::kReadParam, Step::kReactionProgramRead, address,
+      engine.EnqueueTransfer(Cmd::kReadParam, AutomationStep::kReactionProgramRead, address,
                              kReactionProgramAt, kReactionProgramAt + info_.programBytes,
                              image.data() + kReactionProgramAt))
     return StepResult::kContinue;

@@ -14,6 +14,14 @@
 
 namespace tvm {
 
+// The automation's steps (the block from 64).
+enum class AutomationStep : uint8_t {
+  kReactionIndexRead = 64,    // the ReactionIndex read
+  kReactionProgramRead,       // the ReactionProgram read; decode the reactions
+};
+template <>
+inline constexpr bool kIsStepEnum<AutomationStep> = true;
+
 // Told when a reading has been decoded (the editor is open); receives the reactions' labels in
 // index order.
 class ReactionListener {

@@ -59,7 +59,7 @@ struct DeviceProfile {
 
 constexpr DeviceProfile kZ90Profile{
     kTypeZ90,
-    Step::kZ90ImageSaved,
+    ImageStep::kZ90ImageSaved,
     "НЕХ файл не для Z90",
     kZ90SilentOnSave,
     kZ90SilentOnLoad,
@@ -80,7 +80,7 @@ constexpr DeviceProfile kZ90Profile{
 
 constexpr DeviceProfile kGsmProfile{
     kTypeGsm,
-    Step::kGsmImageSaved,
+    ImageStep::kGsmImageSaved,
     "НЕХ файл не для GSM модуля",
     kGsmSilentOnSave,
     kGsmSilentOnLoad,

@@ -19,8 +19,17 @@
 
 #include "config/hex_file.h"
 #include "engine/job_queue.h"
+#include "engine/steps.h"
 
 namespace tvm {
+
+// The memory images' steps (the block from 128).
+enum class ImageStep : uint8_t {
+  kZ90ImageSaved = 128,  // the last read of a Z90 save; write the file
+  kGsmImageSaved,        // the last read of a GSM save; write the file
+};
+template <>
+inline constexpr bool kIsStepEnum<ImageStep> = true;
 
 class Engine;
 

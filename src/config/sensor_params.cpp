@@ -147,13 +147,13 @@ SensorParams::SensorParams(Engine& engine)
 }
 
 SensorParams::~SensorParams() {
-  for (Step step : {Step::kSensorConfig, Step::kVoltageResetTime, Step::kTestIndicationTime,
-                    Step::kRetriggerWaitTime, Step::kTemperatureRecord, Step::kHumidityRecord})
+  for (Step step : {SensorStep::kSensorConfig, SensorStep::kVoltageResetTime, SensorStep::kTestIndicationTime,
+                    SensorStep::kRetriggerWaitTime, SensorStep::kTemperatureRecord, SensorStep::kHumidityRecord})
     engine_.RegisterStep(step, nullptr);
 }
 
 void SensorParams::RegisterSteps() {
-  engine_.RegisterStep(Step::kSensorConfig, [this](Engine&, const Job& job, uint8_t a) {
+  engine_.RegisterStep(SensorStep::kSensorConfig, [this](Engine&, const Job& job, uint8_t a) {
     OnSensorConfig(a, job);
     return StepResult::kContinue;
   });
@@ -163,11 +163,11 @@ void SensorParams::RegisterSteps() {
       return StepResult::kContinue;
     });
   }
-  engine_.RegisterStep(Step::kTemperatureRecord, [this](Engine&, const Job& job, uint8_t a) {
+  engine_.RegisterStep(SensorStep::kTemperatureRecord, [this](Engine&, const Job& job, uint8_t a) {
     OnTemperatureRecord(a, job);
     return StepResult::kContinue;
   });
-  engine_.RegisterStep(Step::kHumidityRecord, [this](Engine&, const Job& job, uint8_t a) {
+  engine_.RegisterStep(SensorStep::kHumidityRecord, [this](Engine&, const Job& job, uint8_t a) {
     OnHumidityRecord(a, job);
     return StepResult::kContinue;
   });
@@ -230,19 +230,19 @@ void SensorParams::SetUpControls() {
   Hide(std::span<const int>(&kNormallyOpenCheck, 1));
   Hide(kControlModeRadios);
   if (HasSensorConfig(type_))
-    engine_.EnqueueByteCommand(Cmd::kSensorConfigRead, Step::kSensorConfig, a, n, &configIn_[n]);
+    engine_.EnqueueByteCommand(Cmd::kSensorConfigRead, SensorStep::kSensorConfig, a, n, &configIn_[n]);
 
   Hide(kTemperatureControls);
   if (type_ == kSensorTypeThermo) {
     const int32_t start = TemperatureRecordStart(n);
-    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kTemperatureRecord, a, start,
+    engine_.EnqueueTransfer(Cmd::kReadParam, SensorStep::kTemperatureRecord, a, start,
                             start + kTemperatureRecordSize, image + start);
   }
 
   Hide(kHumidityControls);
   if (type_ == kSensorTypeHumidity) {
     const int32_t start = HumidityRecordStart(n);
-    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kHumidityRecord, a, start,
+    engine_.EnqueueTransfer(Cmd::kReadParam, SensorStep::kHumidityRecord, a, start,
                             start + kHumidityRecordSize, image + start);
   }
 
@@ -284,7 +284,7 @@ void SensorParams::OnSensorConfig(uint8_t address, const Job& job) {
   } else {
     Hide(kControlModeRadios);
   }
-  Notify(Step::kSensorConfig);
+  Notify(SensorStep::kSensorConfig);
 }
 
 void SensorParams::OnSmokeTime(int which, uint8_t address, const Job& job) {
@@ -304,7 +304,7 @@ void SensorParams::OnTemperatureRecord(uint8_t address, const Job& job) {
     upDowns_.Set(kTemperatureByteUpDowns[i], SignedByte(record[i]));
   known_.temperature = true;
   if (type_ == kSensorTypeThermo) Show(kTemperatureControls);
-  Notify(Step::kTemperatureRecord);
+  Notify(SensorStep::kTemperatureRecord);
 }
 
 void SensorParams::OnHumidityRecord(uint8_t address, const Job& job) {
@@ -314,7 +314,7 @@ void SensorParams::OnHumidityRecord(uint8_t address, const Job& job) {
   for (int i = 0; i < kHumidityRecordSize; ++i) upDowns_.Set(kHumidityByteUpDowns[i], record[i]);
   known_.humidity = true;
   if (type_ == kSensorTypeHumidity) Show(kHumidityControls);
-  Notify(Step::kHumidityRecord);
+  Notify(SensorStep::kHumidityRecord);
 }
 
 // ---- User actions ---------------------------------------------------------------------------

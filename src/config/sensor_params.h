@@ -23,9 +23,22 @@
 #include "config/time_codes.h"
 #include "config/up_downs.h"
 #include "engine/job_queue.h"
+#include "engine/steps.h"
 #include "tree/device_tree.h"
 
 namespace tvm {
+
+// The sensor parameters' steps (the block from 48).
+enum class SensorStep : uint8_t {
+  kSensorConfig = 48,        // the sensor's configuration record read
+  kVoltageResetTime,         // smoke sensor voltage reset time read
+  kTestIndicationTime,       // smoke sensor test indication time read
+  kRetriggerWaitTime,        // smoke sensor retrigger wait time read
+  kTemperatureRecord,        // temperature record read
+  kHumidityRecord,           // humidity record read
+};
+template <>
+inline constexpr bool kIsStepEnum<SensorStep> = true;
 
 class Engine;
 
@@ -112,11 +125,11 @@ struct SmokeTime {
 };
 inline constexpr SmokeTime kSmokeTimes[3] = {
     {sensor_ui::kVoltageResetTime, Cmd::kVoltageResetTimeRead, Cmd::kVoltageResetTimeWrite,
-     Step::kVoltageResetTime, 3},
+     SensorStep::kVoltageResetTime, 3},
     {sensor_ui::kTestIndicationTime, Cmd::kTestIndicationTimeRead, Cmd::kTestIndicationTimeWrite,
-     Step::kTestIndicationTime, 16},
+     SensorStep::kTestIndicationTime, 16},
     {sensor_ui::kRetriggerWaitTime, Cmd::kRetriggerWaitTimeRead, Cmd::kRetriggerWaitTimeWrite,
-     Step::kRetriggerWaitTime, 10},
+     SensorStep::kRetriggerWaitTime, 10},
 };
 
 // Signed degrees in a `TemperatureRecord` byte and back (two's complement).

@@ -1,5 +1,5 @@
 // The sensor parameters model: schedule slots, the controls of each type, the reads it queues,
-// steps kSensorConfig..kHumidityRecord and the writes of OK, against a Z90 on the virtual bus.
+// its completion steps and the writes of OK, against a Z90 on the virtual bus.
 #include "config/sensor_params.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +74,8 @@ using testing::ByteZ90;
 
 class CountingView : public SensorParamsView {
  public:
-  void OnSensorStepFilled(Step step) override { steps.push_back(StepNumber(step)); }
-  std::vector<uint8_t> steps;
+  void OnSensorStepFilled(Step step) override { steps.push_back(step); }
+  std::vector<Step> steps;
 };
 
 constexpr uint8_t kA = 5;
@@ -256,7 +256,7 @@ TEST_F(SensorParamsTest, HumidityRecordFillsAndWritesInItsByteOrder) {
   model.SetView(&view);
   model.Open(SensorItem(2));
   Run();
-  EXPECT_EQ(view.steps, (std::vector<uint8_t>{30}));
+  EXPECT_EQ(view.steps, (std::vector<Step>{SensorStep::kHumidityRecord}));
   EXPECT_EQ(model.Position(kHumidityUpper), 70);
   EXPECT_EQ(model.Position(kHumidityLower), 40);
   EXPECT_EQ(model.Position(kHumidityMax), 90);
@@ -315,7 +315,7 @@ TEST_F(SensorParamsTest, ConfigAnswersFillOnlyTheSensorOpenAndNeverAClosedWindow
   model.Open(SensorItem(3));
   model.Open(SensorItem(4));  // the answer for sensor 3 comes while sensor 4 is open
   Run();
-  EXPECT_EQ(view.steps, (std::vector<uint8_t>{25}));
+  EXPECT_EQ(view.steps, (std::vector<Step>{SensorStep::kSensorConfig}));
   EXPECT_FALSE(model.IsChecked(kNormallyOpenCheck));
   EXPECT_TRUE(model.IsChecked(kByCommandsRadio));
   EXPECT_TRUE(model.IsShown(kNormallyOpenCheck));

@@ -8,22 +8,22 @@
 namespace tvm {
 
 ConsoleParams::ConsoleParams(Engine& engine) : engine_(engine) {
-  engine_.RegisterStep(Step::kConsoleSettingsRead, [this](Engine&, const Job&, uint8_t a) {
+  engine_.RegisterStep(ConsoleStep::kConsoleSettingsRead, [this](Engine&, const Job&, uint8_t a) {
     OnSettingsRead(a);
     return StepResult::kContinue;
   });
-  engine_.RegisterStep(Step::kGroupNamesEndRead, [this](Engine&, const Job&, uint8_t a) {
+  engine_.RegisterStep(ConsoleStep::kGroupNamesEndRead, [this](Engine&, const Job&, uint8_t a) {
     OnGroupNamesEndRead(a);
     return StepResult::kContinue;
   });
-  engine_.RegisterStep(Step::kGroupNamesRead, [this](Engine&, const Job&, uint8_t a) {
+  engine_.RegisterStep(ConsoleStep::kGroupNamesRead, [this](Engine&, const Job&, uint8_t a) {
     OnGroupNamesRead(a);
     return StepResult::kContinue;
   });
 }
 
 ConsoleParams::~ConsoleParams() {
-  for (Step step : {Step::kConsoleSettingsRead, Step::kGroupNamesEndRead, Step::kGroupNamesRead})
+  for (Step step : {ConsoleStep::kConsoleSettingsRead, ConsoleStep::kGroupNamesEndRead, ConsoleStep::kGroupNamesRead})
     engine_.RegisterStep(step, nullptr);
 }
 
@@ -42,7 +42,7 @@ void ConsoleParams::Open(uint8_t address, const DeviceTreeModel& tree) {
   controllers_.clear();
   for (TreeItemId id : tree.Children(kTreeRoot))
     if (const TreeItem* item = tree.Item(id)) controllers_.push_back(item->text);
-  engine_.EnqueueTransfer(Cmd::kReadReg, Step::kConsoleSettingsRead, address, kConsoleSettingsAt,
+  engine_.EnqueueTransfer(Cmd::kReadReg, ConsoleStep::kConsoleSettingsRead, address, kConsoleSettingsAt,
                           kConsoleSettingsAt + kConsoleSettingsSize, readBuffer_.data());
 }
 
@@ -63,9 +63,9 @@ void ConsoleParams::OnSettingsRead(uint8_t address) {
   if (address != address_) return;
   Show(ConsoleSettings::FromBytes(readBuffer_));
   settingsRead_ = true;
-  engine_.EnqueueTransfer(Cmd::kReadReg, Step::kGroupNamesEndRead, address, kGroupNamesEndAt,
+  engine_.EnqueueTransfer(Cmd::kReadReg, ConsoleStep::kGroupNamesEndRead, address, kGroupNamesEndAt,
                           kGroupNamesEndAt + kGroupNamesEndSize, endBuffer_.data());
-  Notify(Step::kConsoleSettingsRead);
+  Notify(ConsoleStep::kConsoleSettingsRead);
 }
 
 void ConsoleParams::OnGroupNamesEndRead(uint8_t address) {
@@ -74,14 +74,14 @@ void ConsoleParams::OnGroupNamesEndRead(uint8_t address) {
   // Only whole records inside the buffer are read: the read never runs past it.
   tableEnd_ = GroupTableReadEnd(groupNamesEnd_, kImageBufferSize);
   if (tableEnd_ > 0) {
-    engine_.EnqueueTransfer(Cmd::kReadExt, Step::kGroupNamesRead, address, 0, tableEnd_,
+    engine_.EnqueueTransfer(Cmd::kReadExt, ConsoleStep::kGroupNamesRead, address, 0, tableEnd_,
                             table_->data());
   } else {
     // Nothing to read: every controller shows an empty list.
     tableLoaded_ = true;
     controllerListEnabled_ = true;
   }
-  Notify(Step::kGroupNamesEndRead);
+  Notify(ConsoleStep::kGroupNamesEndRead);
 }
 
 void ConsoleParams::OnGroupNamesRead(uint8_t address) {
@@ -89,7 +89,7 @@ void ConsoleParams::OnGroupNamesRead(uint8_t address) {
   tableLoaded_ = true;
   controllerListEnabled_ = true;
   if (picked_ >= 0) PickController(picked_);
-  Notify(Step::kGroupNamesRead);
+  Notify(ConsoleStep::kGroupNamesRead);
 }
 
 void ConsoleParams::Default() {

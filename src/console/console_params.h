@@ -20,6 +20,15 @@
 
 namespace tvm {
 
+// The console's steps (the block from 112).
+enum class ConsoleStep : uint8_t {
+  kConsoleSettingsRead = 112,  // the ConsoleSettings read
+  kGroupNamesEndRead,          // the GroupNamesEnd read
+  kGroupNamesRead,             // the group names read
+};
+template <>
+inline constexpr bool kIsStepEnum<ConsoleStep> = true;
+
 class Engine;
 class DeviceTreeModel;
 

@@ -32,7 +32,7 @@ ReportOutput ConsoleReport(const ReportContext& c, ConsoleParams& params,
                            const DeviceTreeModel& tree) {
   params.Open(c.address, tree);
   auto chainRunning = [&] {
-    for (Step step : {Step::kConsoleSettingsRead, Step::kGroupNamesEndRead, Step::kGroupNamesRead})
+    for (Step step : {ConsoleStep::kConsoleSettingsRead, ConsoleStep::kGroupNamesEndRead, ConsoleStep::kGroupNamesRead})
       if (c.engine.QueueHasStep(step, c.address)) return true;
     return false;
   };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/engine.h"
+#include "engine/event_log.h"
 #include "engine/steps.h"
 
 namespace tvm {
@@ -120,7 +121,7 @@ void Engine::EvaluatePollAnswer(uint8_t address) {
     // During the search only the answer from the address being searched counts; the TypeByte
     // is read straight into the device table.
     if (address == s_.searchCursor && device.type == kTypeNone)
-      EnqueueTransfer(Cmd::kReadParam, Step::kTypeKnown, address, kTypeByteAddress,
+      EnqueueTransfer(Cmd::kReadParam, FirstReadingStep::kTypeKnown, address, kTypeByteAddress,
                       kTypeByteAddress + 1, &device.type);
     return;
   }
@@ -130,21 +131,21 @@ void Engine::EvaluatePollAnswer(uint8_t address) {
   if (device.type == kTypeZ7100) {
     device.status = status;
     if (status & 0x1) {
-      EnqueueTransfer(Cmd::kReadReg, Step::kEventPointersRead, address, 11, 17,
+      EnqueueTransfer(Cmd::kReadReg, EventStep::kEventPointersRead, address, 11, 17,
                       m.eventPointers.data());
-      EnqueueTransfer(Cmd::kReadState, Step::kZ7100Status, address, 125, 126, m.zoneStatus.data());
-      EnqueueTransfer(Cmd::kReadState, Step::kZ7100Groups, address, 384, 416, m.groupStates.data());
-      EnqueueTransfer(Cmd::kReadState, Step::kZ7100Sensors, address, 256, 320,
+      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7100Status, address, 125, 126, m.zoneStatus.data());
+      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7100Groups, address, 384, 416, m.groupStates.data());
+      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7100Sensors, address, 256, 320,
                       m.sensorStates.data());
     }
   } else if (device.type == kTypeZ7200) {
     device.status = status;
     if (status & 0x2)
-      EnqueueTransfer(Cmd::kReadState, Step::kZ7200Status, address, 121, 123, m.zoneStatus.data());
+      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7200Status, address, 121, 123, m.zoneStatus.data());
     if (status & 0x8)
-      EnqueueTransfer(Cmd::kReadState, Step::kZ7200Groups, address, 320, 352, m.groupStates.data());
+      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7200Groups, address, 320, 352, m.groupStates.data());
     if (status & 0x4)
-      EnqueueTransfer(Cmd::kReadState, Step::kZ7200Sensors, address, 256, 320,
+      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7200Sensors, address, 256, 320,
                       m.sensorStates.data());
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/event_log.h"
 #include "link/rx_ring.h"
 #include "link/tx_ring.h"
 
@@ -373,7 +374,7 @@ void Engine::HandleZ90Status(uint8_t address) {
   }
   if ((status & 0x1u) && !s_.linkFlags.Test(LF_EVENTS_BUSY)) {
     s_.linkFlags.Set(LF_EVENTS_BUSY);
-    EnqueueTransfer(Cmd::kReadReg, Step::kEventPointersRead, address, 11, 17,
+    EnqueueTransfer(Cmd::kReadReg, EventStep::kEventPointersRead, address, 11, 17,
                     s_.images.eventPointers.data());
   }
   if (status & (1u << 11)) QueueZ90StateReads(address);
@@ -495,7 +496,7 @@ void Engine::FinishSearchIfDone() {
   if (s_.pendingDeviceLoads != 0 || s_.linkFlags.Test(LF_SEARCH) || s_.treeEnabled) return;
   // A device found at the last addresses may still have its type read queued: its first
   // reading has not been counted yet, and the search is not over for the user until it is.
-  if (QueueHasStep(Step::kTypeKnown)) return;
+  if (QueueHasStep(FirstReadingStep::kTypeKnown)) return;
   ui_.CloseSearchDialog();
   s_.treeEnabled = true;
   ui_.OnSearchFinished();

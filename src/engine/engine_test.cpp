@@ -43,7 +43,7 @@ class EngineTest : public ::testing::Test {
   }
   // Registers a step number no subsystem uses, counting its runs.
   Step RegisterCountingStep(uint8_t number) {
-    const Step step = static_cast<Step>(number);
+    const Step step = Step::Number(number);
     rig.engine.RegisterStep(step, [this](Engine&, const Job&, uint8_t) {
       ++stepRuns;
       return StepResult::kContinue;
@@ -262,7 +262,7 @@ TEST_F(EngineTest, PortCloseStepEndsTheTick) {
   rig.session.mainControllerAddress = 5;
   rig.session.gsmRestoreFlags = 0x4;
   rig.RunForMs(300);
-  rig.engine.PressComButton("sim");  // queues the restore write with step kPortClose
+  rig.engine.PressComButton("sim");  // queues the restore write with Step::kPortClose
   EXPECT_TRUE(rig.session.linkFlags.Test(LF_PORT_OPEN));
   rig.RunUntil([&] { return !rig.session.linkFlags.Test(LF_PORT_OPEN); }, 3000);
   EXPECT_FALSE(rig.port.IsOpen());
@@ -335,7 +335,7 @@ TEST_F(EngineTest, ProgramCloseStepEndsTheTickAndTheMainDialog) {
   rig.RunUntil([&] { return rig.recordingUi.mainDialogResult == 0; }, 3000);
   EXPECT_EQ(rig.recordingUi.mainDialogResult, 0);
   const size_t sent = rig.PcFrames().size();
-  EXPECT_TRUE(rig.session.txRing.Empty()) << "the tick ended with step kProgramClose";
+  EXPECT_TRUE(rig.session.txRing.Empty()) << "the tick ended with Step::kProgramClose";
   rig.RunForMs(1000);
   EXPECT_EQ(rig.PcFrames().size(), sent);
   EXPECT_FALSE(rig.port.IsOpen());

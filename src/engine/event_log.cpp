@@ -173,7 +173,7 @@ StepResult EventLog::PointersRead(Engine& engine, const Job& job, uint8_t addres
       break;
     case EventReadAction::kReadRecord: {
       const int32_t at = static_cast<int32_t>(plan.record);
-      if (!engine.EnqueueTransfer(Cmd::kReadExt, Step::kEventRecordRead, address, at,
+      if (!engine.EnqueueTransfer(Cmd::kReadExt, EventStep::kEventRecordRead, address, at,
                                   at + EventRecord::kSize, record_.data())) {
         s.linkFlags.Clear(LF_EVENTS_BUSY);
         break;
@@ -206,7 +206,7 @@ StepResult EventLog::RecordRead(Engine& engine, const Job& job, uint8_t address)
                KeyRecordAt(record.number()) + 4 <= int32_t{kDevicePointerMask} + 1) {
       // (A key number whose record would lie past the 18-bit memory is an ordinary event.)
       const int32_t at = KeyRecordAt(record.number());
-      if (!engine.EnqueueTransfer(Cmd::kReadExt, Step::kEventKeyCodeRead, address, at,
+      if (!engine.EnqueueTransfer(Cmd::kReadExt, EventStep::kEventKeyCodeRead, address, at,
                                   at + static_cast<int32_t>(keyCode_.size()), keyCode_.data()))
         s.linkFlags.Clear(LF_EVENTS_BUSY);
       return StepResult::kContinue;
@@ -233,7 +233,7 @@ StepResult EventLog::ReadPointerWritten(Engine& engine, const Job& /*job*/, uint
 
 void EventLog::QueueReadPointerWrite(Engine& engine, uint8_t address) {
   std::array<uint8_t, 3>& out = readPointerOut_[address];
-  if (!engine.EnqueueTransfer(Cmd::kWriteReg, Step::kEventReadPointerWritten, address,
+  if (!engine.EnqueueTransfer(Cmd::kWriteReg, EventStep::kEventReadPointerWritten, address,
                               z90::kEventReadPointer.start(), z90::kEventReadPointer.end(),
                               out.data()))
     engine.session().linkFlags.Clear(LF_EVENTS_BUSY);
@@ -257,16 +257,16 @@ void EventLog::ShowRecord(Engine& engine, uint8_t address, const EventRecord& re
 }
 
 void RegisterEventSteps(Engine& engine, EventLog& log) {
-  engine.RegisterStep(Step::kEventPointersRead, [&log](Engine& e, const Job& job, uint8_t v) {
+  engine.RegisterStep(EventStep::kEventPointersRead, [&log](Engine& e, const Job& job, uint8_t v) {
     return log.PointersRead(e, job, v);
   });
-  engine.RegisterStep(Step::kEventRecordRead, [&log](Engine& e, const Job& job, uint8_t v) {
+  engine.RegisterStep(EventStep::kEventRecordRead, [&log](Engine& e, const Job& job, uint8_t v) {
     return log.RecordRead(e, job, v);
   });
-  engine.RegisterStep(Step::kEventKeyCodeRead, [&log](Engine& e, const Job& job, uint8_t v) {
+  engine.RegisterStep(EventStep::kEventKeyCodeRead, [&log](Engine& e, const Job& job, uint8_t v) {
     return log.KeyCodeRead(e, job, v);
   });
-  engine.RegisterStep(Step::kEventReadPointerWritten, [&log](Engine& e, const Job& job, uint8_t v) {
+  engine.RegisterStep(EventStep::kEventReadPointerWritten, [&log](Engine& e, const Job& job, uint8_t v) {
     return log.ReadPointerWritten(e, job, v);
   });
 }

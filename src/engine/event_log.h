@@ -1,7 +1,7 @@
 // The controllers' event stream: the 8-byte event record, the event texts, the line each record
-// is shown as, and the reading of a controller's event ring (engine steps kEventPointersRead to
-// kEventReadPointerWritten), which hands every record to the event viewer and, while the key dialog
-// waits for a key, to the key capture.
+// is shown as, and the reading of a controller's event ring (the `EventStep`s), which
+// hands every record to the event viewer and, while the key dialog waits for a key, to the key
+// capture.
 #pragma once
 
 #include <array>
@@ -18,6 +18,16 @@
 #include "engine/memory_images.h"
 
 namespace tvm {
+
+// The event log's steps (the block from 32).
+enum class EventStep : uint8_t {
+  kEventPointersRead = 32,        // the event ring pointers read
+  kEventRecordRead,               // an event record read
+  kEventKeyCodeRead,              // the key code of an event read
+  kEventReadPointerWritten,       // the new read pointer written
+};
+template <>
+inline constexpr bool kIsStepEnum<EventStep> = true;
 
 // Event codes of a key the controller does not know, presented at a reader: the record
 // carries the key code itself.
@@ -73,7 +83,7 @@ struct EventRingBounds {
 };
 EventRingBounds EventRingFromImage(const std::array<uint8_t, kParamImageSize>& paramImage);
 
-// What step kEventPointersRead does with a pointer pair just read.
+// What kEventPointersRead does with a pointer pair just read.
 enum class EventReadAction {
   kNone,        // pointers equal: no new events
   kSkip,        // set the read pointer to the write pointer: the waiting events are given up
@@ -141,13 +151,11 @@ class EventLog {
     keyPresented_ = std::move(hook);
   }
 
-  StepResult PointersRead(Engine& engine, const Job& job,
-                          uint8_t address);  // step kEventPointersRead
-  StepResult RecordRead(Engine& engine, const Job& job, uint8_t address);  // step kEventRecordRead
-  StepResult KeyCodeRead(Engine& engine, const Job& job,
-                         uint8_t address);  // step kEventKeyCodeRead
-  StepResult ReadPointerWritten(Engine& engine, const Job& job,
-                                uint8_t address);  // step kEventReadPointerWritten
+  // The steps, one for each `EventStep`.
+  StepResult PointersRead(Engine& engine, const Job& job, uint8_t address);
+  StepResult RecordRead(Engine& engine, const Job& job, uint8_t address);
+  StepResult KeyCodeRead(Engine& engine, const Job& job, uint8_t address);
+  StepResult ReadPointerWritten(Engine& engine, const Job& job, uint8_t address);
 
  private:
   void QueueReadPointerWrite(Engine& engine, uint8_t address);
@@ -165,8 +173,7 @@ class EventLog {
   std::array<std::array<uint8_t, 3>, 256> readPointerOut_{};
 };
 
-// Registers steps kEventPointersRead to kEventReadPointerWritten on the engine; `log` must outlive
-// the engine's jobs.
+// Registers the `EventStep`s on the engine; `log` must outlive the engine's jobs.
 void RegisterEventSteps(Engine& engine, EventLog& log);
 
 }  // namespace tvm

@@ -1,5 +1,4 @@
-// Event records, texts and lines, and the event reading (steps kEventPointersRead to
-// kEventReadPointerWritten) against the virtual bus.
+// Event records, texts and lines, and the event reading (its steps) against the virtual bus.
 #include "engine/event_log.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +133,7 @@ TEST(EventLogRecordTest, KeyEventsCarryTheKeyCodeInBytes0126) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Ring bounds and the plan of step kEventPointersRead
+// Ring bounds and the plan of kEventPointersRead
 
 TEST(EventLogRingTest, BoundsComeFromEventRingStartAndMemorySizeCode) {
   std::array<uint8_t, kParamImageSize> image{};
@@ -275,7 +274,7 @@ class EventLogEngineTest : public ::testing::Test {
   // One event reading started as the Z90 status answer starts it.
   void StartEventRead(uint8_t address) {
     rig.session.linkFlags.Set(LF_EVENTS_BUSY);
-    rig.engine.EnqueueTransfer(Cmd::kReadReg, Step::kEventPointersRead, address, 11, 17,
+    rig.engine.EnqueueTransfer(Cmd::kReadReg, EventStep::kEventPointersRead, address, 11, 17,
                                rig.session.images.eventPointers.data());
   }
   bool RunUntilIdle(int64_t limitMs = 5000) {
@@ -526,7 +525,7 @@ TEST_F(EventLogEngineTest, KeyCaptureHandsKeysOverOnlyForKeyAndReaderEvents) {
     ASSERT_TRUE(fresh.Open().ok);
     fresh.session.linkFlags.Clear(LF_SEARCH);
     fresh.session.linkFlags.Set(LF_KEY_CAPTURE | LF_EVENTS_BUSY);
-    fresh.engine.EnqueueTransfer(Cmd::kReadReg, Step::kEventPointersRead, kZ90, 11, 17,
+    fresh.engine.EnqueueTransfer(Cmd::kReadReg, EventStep::kEventPointersRead, kZ90, 11, 17,
                                  fresh.session.images.eventPointers.data());
     ASSERT_TRUE(
         fresh.RunUntil([&] { return !fresh.session.linkFlags.Test(LF_EVENTS_BUSY); }, 5000));
@@ -563,7 +562,7 @@ TEST_F(EventLogEngineTest, InterleavedControllersEachGetTheirOwnReadPointerBack)
   SetPointers(z7100, 300, 500);
   Open();
   StartEventRead(kZ90);
-  rig.engine.EnqueueTransfer(Cmd::kReadReg, Step::kEventPointersRead, 7, 11, 17,
+  rig.engine.EnqueueTransfer(Cmd::kReadReg, EventStep::kEventPointersRead, 7, 11, 17,
                              rig.session.images.eventPointers.data());
   ASSERT_TRUE(RunUntilIdle());
   EXPECT_EQ(ReadPointer(z90), kRingStart + 8);
@@ -573,9 +572,9 @@ TEST_F(EventLogEngineTest, InterleavedControllersEachGetTheirOwnReadPointerBack)
 TEST_F(EventLogEngineTest, ShortOrMissingBuffersEndTheSequenceCleanly) {
   Open();
   Session& s = rig.session;
-  for (const Job& job : {Job{nullptr, 11, 11, 17, Cmd::kReadReg, kZ90, 0, Step::kEventPointersRead},
+  for (const Job& job : {Job{nullptr, 11, 11, 17, Cmd::kReadReg, kZ90, 0, EventStep::kEventPointersRead},
                          Job{s.images.eventPointers.data(), 11, 11, 14, Cmd::kReadReg, kZ90, 0,
-                             Step::kEventPointersRead}}) {
+                             EventStep::kEventPointersRead}}) {
     s.linkFlags.Set(LF_EVENTS_BUSY);
     log.PointersRead(rig.engine, job, kZ90);
     EXPECT_FALSE(s.linkFlags.Test(LF_EVENTS_BUSY));

@@ -81,7 +81,7 @@ class FastModeTest : public ::testing::Test {
   }
   // A step that notes when the reply of its job's last frame was judged.
   Step JudgedStep() {
-    const Step step = static_cast<Step>(200);
+    const Step step = Step::Number(200);
     rig.engine.RegisterStep(step, [this](Engine&, const Job&, uint8_t) {
       judgedUs = rig.clock.MonotonicUs();
       return StepResult::kContinue;

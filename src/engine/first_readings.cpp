@@ -26,10 +26,10 @@ constexpr ZoneLayout kZ7100{144,
                             126,
                             384,
                             256,
-                            Step::kZ7100Tree,
-                            Step::kZ7100Status,
-                            Step::kZ7100Groups,
-                            Step::kZ7100Sensors};
+                            FirstReadingStep::kZ7100Tree,
+                            FirstReadingStep::kZ7100Status,
+                            FirstReadingStep::kZ7100Groups,
+                            FirstReadingStep::kZ7100Sensors};
 constexpr ZoneLayout kZ7200{176,
                             112,
                             48,
@@ -37,10 +37,10 @@ constexpr ZoneLayout kZ7200{176,
                             123,
                             320,
                             256,
-                            Step::kZ7200Tree,
-                            Step::kZ7200Status,
-                            Step::kZ7200Groups,
-                            Step::kZ7200Sensors};
+                            FirstReadingStep::kZ7200Tree,
+                            FirstReadingStep::kZ7200Status,
+                            FirstReadingStep::kZ7200Groups,
+                            FirstReadingStep::kZ7200Sensors};
 
 // Bit 1 of a zone controller's root: the low byte of its poll status has bit 6 or 7 set.
 uint32_t PollAlarmBit(uint32_t status) { return (status & 0xC0) ? 0x2 : 0; }
@@ -139,7 +139,7 @@ void FirstReadings::AddFoundDevice(uint8_t address) {
       engine_.tree().InsertDeviceRoot(address, type);
       if (s.gsmModuleAddress == 0) {
         s.gsmModuleAddress = address;
-        engine_.EnqueueTransfer(Cmd::kReadParam, Step::kGsmInterval, address, 249, 250,
+        engine_.EnqueueTransfer(Cmd::kReadParam, FirstReadingStep::kGsmInterval, address, 249, 250,
                                 &s.images.gsmStatusCheckInterval);
       }
       state_[address] = ReadingState::kDone;
@@ -204,7 +204,7 @@ void FirstReadings::StartZ90FirstReading(uint8_t address) {
   // SensorPresence is held for the moment in bytes 32..63 of the image.
   engine_.EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 192, 224,
                           m.paramImage.data() + 32);
-  engine_.EnqueueTransfer(Cmd::kReadParam, Step::kSensorTypes, address, 0, 32, m.paramImage.data());
+  engine_.EnqueueTransfer(Cmd::kReadParam, FirstReadingStep::kSensorTypes, address, 0, 32, m.paramImage.data());
 }
 
 void FirstReadings::NextZ90FirstReading() {
@@ -256,9 +256,9 @@ void FirstReadings::CompleteSensorTypes(uint8_t address) {
     }
   }
   if (completed)
-    engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kReadParams, address, 0, 32, image.data());
+    engine_.EnqueueTransfer(Cmd::kWriteParam, FirstReadingStep::kReadParams, address, 0, 32, image.data());
   else
-    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kConnectionParams, address, 0, 67, image.data());
+    engine_.EnqueueTransfer(Cmd::kReadParam, FirstReadingStep::kConnectionParams, address, 0, 67, image.data());
 }
 
 void FirstReadings::TakeConnectionParams(uint8_t address) {
@@ -275,7 +275,7 @@ void FirstReadings::TakeConnectionParams(uint8_t address) {
   image[60] = 255;
   engine_.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, address, 59, 61, image.data() + 59);
   engine_.EnqueueTransfer(Cmd::kReadParam, Step::kNone, address, 195, 256, image.data() + 195);
-  engine_.EnqueueTransfer(Cmd::kReadParam, Step::kZ90LiveState, address, 448, 541,
+  engine_.EnqueueTransfer(Cmd::kReadParam, FirstReadingStep::kZ90LiveState, address, 448, 541,
                           image.data() + 448);
 }
 
@@ -303,41 +303,41 @@ void FirstReadings::RegisterSteps() {
     });
   };
   Session& s = engine_.session();
-  step(Step::kTypeKnown, [this](uint8_t a) { AddFoundDevice(a); });
-  step(Step::kSensorTypes, [this](uint8_t a) { CompleteSensorTypes(a); });
-  step(Step::kReadParams, [this, &s](uint8_t a) {
-    engine_.EnqueueTransfer(Cmd::kReadParam, Step::kConnectionParams, a, 0, 67,
+  step(FirstReadingStep::kTypeKnown, [this](uint8_t a) { AddFoundDevice(a); });
+  step(FirstReadingStep::kSensorTypes, [this](uint8_t a) { CompleteSensorTypes(a); });
+  step(FirstReadingStep::kReadParams, [this, &s](uint8_t a) {
+    engine_.EnqueueTransfer(Cmd::kReadParam, FirstReadingStep::kConnectionParams, a, 0, 67,
                             s.images.paramImage.data());
   });
-  step(Step::kConnectionParams, [this](uint8_t a) { TakeConnectionParams(a); });
-  step(Step::kZ90LiveState, [this, &s](uint8_t a) {
-    engine_.EnqueueTransfer(Cmd::kReadState, Step::kZ90Sensors, a, 128, 160,
+  step(FirstReadingStep::kConnectionParams, [this](uint8_t a) { TakeConnectionParams(a); });
+  step(FirstReadingStep::kZ90LiveState, [this, &s](uint8_t a) {
+    engine_.EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ90Sensors, a, 128, 160,
                             s.images.liveState.data());
   });
-  step(Step::kZ90Sensors, [this, &s](uint8_t a) {
+  step(FirstReadingStep::kZ90Sensors, [this, &s](uint8_t a) {
     engine_.tree().BuildZ90SensorItems(a, s.images.paramImage.data());
     if (s.images.paramImage[252] > kTaskBindingVersion) s.taskBindingSupported = true;
     engine_.SetDeviceClock(a);
     Complete(a);
     if (a == z90Reading_) NextZ90FirstReading();
   });
-  step(Step::kGsmInterval, [&s](uint8_t) {
+  step(FirstReadingStep::kGsmInterval, [&s](uint8_t) {
     s.gsmRestoreFlags = static_cast<uint8_t>((s.gsmRestoreFlags & ~0x1) |
                                              (s.images.gsmStatusCheckInterval != 0 ? 1 : 0));
   });
-  step(Step::kZ7100Tree, [this](uint8_t a) { BuildZoneTree(a, false); });
-  step(Step::kZ7200Tree, [this](uint8_t a) { BuildZoneTree(a, true); });
-  step(Step::kZ7100Status, [this, &s](uint8_t a) {
+  step(FirstReadingStep::kZ7100Tree, [this](uint8_t a) { BuildZoneTree(a, false); });
+  step(FirstReadingStep::kZ7200Tree, [this](uint8_t a) { BuildZoneTree(a, true); });
+  step(FirstReadingStep::kZ7100Status, [this, &s](uint8_t a) {
     const uint32_t bits = Z7100StateBits(s.images.zoneStatus[0], s.devices[a].status);
     engine_.tree().SetDeviceStateBits(a, bits, 0x3E);
   });
-  step(Step::kZ7200Status, [this, &s](uint8_t a) {
+  step(FirstReadingStep::kZ7200Status, [this, &s](uint8_t a) {
     const auto& z = s.images.zoneStatus;
     engine_.tree().SetDeviceStateBits(a, Z7200StateBits(z[0], z[1], s.devices[a].status), 0x3E);
   });
-  for (Step n : {Step::kZ7100Groups, Step::kZ7200Groups})
+  for (Step n : {FirstReadingStep::kZ7100Groups, FirstReadingStep::kZ7200Groups})
     step(n, [this](uint8_t a) { engine_.tree().RefreshGroupIcons(a); });
-  for (Step n : {Step::kZ7100Sensors, Step::kZ7200Sensors})
+  for (Step n : {FirstReadingStep::kZ7100Sensors, FirstReadingStep::kZ7200Sensors})
     step(n, [this](uint8_t a) { ZoneSensorStatesRead(a); });
 }
 

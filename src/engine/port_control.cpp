@@ -33,7 +33,7 @@ OpenResult Engine::PressComButton(const std::string& device) {
   s_.rxRing.mark = s_.rxRing.Write();
   OpenResult result{true, {}};
   if (s_.linkFlags.Test(LF_PORT_OPEN)) {
-    // With a Z90 known the port stays open until step kPortClose, after the restore write; a
+    // With a Z90 known the port stays open until Step::kPortClose, after the restore write; a
     // controller that no longer answers cannot acknowledge it, so then the port closes at once.
     const bool canRestore =
         s_.mainControllerAddress != 0 && s_.devices[s_.mainControllerAddress].presence != 0;

@@ -8,9 +8,9 @@ namespace tvm::gsm {
 
 namespace {
 constexpr Step kGsmSteps[] = {
-    Step::kGsmImageRead,    Step::kGsmLabelsRead,    Step::kGsmFirstTextRead,
-    Step::kWhiteListRead,   Step::kGsmPairTextRead,  Step::kGsmTextSlotRead,
-    Step::kModemStatusRead, Step::kBindingTasksRead, Step::kBindingTextRead};
+    GsmStep::kGsmImageRead,    GsmStep::kGsmLabelsRead,    GsmStep::kGsmFirstTextRead,
+    GsmStep::kWhiteListRead,   GsmStep::kGsmPairTextRead,  GsmStep::kGsmTextSlotRead,
+    Step::kModemStatusRead, GsmStep::kBindingTasksRead, GsmStep::kBindingTextRead};
 }  // namespace
 
 GsmModule::GsmModule(Engine& engine)
@@ -21,15 +21,15 @@ GsmModule::GsmModule(Engine& engine)
       return StepResult::kContinue;
     });
   };
-  on(Step::kGsmImageRead, [this](uint8_t) { tasks_.ImageRead(); });
-  on(Step::kGsmLabelsRead, [this](uint8_t) { tasks_.LabelsRead(); });
-  on(Step::kGsmFirstTextRead, [this](uint8_t) { tasks_.FirstTextRead(); });
-  on(Step::kWhiteListRead, [this](uint8_t) { whiteList_.ListRead(); });
-  on(Step::kGsmPairTextRead, [this](uint8_t) { pairs_.PairTextRead(); });
-  on(Step::kGsmTextSlotRead, [this](uint8_t) { picker_.TextSlotRead(); });
+  on(GsmStep::kGsmImageRead, [this](uint8_t) { tasks_.ImageRead(); });
+  on(GsmStep::kGsmLabelsRead, [this](uint8_t) { tasks_.LabelsRead(); });
+  on(GsmStep::kGsmFirstTextRead, [this](uint8_t) { tasks_.FirstTextRead(); });
+  on(GsmStep::kWhiteListRead, [this](uint8_t) { whiteList_.ListRead(); });
+  on(GsmStep::kGsmPairTextRead, [this](uint8_t) { pairs_.PairTextRead(); });
+  on(GsmStep::kGsmTextSlotRead, [this](uint8_t) { picker_.TextSlotRead(); });
   on(Step::kModemStatusRead, [this](uint8_t address) { callTest_.StatusRead(address); });
-  on(Step::kBindingTasksRead, [this](uint8_t) { bindings_->TasksRead(); });
-  on(Step::kBindingTextRead, [this](uint8_t) { bindings_->TextRead(); });
+  on(GsmStep::kBindingTasksRead, [this](uint8_t) { bindings_->TasksRead(); });
+  on(GsmStep::kBindingTextRead, [this](uint8_t) { bindings_->TextRead(); });
 }
 
 GsmModule::~GsmModule() {

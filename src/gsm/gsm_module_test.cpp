@@ -149,14 +149,14 @@ TEST_F(GsmRig, TheHexButtonsWaitForTheChainsImageBufferRead) {
   ASSERT_TRUE(rig.RunUntil(
       [&] {
         if (!gsm.tasks().hexEnabled() && rig.session.jobs.Empty()) return true;
-        if (!gsm.tasks().hexEnabled() && !rig.engine.QueueHasStep(Step::kGsmImageRead))
+        if (!gsm.tasks().hexEnabled() && !rig.engine.QueueHasStep(GsmStep::kGsmImageRead))
           sawImageStepBeforeLabels = true;
         return gsm.tasks().hexEnabled();
       },
       60000));
   EXPECT_TRUE(sawImageStepBeforeLabels);  // image read, labels pending: still disabled
   EXPECT_TRUE(gsm.tasks().hexEnabled());
-  EXPECT_FALSE(rig.engine.QueueHasStep(Step::kGsmLabelsRead));
+  EXPECT_FALSE(rig.engine.QueueHasStep(GsmStep::kGsmLabelsRead));
 }
 
 TEST_F(GsmRig, AModuleThatFallsSilentInTheChainLeavesTheDialogUsableAndWritesNothing) {

@@ -19,7 +19,7 @@ void PairEditor::Open() {
     const uint8_t t = row.text[k];
     if (s_.cache.IsRead(t)) continue;
     s_.currentPair = k;
-    if (QueueTransfer(engine_, Cmd::kReadExt, Step::kGsmPairTextRead, s_.address, TextAt(t),
+    if (QueueTransfer(engine_, Cmd::kReadExt, GsmStep::kGsmPairTextRead, s_.address, TextAt(t),
                       TextAt(t) + kTextRecordSize, textIn_.Target(s_.cache))) {
       reads_.Queued();
       RefreshPairList();
@@ -45,7 +45,7 @@ void PairEditor::PairTextRead() {
   if (landed) s_.currentPair = ++k;
   if (k < kPairCount && row.text[k] < kTextCount) {
     const uint8_t t = row.text[k];
-    if (QueueTransfer(engine_, Cmd::kReadExt, Step::kGsmPairTextRead, s_.address, TextAt(t),
+    if (QueueTransfer(engine_, Cmd::kReadExt, GsmStep::kGsmPairTextRead, s_.address, TextAt(t),
                       TextAt(t) + kTextRecordSize, textIn_.Target(s_.cache))) {
       reads_.Queued();
       return;

@@ -1,6 +1,6 @@
 // The task editor of the GSM module without its window (the dialog "Параметры SMS сообщения
 // задачи"): the purpose and label of the current task and its pairs of phone and SMS text.
-// Opening reads the pair texts not in the cache one after the other (Step::kGsmPairTextRead).
+// Opening reads the pair texts not in the cache one after the other (GsmStep::kGsmPairTextRead).
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gsm/gsm_state.h"
+#include "gsm/gsm_steps.h"
 
 namespace tvm::gsm {
 
@@ -45,7 +46,7 @@ class PairEditor {
   void Open();
   void Close() { listener_ = nullptr; }
   void SetListener(PairEditorListener* listener) { listener_ = listener; }
-  void PairTextRead();  // Step::kGsmPairTextRead
+  void PairTextRead();  // GsmStep::kGsmPairTextRead
 
   std::string_view caption() const { return caption_; }  // the caption of the purpose
   std::string purpose() const;                           // UTF-8

@@ -19,7 +19,7 @@ void PhoneTextPicker::Open() {
 void PhoneTextPicker::ReadNextSlot() {
   for (int i = 0; i < kTextCount; ++i) {
     if (s_.cache.IsRead(i)) continue;
-    if (QueueTransfer(engine_, Cmd::kReadExt, Step::kGsmTextSlotRead, s_.address, TextAt(i),
+    if (QueueTransfer(engine_, Cmd::kReadExt, GsmStep::kGsmTextSlotRead, s_.address, TextAt(i),
                       TextAt(i) + kTextRecordSize, textIn_.Target(s_.cache))) {
       reading_ = i;
       reads_.Queued();

@@ -1,13 +1,14 @@
 // The phone and text choice of the GSM module without its window (the dialog "Выбор телефона и
 // текста SMS"): the phone book entries and the SMS texts in use, with those of the current pair
 // selected. Opening reads the text slots not in the cache one after the other
-// (Step::kGsmTextSlotRead); added and changed numbers and texts are written at once.
+// (GsmStep::kGsmTextSlotRead); added and changed numbers and texts are written at once.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
 #include "gsm/gsm_state.h"
+#include "gsm/gsm_steps.h"
 
 namespace tvm::gsm {
 
@@ -37,7 +38,7 @@ class PhoneTextPicker {
   void Open();
   void Close() { listener_ = nullptr; }
   void SetListener(PickerListener* listener) { listener_ = listener; }
-  void TextSlotRead();  // Step::kGsmTextSlotRead
+  void TextSlotRead();  // GsmStep::kGsmTextSlotRead
   bool loading() const { return reads_.Waiting(); }
 
   const std::vector<ListItem>& phones() const { return phones_; }

@@ -60,7 +60,7 @@ void BindingEditor::Open(uint8_t controller) {
   note_.clear();
   // Reads of an earlier opening still queued are not this one's when they arrive; when none is
   // (they were answered, or dropped when the module stopped answering) nothing is left to skip.
-  if (engine_.QueueHasStep(Step::kBindingTasksRead) || engine_.QueueHasStep(Step::kBindingTextRead)) {
+  if (engine_.QueueHasStep(GsmStep::kBindingTasksRead) || engine_.QueueHasStep(GsmStep::kBindingTextRead)) {
     taskReads_.Restart();
     textReads_.Restart();
   } else {
@@ -75,7 +75,7 @@ void BindingEditor::Open(uint8_t controller) {
     return;
   }
   loading_ = engine_
-                 .EnqueueTransfer(Cmd::kReadExt, Step::kBindingTasksRead, module_, kGsmTasks.start,
+                 .EnqueueTransfer(Cmd::kReadExt, GsmStep::kBindingTasksRead, module_, kGsmTasks.start,
                                   kGsmTasks.end(), s_.taskImage.data())
                  .has_value();
   if (loading_)
@@ -109,7 +109,7 @@ void BindingEditor::WalkFirstTexts() {
     const uint8_t t = s_.rows[s_.currentTask].text[0];
     if (t < kTextCount && !s_.cache.IsRead(t)) {
       if (engine_
-              .EnqueueTransfer(Cmd::kReadExt, Step::kBindingTextRead, module_, TextAt(t),
+              .EnqueueTransfer(Cmd::kReadExt, GsmStep::kBindingTextRead, module_, TextAt(t),
                                TextAt(t) + kTextRecordSize, textIn_.Target(s_.cache))
               .has_value()) {
         textReads_.Queued();

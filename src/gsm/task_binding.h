@@ -1,7 +1,7 @@
 // The binding of a Z90's events to GSM tasks without its windows: the dialog "Привязка задач
 // GSM модуля" (the controller's `GsmTaskBinding`, ParamMemory 496..540, as a packed work table,
-// with the first SMS text of each bound task read from the GSM module, Step::kBindingTasksRead
-// and Step::kBindingTextRead) and the dialog "Событие и источник" (one binding: its event, its
+// with the first SMS text of each bound task read from the GSM module, GsmStep::kBindingTasksRead
+// and GsmStep::kBindingTextRead) and the dialog "Событие и источник" (one binding: its event, its
 // source and the task).
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gsm/gsm_state.h"
+#include "gsm/gsm_steps.h"
 
 namespace tvm::gsm {
 
@@ -85,8 +86,8 @@ class BindingEditor {
   void SetListener(BindingListener* listener) { listener_ = listener; }
   // Watches the reads: a GSM module that went silent ends them and the list becomes usable.
   void Poll();
-  void TasksRead();  // Step::kBindingTasksRead
-  void TextRead();   // Step::kBindingTextRead
+  void TasksRead();  // GsmStep::kBindingTasksRead
+  void TextRead();   // GsmStep::kBindingTextRead
 
   const std::vector<BindingRowView>& rows() const { return rows_; }
   int selectedRow() const { return selected_; }  // the row to select after a refill; -1 none

@@ -252,7 +252,7 @@ TEST_F(BindingRig, ASilentModuleIsReadAgainOrTheReportFails) {
           return rig.RunUntil(
               [&] {
                 // Silent from the first text read on.
-                if (!silenced && rig.engine.QueueHasStep(Step::kBindingTextRead)) {
+                if (!silenced && rig.engine.QueueHasStep(GsmStep::kBindingTextRead)) {
                   silenced = true;
                   rig.bus.SetSilentAfter(kModule, 0);
                   if (k.silentMs >= 0)

@@ -31,7 +31,7 @@ bool TaskList::Open(uint8_t address) {
   imageReads_.Restart();
   labelReads_.Restart();
   textReads_.Restart();
-  loading_ = QueueTransfer(engine_, Cmd::kReadParam, Step::kGsmImageRead, address, 0,
+  loading_ = QueueTransfer(engine_, Cmd::kReadParam, GsmStep::kGsmImageRead, address, 0,
                            kParamWindowSize, engine_.session().images.gsmImage.data());
   if (loading_) imageReads_.Queued();
   return loading_;
@@ -62,7 +62,7 @@ void TaskList::ImageRead() {
     QueueTransfer(engine_, Cmd::kReadParam, Step::kNone, session.mainControllerAddress,
                   kBindingStart, kBindingStart + kBindingCount * kBindingSize,
                   s_.controllerBindings.data());
-  if (QueueTransfer(engine_, Cmd::kReadExt, Step::kGsmLabelsRead, s_.address, kGsmTaskLabels.start,
+  if (QueueTransfer(engine_, Cmd::kReadExt, GsmStep::kGsmLabelsRead, s_.address, kGsmTaskLabels.start,
                     kGsmTaskLabels.end(), s_.labelImage.data()))
     labelReads_.Queued();
 }
@@ -104,7 +104,7 @@ void TaskList::WalkFirstTexts() {
   while (s_.currentTask < kTaskCount) {
     const uint8_t t = s_.rows[s_.currentTask].text[0];
     if (t < kTextCount && !s_.cache.IsRead(t)) {
-      if (QueueTransfer(engine_, Cmd::kReadExt, Step::kGsmFirstTextRead, s_.address, TextAt(t),
+      if (QueueTransfer(engine_, Cmd::kReadExt, GsmStep::kGsmFirstTextRead, s_.address, TextAt(t),
                         TextAt(t) + kTextRecordSize, textIn_.Target(s_.cache))) {
         textReads_.Queued();
         Changed();

@@ -1,8 +1,8 @@
 // The task list of the GSM module without its window (the dialog "Задачи GSM модуля"): the
 // module's tasks with their purposes, labels and first SMS texts, the SMS centre number, the
 // connection check interval and the module's own address. Opening runs a chain of reads: the
-// GsmImage (Step::kGsmImageRead), then the tasks, the controller's task binding and the labels
-// (Step::kGsmLabelsRead), then the first text of each task (Step::kGsmFirstTextRead).
+// GsmImage (GsmStep::kGsmImageRead), then the tasks, the controller's task binding and the labels
+// (GsmStep::kGsmLabelsRead), then the first text of each task (GsmStep::kGsmFirstTextRead).
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gsm/gsm_state.h"
+#include "gsm/gsm_steps.h"
 
 namespace tvm::gsm {
 
@@ -76,9 +77,9 @@ class TaskList {
   void Poll();
 
   // The chain's completion steps.
-  void ImageRead();      // Step::kGsmImageRead
-  void LabelsRead();     // Step::kGsmLabelsRead
-  void FirstTextRead();  // Step::kGsmFirstTextRead
+  void ImageRead();      // GsmStep::kGsmImageRead
+  void LabelsRead();     // GsmStep::kGsmLabelsRead
+  void FirstTextRead();  // GsmStep::kGsmFirstTextRead
 
   uint8_t address() const { return s_.address; }
   bool Online() const;
@@ -89,7 +90,7 @@ class TaskList {
   // The list, "Изменить", "Удалить" and "Удалить все задачи": once the chain has passed task 15.
   bool listEnabled() const { return listEnabled_; }
   // The HEX load and save buttons: once the chain's controller read into the ImageBuffer is
-  // done (Step::kGsmLabelsRead).
+  // done (GsmStep::kGsmLabelsRead).
   bool hexEnabled() const { return hexEnabled_; }
   // The module stopped answering before the list was loaded.
   bool silent() const { return silent_; }

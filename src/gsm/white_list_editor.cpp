@@ -10,7 +10,7 @@ void WhiteListEditor::Open() {
   rows_.clear();
   reads_.Restart();
   read_.fill(0);
-  if (QueueTransfer(engine_, Cmd::kReadExt, Step::kWhiteListRead, s_.address, kWhiteList.start,
+  if (QueueTransfer(engine_, Cmd::kReadExt, GsmStep::kWhiteListRead, s_.address, kWhiteList.start,
                     kWhiteList.end(), read_.data()))
     reads_.Queued();
 }

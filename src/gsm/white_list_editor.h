@@ -1,6 +1,6 @@
 // The white list of the GSM module without its window (the dialog "\"Белый\" список"): the
 // numbers the module takes calls and commands from, and the switch of the filter. Opening
-// reads the list (Step::kWhiteListRead); it is edited only once read.
+// reads the list (GsmStep::kWhiteListRead); it is edited only once read.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gsm/gsm_state.h"
+#include "gsm/gsm_steps.h"
 
 namespace tvm::gsm {
 
@@ -35,7 +36,7 @@ class WhiteListEditor {
   void Open();
   void Close() { listener_ = nullptr; }
   void SetListener(WhiteListListener* listener) { listener_ = listener; }
-  void ListRead();  // Step::kWhiteListRead
+  void ListRead();  // GsmStep::kWhiteListRead
 
   bool enabled() const { return enabled_; }  // the filter's switch at opening
   bool ready() const { return ready_; }

@@ -44,17 +44,17 @@ AccessKeys::AccessKeys(Engine& engine, EventLog& events)
       return (this->*step)(e, job, address);
     };
   };
-  engine_.RegisterStep(Step::kKeyTableEndRead, bind(&AccessKeys::TableEndRead));
-  engine_.RegisterStep(Step::kKeyTableRead, bind(&AccessKeys::TableRead));
-  engine_.RegisterStep(Step::kKeyRunWritten, bind(&AccessKeys::RunWritten));
-  engine_.RegisterStep(Step::kKeyTableEndWritten, bind(&AccessKeys::NewEndWritten));
-  engine_.RegisterStep(Step::kKeyRecordWritten, bind(&AccessKeys::RecordWritten));
+  engine_.RegisterStep(KeyStep::kKeyTableEndRead, bind(&AccessKeys::TableEndRead));
+  engine_.RegisterStep(KeyStep::kKeyTableRead, bind(&AccessKeys::TableRead));
+  engine_.RegisterStep(KeyStep::kKeyRunWritten, bind(&AccessKeys::RunWritten));
+  engine_.RegisterStep(KeyStep::kKeyTableEndWritten, bind(&AccessKeys::NewEndWritten));
+  engine_.RegisterStep(KeyStep::kKeyRecordWritten, bind(&AccessKeys::RecordWritten));
 }
 
 AccessKeys::~AccessKeys() {
   events_.SetKeyCapture(0, nullptr);
-  for (Step step : {Step::kKeyTableEndRead, Step::kKeyTableRead, Step::kKeyRunWritten,
-                    Step::kKeyTableEndWritten, Step::kKeyRecordWritten})
+  for (Step step : {KeyStep::kKeyTableEndRead, KeyStep::kKeyTableRead, KeyStep::kKeyRunWritten,
+                    KeyStep::kKeyTableEndWritten, KeyStep::kKeyRecordWritten})
     engine_.RegisterStep(step, nullptr);
 }
 
@@ -119,7 +119,7 @@ bool AccessKeys::Open(uint8_t address, KeyTableListener* listener) {
     return false;
   }
   const std::optional<JobId> end =
-      engine_.EnqueueTransfer(Cmd::kReadExt, Step::kKeyTableEndRead, address,
+      engine_.EnqueueTransfer(Cmd::kReadExt, KeyStep::kKeyTableEndRead, address,
                               z90::kKeyTableEnd.start(), z90::kKeyTableEnd.end(), endBuffer_.data());
   if (!end) {
     state_ = State::kIdle;
@@ -150,7 +150,7 @@ StepResult AccessKeys::TableEndRead(Engine& /*engine*/, const Job& job, uint8_t 
     return StepResult::kContinue;
   }
   const bool empty = oldEnd_ == kTableStart;
-  if (!engine_.EnqueueTransfer(Cmd::kReadExt, empty ? Step::kKeyTableRead : Step::kNone, address,
+  if (!engine_.EnqueueTransfer(Cmd::kReadExt, empty ? KeyStep::kKeyTableRead : Step::kNone, address,
                                z90::kKeyGroups.start(), z90::kKeyGroups.end(),
                                groups_.bytes.data())) {
     state_ = State::kIdle;
@@ -158,7 +158,7 @@ StepResult AccessKeys::TableEndRead(Engine& /*engine*/, const Job& job, uint8_t 
   }
   std::optional<JobId> last = engine_.session().jobs.NextId() - 1;
   if (!empty) {
-    last = engine_.EnqueueTransfer(Cmd::kReadExt, Step::kKeyTableRead, address,
+    last = engine_.EnqueueTransfer(Cmd::kReadExt, KeyStep::kKeyTableRead, address,
                                    static_cast<int32_t>(kTableStart),
                                    static_cast<int32_t>(oldEnd_), oldTable_->data());
     if (!last) {
@@ -228,7 +228,7 @@ KeySaveOutcome AccessKeys::Save(std::vector<KeyRow> rows) {
   lastOutcome_ = KeySaveOutcome::kInProgress;
   const bool changed = newEnd != oldEnd_;
   Store24(newEnd, endBuffer_.data());
-  if (!Queue(changed ? Cmd::kWriteExt : Cmd::kReadExt, Step::kKeyTableEndWritten,
+  if (!Queue(changed ? Cmd::kWriteExt : Cmd::kReadExt, KeyStep::kKeyTableEndWritten,
              z90::kKeyTableEnd.start(), z90::kKeyTableEnd.end(), endBuffer_.data())) {
     Finish(KeySaveOutcome::kPartial);
     return lastOutcome_;
@@ -318,7 +318,7 @@ StepResult AccessKeys::NewEndWritten(Engine& /*engine*/, const Job& job, uint8_t
       progress_.total = changed + beyond;
       if (runStart_ >= 0) QueueRun(oldEnd_, Step::kNone);
       EncodeAt(position_);
-      if (!Queue(Cmd::kWriteExt, Step::kKeyRecordWritten, static_cast<int32_t>(position_),
+      if (!Queue(Cmd::kWriteExt, KeyStep::kKeyRecordWritten, static_cast<int32_t>(position_),
                  static_cast<int32_t>(position_ + kRecordSize), encoded_.data()))
         Finish(KeySaveOutcome::kPartial);
       position_ += kRecordSize;
@@ -328,7 +328,7 @@ StepResult AccessKeys::NewEndWritten(Engine& /*engine*/, const Job& job, uint8_t
   progress_.total = changed + beyond;
   if (state_ != State::kSaving) return StepResult::kContinue;
   if (runStart_ >= 0) {
-    QueueRun(newEnd_, Step::kKeyRunWritten);
+    QueueRun(newEnd_, KeyStep::kKeyRunWritten);
   } else {
     ChainDone();
   }
@@ -341,7 +341,7 @@ StepResult AccessKeys::RecordWritten(Engine& /*engine*/, const Job& job, uint8_t
   if (position_ < newEnd_) {
     EncodeAt(position_);
     if (state_ == State::kSaving &&
-        !Queue(Cmd::kWriteExt, Step::kKeyRecordWritten, static_cast<int32_t>(position_),
+        !Queue(Cmd::kWriteExt, KeyStep::kKeyRecordWritten, static_cast<int32_t>(position_),
                static_cast<int32_t>(position_ + kRecordSize), encoded_.data()))
       Finish(KeySaveOutcome::kPartial);
     position_ += kRecordSize;

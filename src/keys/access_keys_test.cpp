@@ -199,7 +199,7 @@ TEST(KeySave, UnchangedTableWritesNothing) {
   r.Save();
   EXPECT_EQ(r.keys.lastOutcome(), KeySaveOutcome::kWritten);
   EXPECT_EQ(r.keys.saveLog(), (std::vector<KeySaveJob>{
-                                  {Cmd::kReadExt, Step::kKeyTableEndWritten, 10, 13}}));
+                                  {Cmd::kReadExt, KeyStep::kKeyTableEndWritten, 10, 13}}));
   EXPECT_TRUE(r.ui.closed);
   EXPECT_FALSE(r.rig.recordingUi.indicatorOpen);
   EXPECT_EQ(r.rig.recordingUi.indicatorOpens, 1);
@@ -212,8 +212,8 @@ TEST(KeySave, DeletingTheFirstOfFiveWritesOneRun) {
   r.dialog.DeleteKey();
   r.Save();
   EXPECT_EQ(r.Writes(), (std::vector<KeySaveJob>{
-                            {Cmd::kWriteExt, Step::kKeyTableEndWritten, 10, 13},
-                            {Cmd::kWriteExt, Step::kKeyRunWritten, 3070, 3070 + 48}}));
+                            {Cmd::kWriteExt, KeyStep::kKeyTableEndWritten, 10, 13},
+                            {Cmd::kWriteExt, KeyStep::kKeyRunWritten, 3070, 3070 + 48}}));
   EXPECT_EQ(r.z90->KeyCount(), 4);
   EXPECT_EQ(r.z90->Keys()[0], Key(0x20000000));
   EXPECT_EQ(r.z90->Keys()[3], Key(0x50000000));
@@ -231,9 +231,9 @@ TEST(KeySave, KeyInTheMiddleRewritesARunThenOneRecordWithStep41) {
   r.dialog.ChooseLevel(4);  // "Генеральный"
   r.Save();
   EXPECT_EQ(r.Writes(), (std::vector<KeySaveJob>{
-                            {Cmd::kWriteExt, Step::kKeyTableEndWritten, 10, 13},
+                            {Cmd::kWriteExt, KeyStep::kKeyTableEndWritten, 10, 13},
                             {Cmd::kWriteExt, Step::kNone, 3070 + 24, 3070 + 60},
-                            {Cmd::kWriteExt, Step::kKeyRecordWritten, 3070 + 60, 3070 + 72}}));
+                            {Cmd::kWriteExt, KeyStep::kKeyRecordWritten, 3070 + 60, 3070 + 72}}));
   const auto keys = r.z90->Keys();
   ASSERT_EQ(keys.size(), 6u);
   for (size_t i = 0; i < keys.size(); ++i)
@@ -267,7 +267,7 @@ TEST(KeySave, GrowingIntoTheEventRingMovesIt) {
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[1], (KeySaveJob{Cmd::kWriteReg, Step::kNone, 11, 17}));
   EXPECT_EQ(log[2], (KeySaveJob{Cmd::kWriteParam, Step::kNone, 247, 250}));
-  EXPECT_EQ(log.back(), (KeySaveJob{Cmd::kWriteExt, Step::kKeyRecordWritten, 4990, 5002}));
+  EXPECT_EQ(log.back(), (KeySaveJob{Cmd::kWriteExt, KeyStep::kKeyRecordWritten, 4990, 5002}));
   EXPECT_EQ(r.z90->Keys().back(), Key(0xFFFFFF00, 0x00));  // still "НОВЫЙ КЛЮЧ": no level
 }
 
@@ -279,7 +279,7 @@ TEST(KeySave, EntryLevelCreatesGroupRecordBeforeTheKey) {
   r.Save();
   EXPECT_EQ(r.Writes(), (std::vector<KeySaveJob>{
                             {Cmd::kWriteExt, Step::kNone, 179, 228},
-                            {Cmd::kWriteExt, Step::kKeyRunWritten, 3070, 3082}}));
+                            {Cmd::kWriteExt, KeyStep::kKeyRunWritten, 3070, 3082}}));
   EXPECT_EQ(r.Ext(179, 8), (std::vector<uint8_t>{1, 1, 1, 1, 1, 1, 1, 0}));
   EXPECT_EQ(r.z90->Keys()[0][4], 5);
 }

@@ -12,7 +12,7 @@ constexpr int kGuard = 16;
 constexpr int kJobSpan = 80;
 constexpr uint8_t kGuardByte = 0xA5;
 // A step number no subsystem uses, so that its runs can be counted.
-constexpr Step kCountingStep = static_cast<Step>(250);
+constexpr Step kCountingStep = Step::Number(250);
 constexpr Cmd kKinds[] = {Cmd::kReadState,
                           Cmd::kReadParam,
                           Cmd::kReadExt,

@@ -205,7 +205,7 @@ TEST_F(MainWindowTest, SearchFillsTheTreeAndArmingASensorQueuesTheCommandAndTheR
   EXPECT_EQ(CommandCode(jobs[0].kind), 24);
   EXPECT_EQ(jobs[0].arg, 21);
   EXPECT_EQ(jobs[1].start, 128);
-  EXPECT_EQ(StepNumber(jobs[2].step), 9);
+  EXPECT_TRUE(jobs[2].step == Step::kRefreshSensors);
 }
 
 TEST_F(MainWindowTest, CaptionsAndEnablingFollowTheSelection) {

@@ -50,17 +50,18 @@ void UserPick(QComboBox* combo, int index) {
 }
 
 struct QueuedJob {
-  uint8_t kind, step;
+  uint8_t kind;
+  Step step;
   int32_t start, end;
   friend bool operator==(const QueuedJob&, const QueuedJob&) = default;
 };
 std::ostream& operator<<(std::ostream& os, const QueuedJob& j) {
-  return os << "{" << +j.kind << ", " << +j.step << ", " << j.start << ".." << j.end << "}";
+  return os << "{" << +j.kind << ", " << +j.step.number() << ", " << j.start << ".." << j.end << "}";
 }
 std::vector<QueuedJob> Queued(const Session& s) {
   std::vector<QueuedJob> out;
   s.jobs.ForEachPending([&out](JobId, const Job& j) {
-    out.push_back({CommandCode(j.kind), StepNumber(j.step), j.start, j.end});
+    out.push_back({CommandCode(j.kind), j.step, j.start, j.end});
   });
   return out;
 }
@@ -162,7 +163,7 @@ TEST_F(ConfigDialogsSensor, OpeningFillsTheControlsAndStepsShowWhatArrives) {
   for (int id : {4014, 4017, 4019, 4015, 4018, 4020, 4022}) EXPECT_TRUE(Shown(dialog.get(), id));
   // The contact comes with step kSensorConfig, which has not run yet.
   EXPECT_FALSE(Shown(dialog.get(), 4016));
-  EXPECT_EQ(Queued(rig.session), (std::vector<QueuedJob>{{59, 25, 0, 0}}));
+  EXPECT_EQ(Queued(rig.session), (std::vector<QueuedJob>{{59, SensorStep::kSensorConfig, 0, 0}}));
   Run();
   EXPECT_TRUE(Shown(dialog.get(), 4016));
   EXPECT_TRUE(C<QCheckBox>(dialog.get(), 4016)->isChecked());
@@ -277,8 +278,8 @@ TEST_F(ConfigDialogsSensor, TypeChangeReachesTheTreeOnOkOnly) {
   EXPECT_EQ(tree.Item(selection.item)->data, kA | ((11u | 0x80) << 8));
   const std::vector<QueuedJob> queued = Queued(rig.session);
   ASSERT_GE(queued.size(), 3u);
-  EXPECT_EQ(queued[queued.size() - 2], (QueuedJob{5, 1, 3, 4}));
-  EXPECT_EQ(queued.back(), (QueuedJob{2, 9, 128, 160}));
+  EXPECT_EQ(queued[queued.size() - 2], (QueuedJob{5, Step::kWriteDone, 3, 4}));
+  EXPECT_EQ(queued.back(), (QueuedJob{2, Step::kRefreshSensors, 128, 160}));
   Run();
   EXPECT_EQ(Param(3, 1), Bytes{11});
 }
@@ -291,7 +292,10 @@ TEST_F(ConfigDialogsSensor, LateAnswersAfterClosingLeaveTheWindowAlone) {
   auto dialog = OpenSensor(selection);
   EXPECT_EQ(
       Queued(rig.session),
-      (std::vector<QueuedJob>{{59, 25, 0, 0}, {37, 26, 0, 0}, {39, 27, 0, 0}, {41, 28, 0, 0}}));
+      (std::vector<QueuedJob>{{59, SensorStep::kSensorConfig, 0, 0},
+                              {37, SensorStep::kVoltageResetTime, 0, 0},
+                              {39, SensorStep::kTestIndicationTime, 0, 0},
+                              {41, SensorStep::kRetriggerWaitTime, 0, 0}}));
   C<QPushButton>(dialog.get(), 2)->click();
   Run();
   EXPECT_EQ(sensors.Position(4062), 7) << "the model still takes the answer";
@@ -377,7 +381,7 @@ TEST_F(ConfigDialogsController, OpeningFillsTheControlsFromTheImage) {
   FindGsmModule();
   rig.session.taskBindingSupported = true;
   dialog = OpenController();
-  EXPECT_EQ(Queued(rig.session), (std::vector<QueuedJob>{{5, 0, 61, 62}}));
+  EXPECT_EQ(Queued(rig.session), (std::vector<QueuedJob>{{5, Step::kNone, 61, 62}}));
   EXPECT_TRUE(C<QWidget>(dialog.get(), 4091)->isEnabled());
   EXPECT_TRUE(Shown(dialog.get(), 4150));
 }
@@ -429,7 +433,10 @@ TEST_F(ConfigDialogsController, UserEditsReachTheModelAndOkWritesThem) {
   EXPECT_EQ(dialog->lastResult()->newAddress, 9);
   EXPECT_EQ(Queued(rig.session),
             (std::vector<QueuedJob>{
-                {5, 0, 195, 196}, {5, 0, 235, 247}, {5, 1, 61, 63}, {5, 46, 253, 254}}));
+                {5, Step::kNone, 195, 196},
+                {5, Step::kNone, 235, 247},
+                {5, Step::kWriteDone, 61, 63},
+                {5, Step::kReaddress, 253, 254}}));
   EXPECT_EQ(rig.session.gsmRestoreFlags & (kRestoreGsmPoll | kRestoreSmsSend),
             kRestoreGsmPoll | kRestoreSmsSend);
   Run();
