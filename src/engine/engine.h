@@ -7,8 +7,6 @@
 #include <array>
 #include <atomic>
 #include <bitset>
-#include <deque>
-#include <vector>
 #include <cstdint>
 #include <functional>
 #include <memory>

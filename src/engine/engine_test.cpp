@@ -482,6 +482,25 @@ TEST_F(EngineTest, FailedOpenLeavesThePortClosedAndCanBeRetried) {
   EXPECT_TRUE(rig.session.linkFlags.Test(LF_PORT_OPEN | LF_SEARCH));
 }
 
+TEST_F(EngineTest, ThePortAndTheSearchAreReportedAsTheyHappen) {
+  SearchOptions options;
+  options.only.set(3);
+  options.only.set(4);
+  rig.engine.SetSearchOptions(options);
+  rig.port.FailNextOpen("нет такого устройства");
+  EXPECT_FALSE(rig.Open().ok);
+  ASSERT_TRUE(rig.Open().ok);
+  ASSERT_TRUE(rig.RunUntil([&] { return rig.session.treeEnabled; }, 2000));
+  rig.engine.PressComButton("sim");  // no Z90 known: the port closes at once
+  ASSERT_TRUE(rig.Open().ok);
+  rig.RunForMs(300);
+  rig.engine.ClosePortForNewNumber();
+  EXPECT_EQ(rig.recordingUi.events,
+            (std::vector<std::string>{"open failed: нет такого устройства", "opened",
+                                      "search started", "search finished", "closed", "opened",
+                                      "search started", "released"}));
+}
+
 TEST_F(EngineTest, TimerStopsWhileThePortIsClosedAndOpeningStartsTheSearchAtOnce) {
   // Twice: at start-up, and after the port was closed again.
   for (int round = 0; round < 2; ++round) {

@@ -29,6 +29,14 @@ class RecordingUi : public EngineUi {
   void CloseSearchDialog() override { searchDialogOpen = false; }
   void StepSearchProgress() override { ++searchProgress; }
   void EndMainDialog(int result) override { mainDialogResult = result; }
+  void OnPortOpened() override { events.emplace_back("opened"); }
+  void OnPortOpenFailed(std::string_view reason) override {
+    events.push_back("open failed: " + std::string(reason));
+  }
+  void OnPortClosed() override { events.emplace_back("closed"); }
+  void OnPortReleased() override { events.emplace_back("released"); }
+  void OnSearchStarted() override { events.emplace_back("search started"); }
+  void OnSearchFinished() override { events.emplace_back("search finished"); }
 
   std::vector<std::string> errors;
   bool indicatorOpen = false;
@@ -36,6 +44,7 @@ class RecordingUi : public EngineUi {
   bool searchDialogOpen = false;
   int searchProgress = 0;
   int mainDialogResult = -1;
+  std::vector<std::string> events;  // the port and the search, as the engine reported them
 };
 
 inline constexpr LocalTime kRigStartTime{2026, 12, 31, 10, 15, 30, 4};
