@@ -38,8 +38,9 @@ class CommandsTest : public ::testing::Test {
 TEST_F(CommandsTest, ArmingAZ90SensorQueuesTheCommandAndTheTwoReads) {
   Device(7, kTypeZ90);
   Press(kButtonArm, {7, 8, 2, 0, 5});
-  EXPECT_EQ(Jobs(), (std::vector<Queued>{
-                        {24, 0, 7, 21, 0, 0}, {2, 0, 7, 0, 128, 160}, {4, StepNumber(Step::kRefreshSensors), 7, 0, 63, 67}}));
+  EXPECT_EQ(Jobs(), (std::vector<Queued>{{24, 0, 7, 21, 0, 0},
+                                         {2, 0, 7, 0, 128, 160},
+                                         {4, StepNumber(Step::kRefreshSensors), 7, 0, 63, 67}}));
 }
 
 TEST_F(CommandsTest, ArmingAndDisarmingTheControllerSendOnlyTheCommand) {

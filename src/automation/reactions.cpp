@@ -7,9 +7,9 @@ namespace tvm {
 
 Reactions::Reactions(Engine& engine) : engine_(engine) {
   table_.Reset();
-  engine.RegisterStep(AutomationStep::kReactionIndexRead, [this](Engine& e, const Job& job, uint8_t address) {
-    return IndexRead(e, job, address);
-  });
+  engine.RegisterStep(
+      AutomationStep::kReactionIndexRead,
+      [this](Engine& e, const Job& job, uint8_t address) { return IndexRead(e, job, address); });
   engine.RegisterStep(
       AutomationStep::kReactionProgramRead,
       [this](Engine& e, const Job& job, uint8_t address) { return ProgramRead(e, job, address); });
@@ -22,8 +22,8 @@ SensorTypeList Reactions::sensorTypes() const {
 bool Reactions::Read(uint8_t address) {
   auto& image = engine_.session().images.paramImage;
   return engine_
-      .EnqueueTransfer(Cmd::kReadParam, AutomationStep::kReactionIndexRead, address, kReactionLengthAt,
-                       kReactionIndexEnd, image.data() + kReactionLengthAt)
+      .EnqueueTransfer(Cmd::kReadParam, AutomationStep::kReactionIndexRead, address,
+                       kReactionLengthAt, kReactionIndexEnd, image.data() + kReactionLengthAt)
       .has_value();
 }
 

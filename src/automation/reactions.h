@@ -16,8 +16,8 @@ namespace tvm {
 
 // The automation's steps (the block from 64).
 enum class AutomationStep : uint8_t {
-  kReactionIndexRead = 64,    // the ReactionIndex read
-  kReactionProgramRead,       // the ReactionProgram read; decode the reactions
+  kReactionIndexRead = 64,  // the ReactionIndex read
+  kReactionProgramRead,     // the ReactionProgram read; decode the reactions
 };
 template <>
 inline constexpr bool kIsStepEnum<AutomationStep> = true;

@@ -535,8 +535,8 @@ TEST_F(MemoryImageFlowZ90, DroppedFirstReadIsNotSavedEvenWhenTheLastOneIsAnswere
 
 TEST_F(MemoryImageFlowZ90, SaveStepWithoutASaveDoesNothing) {
   auto& image = *z90.rig.session.images.imageBuffer;
-  ASSERT_TRUE(z90.rig.engine.EnqueueTransfer(Cmd::kReadParam, ImageStep::kZ90ImageSaved, kZ90Address,
-                                             574, 1024, image.data() + 574));
+  ASSERT_TRUE(z90.rig.engine.EnqueueTransfer(Cmd::kReadParam, ImageStep::kZ90ImageSaved,
+                                             kZ90Address, 574, 1024, image.data() + 574));
   ASSERT_TRUE(z90.RunUntil([&] { return z90.rig.session.jobs.Empty(); }));
   EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kNone);
   EXPECT_TRUE(dir.Names().empty());

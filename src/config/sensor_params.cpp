@@ -147,8 +147,9 @@ SensorParams::SensorParams(Engine& engine)
 }
 
 SensorParams::~SensorParams() {
-  for (Step step : {SensorStep::kSensorConfig, SensorStep::kVoltageResetTime, SensorStep::kTestIndicationTime,
-                    SensorStep::kRetriggerWaitTime, SensorStep::kTemperatureRecord, SensorStep::kHumidityRecord})
+  for (Step step : {SensorStep::kSensorConfig, SensorStep::kVoltageResetTime,
+                    SensorStep::kTestIndicationTime, SensorStep::kRetriggerWaitTime,
+                    SensorStep::kTemperatureRecord, SensorStep::kHumidityRecord})
     engine_.RegisterStep(step, nullptr);
 }
 
@@ -230,7 +231,8 @@ void SensorParams::SetUpControls() {
   Hide(std::span<const int>(&kNormallyOpenCheck, 1));
   Hide(kControlModeRadios);
   if (HasSensorConfig(type_))
-    engine_.EnqueueByteCommand(Cmd::kSensorConfigRead, SensorStep::kSensorConfig, a, n, &configIn_[n]);
+    engine_.EnqueueByteCommand(Cmd::kSensorConfigRead, SensorStep::kSensorConfig, a, n,
+                               &configIn_[n]);
 
   Hide(kTemperatureControls);
   if (type_ == kSensorTypeThermo) {

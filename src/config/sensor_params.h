@@ -30,12 +30,12 @@ namespace tvm {
 
 // The sensor parameters' steps (the block from 48).
 enum class SensorStep : uint8_t {
-  kSensorConfig = 48,        // the sensor's configuration record read
-  kVoltageResetTime,         // smoke sensor voltage reset time read
-  kTestIndicationTime,       // smoke sensor test indication time read
-  kRetriggerWaitTime,        // smoke sensor retrigger wait time read
-  kTemperatureRecord,        // temperature record read
-  kHumidityRecord,           // humidity record read
+  kSensorConfig = 48,   // the sensor's configuration record read
+  kVoltageResetTime,    // smoke sensor voltage reset time read
+  kTestIndicationTime,  // smoke sensor test indication time read
+  kRetriggerWaitTime,   // smoke sensor retrigger wait time read
+  kTemperatureRecord,   // temperature record read
+  kHumidityRecord,      // humidity record read
 };
 template <>
 inline constexpr bool kIsStepEnum<SensorStep> = true;

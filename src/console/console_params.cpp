@@ -23,7 +23,8 @@ ConsoleParams::ConsoleParams(Engine& engine) : engine_(engine) {
 }
 
 ConsoleParams::~ConsoleParams() {
-  for (Step step : {ConsoleStep::kConsoleSettingsRead, ConsoleStep::kGroupNamesEndRead, ConsoleStep::kGroupNamesRead})
+  for (Step step : {ConsoleStep::kConsoleSettingsRead, ConsoleStep::kGroupNamesEndRead,
+                    ConsoleStep::kGroupNamesRead})
     engine_.RegisterStep(step, nullptr);
 }
 
@@ -42,8 +43,9 @@ void ConsoleParams::Open(uint8_t address, const DeviceTreeModel& tree) {
   controllers_.clear();
   for (TreeItemId id : tree.Children(kTreeRoot))
     if (const TreeItem* item = tree.Item(id)) controllers_.push_back(item->text);
-  engine_.EnqueueTransfer(Cmd::kReadReg, ConsoleStep::kConsoleSettingsRead, address, kConsoleSettingsAt,
-                          kConsoleSettingsAt + kConsoleSettingsSize, readBuffer_.data());
+  engine_.EnqueueTransfer(Cmd::kReadReg, ConsoleStep::kConsoleSettingsRead, address,
+                          kConsoleSettingsAt, kConsoleSettingsAt + kConsoleSettingsSize,
+                          readBuffer_.data());
 }
 
 void ConsoleParams::Show(const ConsoleSettings& settings) {

@@ -32,7 +32,8 @@ ReportOutput ConsoleReport(const ReportContext& c, ConsoleParams& params,
                            const DeviceTreeModel& tree) {
   params.Open(c.address, tree);
   auto chainRunning = [&] {
-    for (Step step : {ConsoleStep::kConsoleSettingsRead, ConsoleStep::kGroupNamesEndRead, ConsoleStep::kGroupNamesRead})
+    for (Step step : {ConsoleStep::kConsoleSettingsRead, ConsoleStep::kGroupNamesEndRead,
+                      ConsoleStep::kGroupNamesRead})
       if (c.engine.QueueHasStep(step, c.address)) return true;
     return false;
   };

@@ -133,17 +133,21 @@ void Engine::EvaluatePollAnswer(uint8_t address) {
     if (status & 0x1) {
       EnqueueTransfer(Cmd::kReadReg, EventStep::kEventPointersRead, address, 11, 17,
                       m.eventPointers.data());
-      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7100Status, address, 125, 126, m.zoneStatus.data());
-      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7100Groups, address, 384, 416, m.groupStates.data());
+      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7100Status, address, 125, 126,
+                      m.zoneStatus.data());
+      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7100Groups, address, 384, 416,
+                      m.groupStates.data());
       EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7100Sensors, address, 256, 320,
                       m.sensorStates.data());
     }
   } else if (device.type == kTypeZ7200) {
     device.status = status;
     if (status & 0x2)
-      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7200Status, address, 121, 123, m.zoneStatus.data());
+      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7200Status, address, 121, 123,
+                      m.zoneStatus.data());
     if (status & 0x8)
-      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7200Groups, address, 320, 352, m.groupStates.data());
+      EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7200Groups, address, 320, 352,
+                      m.groupStates.data());
     if (status & 0x4)
       EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7200Sensors, address, 256, 320,
                       m.sensorStates.data());

@@ -97,8 +97,8 @@ class Engine final : public PortClient, public TransmitTask {
   void ClosePortNow();
   // Closes without the restore write and without the resets (a new port number was picked).
   void ClosePortForNewNumber();
-  // The program is closing: with a Z90 known the restore write goes first (Step::kProgramClose ends);
-  // returns true when the caller may end at once.
+  // The program is closing: with a Z90 known the restore write goes first (Step::kProgramClose
+  // ends); returns true when the caller may end at once.
   bool RequestProgramClose();
   // Queues the write-back of the two connection parameters of the main Z90 with `step`; false
   // when the queue refused it.
@@ -211,7 +211,8 @@ class Engine final : public PortClient, public TransmitTask {
   // last was that request (a job may read the same addresses; only the poll's request is one).
   int statusRequestAt_ = -1;
   bool sentStatusRequest_ = false;
-  // The close (Step::kPortClose or kProgramClose) waiting for the main Z90 to acknowledge the restore write.
+  // The close (Step::kPortClose or kProgramClose) waiting for the main Z90 to acknowledge the
+  // restore write.
   Step pendingCloseStep_ = Step::kNone;
   bool restoreAcknowledged_ = false;
   // A tick with the port closed stopped timer 1; opening the port starts it again.

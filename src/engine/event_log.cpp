@@ -266,9 +266,9 @@ void RegisterEventSteps(Engine& engine, EventLog& log) {
   engine.RegisterStep(EventStep::kEventKeyCodeRead, [&log](Engine& e, const Job& job, uint8_t v) {
     return log.KeyCodeRead(e, job, v);
   });
-  engine.RegisterStep(EventStep::kEventReadPointerWritten, [&log](Engine& e, const Job& job, uint8_t v) {
-    return log.ReadPointerWritten(e, job, v);
-  });
+  engine.RegisterStep(
+      EventStep::kEventReadPointerWritten,
+      [&log](Engine& e, const Job& job, uint8_t v) { return log.ReadPointerWritten(e, job, v); });
 }
 
 }  // namespace tvm

@@ -21,10 +21,10 @@ namespace tvm {
 
 // The event log's steps (the block from 32).
 enum class EventStep : uint8_t {
-  kEventPointersRead = 32,        // the event ring pointers read
-  kEventRecordRead,               // an event record read
-  kEventKeyCodeRead,              // the key code of an event read
-  kEventReadPointerWritten,       // the new read pointer written
+  kEventPointersRead = 32,   // the event ring pointers read
+  kEventRecordRead,          // an event record read
+  kEventKeyCodeRead,         // the key code of an event read
+  kEventReadPointerWritten,  // the new read pointer written
 };
 template <>
 inline constexpr bool kIsStepEnum<EventStep> = true;

@@ -572,9 +572,10 @@ TEST_F(EventLogEngineTest, InterleavedControllersEachGetTheirOwnReadPointerBack)
 TEST_F(EventLogEngineTest, ShortOrMissingBuffersEndTheSequenceCleanly) {
   Open();
   Session& s = rig.session;
-  for (const Job& job : {Job{nullptr, 11, 11, 17, Cmd::kReadReg, kZ90, 0, EventStep::kEventPointersRead},
-                         Job{s.images.eventPointers.data(), 11, 11, 14, Cmd::kReadReg, kZ90, 0,
-                             EventStep::kEventPointersRead}}) {
+  for (const Job& job :
+       {Job{nullptr, 11, 11, 17, Cmd::kReadReg, kZ90, 0, EventStep::kEventPointersRead},
+        Job{s.images.eventPointers.data(), 11, 11, 14, Cmd::kReadReg, kZ90, 0,
+            EventStep::kEventPointersRead}}) {
     s.linkFlags.Set(LF_EVENTS_BUSY);
     log.PointersRead(rig.engine, job, kZ90);
     EXPECT_FALSE(s.linkFlags.Test(LF_EVENTS_BUSY));

@@ -204,7 +204,8 @@ void FirstReadings::StartZ90FirstReading(uint8_t address) {
   // SensorPresence is held for the moment in bytes 32..63 of the image.
   engine_.EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 192, 224,
                           m.paramImage.data() + 32);
-  engine_.EnqueueTransfer(Cmd::kReadParam, FirstReadingStep::kSensorTypes, address, 0, 32, m.paramImage.data());
+  engine_.EnqueueTransfer(Cmd::kReadParam, FirstReadingStep::kSensorTypes, address, 0, 32,
+                          m.paramImage.data());
 }
 
 void FirstReadings::NextZ90FirstReading() {
@@ -256,9 +257,11 @@ void FirstReadings::CompleteSensorTypes(uint8_t address) {
     }
   }
   if (completed)
-    engine_.EnqueueTransfer(Cmd::kWriteParam, FirstReadingStep::kReadParams, address, 0, 32, image.data());
+    engine_.EnqueueTransfer(Cmd::kWriteParam, FirstReadingStep::kReadParams, address, 0, 32,
+                            image.data());
   else
-    engine_.EnqueueTransfer(Cmd::kReadParam, FirstReadingStep::kConnectionParams, address, 0, 67, image.data());
+    engine_.EnqueueTransfer(Cmd::kReadParam, FirstReadingStep::kConnectionParams, address, 0, 67,
+                            image.data());
 }
 
 void FirstReadings::TakeConnectionParams(uint8_t address) {

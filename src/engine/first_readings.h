@@ -14,21 +14,21 @@ namespace tvm {
 
 // The first readings' steps (the block from 16).
 enum class FirstReadingStep : uint8_t {
-  kTypeKnown = 16,         // the device type arrived; add the device
-  kSensorTypes,            // Z90 sensor types completed, then as kReadParams
-  kReadParams,             // read the Z90's ParamMemory 0..67
-  kZ90LiveState,           // read the Z90's LiveState
-  kZ90Sensors,             // build the Z90's sensor items, reading done
-  kConnectionParams,       // the Z90's connection parameters
-  kGsmInterval,            // the first GSM module's SMS interval byte
-  kZ7100Tree,              // build the Z7100 subtree, reading done
-  kZ7100Status,            // Z7100 state bits from its ZoneStatus
-  kZ7100Groups,            // refresh the Z7100's group icons
-  kZ7100Sensors,           // refresh the Z7100's sensor icons
-  kZ7200Tree,              // build the Z7200 subtree, reading done
-  kZ7200Status,            // Z7200 state bits from its ZoneStatus
-  kZ7200Groups,            // refresh the Z7200's group icons
-  kZ7200Sensors,           // refresh the Z7200's sensor icons
+  kTypeKnown = 16,    // the device type arrived; add the device
+  kSensorTypes,       // Z90 sensor types completed, then as kReadParams
+  kReadParams,        // read the Z90's ParamMemory 0..67
+  kZ90LiveState,      // read the Z90's LiveState
+  kZ90Sensors,        // build the Z90's sensor items, reading done
+  kConnectionParams,  // the Z90's connection parameters
+  kGsmInterval,       // the first GSM module's SMS interval byte
+  kZ7100Tree,         // build the Z7100 subtree, reading done
+  kZ7100Status,       // Z7100 state bits from its ZoneStatus
+  kZ7100Groups,       // refresh the Z7100's group icons
+  kZ7100Sensors,      // refresh the Z7100's sensor icons
+  kZ7200Tree,         // build the Z7200 subtree, reading done
+  kZ7200Status,       // Z7200 state bits from its ZoneStatus
+  kZ7200Groups,       // refresh the Z7200's group icons
+  kZ7200Sensors,      // refresh the Z7200's sensor icons
 };
 template <>
 inline constexpr bool kIsStepEnum<FirstReadingStep> = true;

@@ -30,8 +30,8 @@ void ShortSearchWait::Reset() {
 int ShortSearchWait::WaitFor(const TxFrameBuffer& f, int searchWaitMs, int replyTimeoutMs) {
   const bool searchPoll =
       IsSearchPoll(f) && s_.linkFlags.Test(LF_SEARCH) && f[0] == s_.searchCursor;
-  shortWait_ = searchPoll && searchWaitMs > 0 && searchWaitMs < replyTimeoutMs &&
-               f[0] != fullWaitPoll_;
+  shortWait_ =
+      searchPoll && searchWaitMs > 0 && searchWaitMs < replyTimeoutMs && f[0] != fullWaitPoll_;
   if (searchPoll && f[0] == fullWaitPoll_) fullWaitPoll_ = 0;
   return shortWait_ ? searchWaitMs : replyTimeoutMs;
 }

@@ -8,9 +8,9 @@ namespace tvm::gsm {
 
 namespace {
 constexpr Step kGsmSteps[] = {
-    GsmStep::kGsmImageRead,    GsmStep::kGsmLabelsRead,    GsmStep::kGsmFirstTextRead,
-    GsmStep::kWhiteListRead,   GsmStep::kGsmPairTextRead,  GsmStep::kGsmTextSlotRead,
-    Step::kModemStatusRead, GsmStep::kBindingTasksRead, GsmStep::kBindingTextRead};
+    GsmStep::kGsmImageRead,  GsmStep::kGsmLabelsRead,    GsmStep::kGsmFirstTextRead,
+    GsmStep::kWhiteListRead, GsmStep::kGsmPairTextRead,  GsmStep::kGsmTextSlotRead,
+    Step::kModemStatusRead,  GsmStep::kBindingTasksRead, GsmStep::kBindingTextRead};
 }  // namespace
 
 GsmModule::GsmModule(Engine& engine)

@@ -60,7 +60,8 @@ void BindingEditor::Open(uint8_t controller) {
   note_.clear();
   // Reads of an earlier opening still queued are not this one's when they arrive; when none is
   // (they were answered, or dropped when the module stopped answering) nothing is left to skip.
-  if (engine_.QueueHasStep(GsmStep::kBindingTasksRead) || engine_.QueueHasStep(GsmStep::kBindingTextRead)) {
+  if (engine_.QueueHasStep(GsmStep::kBindingTasksRead) ||
+      engine_.QueueHasStep(GsmStep::kBindingTextRead)) {
     taskReads_.Restart();
     textReads_.Restart();
   } else {
@@ -75,8 +76,8 @@ void BindingEditor::Open(uint8_t controller) {
     return;
   }
   loading_ = engine_
-                 .EnqueueTransfer(Cmd::kReadExt, GsmStep::kBindingTasksRead, module_, kGsmTasks.start,
-                                  kGsmTasks.end(), s_.taskImage.data())
+                 .EnqueueTransfer(Cmd::kReadExt, GsmStep::kBindingTasksRead, module_,
+                                  kGsmTasks.start, kGsmTasks.end(), s_.taskImage.data())
                  .has_value();
   if (loading_)
     taskReads_.Queued();

@@ -62,8 +62,8 @@ void TaskList::ImageRead() {
     QueueTransfer(engine_, Cmd::kReadParam, Step::kNone, session.mainControllerAddress,
                   kBindingStart, kBindingStart + kBindingCount * kBindingSize,
                   s_.controllerBindings.data());
-  if (QueueTransfer(engine_, Cmd::kReadExt, GsmStep::kGsmLabelsRead, s_.address, kGsmTaskLabels.start,
-                    kGsmTaskLabels.end(), s_.labelImage.data()))
+  if (QueueTransfer(engine_, Cmd::kReadExt, GsmStep::kGsmLabelsRead, s_.address,
+                    kGsmTaskLabels.start, kGsmTaskLabels.end(), s_.labelImage.data()))
     labelReads_.Queued();
 }
 

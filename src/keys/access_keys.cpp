@@ -118,9 +118,9 @@ bool AccessKeys::Open(uint8_t address, KeyTableListener* listener) {
     state_ = State::kIdle;
     return false;
   }
-  const std::optional<JobId> end =
-      engine_.EnqueueTransfer(Cmd::kReadExt, KeyStep::kKeyTableEndRead, address,
-                              z90::kKeyTableEnd.start(), z90::kKeyTableEnd.end(), endBuffer_.data());
+  const std::optional<JobId> end = engine_.EnqueueTransfer(
+      Cmd::kReadExt, KeyStep::kKeyTableEndRead, address, z90::kKeyTableEnd.start(),
+      z90::kKeyTableEnd.end(), endBuffer_.data());
   if (!end) {
     state_ = State::kIdle;
     return false;
@@ -159,8 +159,8 @@ StepResult AccessKeys::TableEndRead(Engine& /*engine*/, const Job& job, uint8_t 
   std::optional<JobId> last = engine_.session().jobs.NextId() - 1;
   if (!empty) {
     last = engine_.EnqueueTransfer(Cmd::kReadExt, KeyStep::kKeyTableRead, address,
-                                   static_cast<int32_t>(kTableStart),
-                                   static_cast<int32_t>(oldEnd_), oldTable_->data());
+                                   static_cast<int32_t>(kTableStart), static_cast<int32_t>(oldEnd_),
+                                   oldTable_->data());
     if (!last) {
       state_ = State::kIdle;
       return StepResult::kContinue;

@@ -26,11 +26,11 @@ namespace tvm {
 
 // The key table's steps (the block from 80).
 enum class KeyStep : uint8_t {
-  kKeyTableEndRead = 80,     // the KeyTableEnd read
-  kKeyTableRead,             // the key table read
-  kKeyRunWritten,            // the last run of a save written
-  kKeyTableEndWritten,       // the new KeyTableEnd written; compare and write runs
-  kKeyRecordWritten,         // a record beyond the old table written
+  kKeyTableEndRead = 80,  // the KeyTableEnd read
+  kKeyTableRead,          // the key table read
+  kKeyRunWritten,         // the last run of a save written
+  kKeyTableEndWritten,    // the new KeyTableEnd written; compare and write runs
+  kKeyRecordWritten,      // a record beyond the old table written
 };
 template <>
 inline constexpr bool kIsStepEnum<KeyStep> = true;

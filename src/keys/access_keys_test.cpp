@@ -198,8 +198,8 @@ TEST(KeySave, UnchangedTableWritesNothing) {
   r.OpenDialog();
   r.Save();
   EXPECT_EQ(r.keys.lastOutcome(), KeySaveOutcome::kWritten);
-  EXPECT_EQ(r.keys.saveLog(), (std::vector<KeySaveJob>{
-                                  {Cmd::kReadExt, KeyStep::kKeyTableEndWritten, 10, 13}}));
+  EXPECT_EQ(r.keys.saveLog(),
+            (std::vector<KeySaveJob>{{Cmd::kReadExt, KeyStep::kKeyTableEndWritten, 10, 13}}));
   EXPECT_TRUE(r.ui.closed);
   EXPECT_FALSE(r.rig.recordingUi.indicatorOpen);
   EXPECT_EQ(r.rig.recordingUi.indicatorOpens, 1);
@@ -211,9 +211,9 @@ TEST(KeySave, DeletingTheFirstOfFiveWritesOneRun) {
   r.dialog.Select(0);
   r.dialog.DeleteKey();
   r.Save();
-  EXPECT_EQ(r.Writes(), (std::vector<KeySaveJob>{
-                            {Cmd::kWriteExt, KeyStep::kKeyTableEndWritten, 10, 13},
-                            {Cmd::kWriteExt, KeyStep::kKeyRunWritten, 3070, 3070 + 48}}));
+  EXPECT_EQ(r.Writes(),
+            (std::vector<KeySaveJob>{{Cmd::kWriteExt, KeyStep::kKeyTableEndWritten, 10, 13},
+                                     {Cmd::kWriteExt, KeyStep::kKeyRunWritten, 3070, 3070 + 48}}));
   EXPECT_EQ(r.z90->KeyCount(), 4);
   EXPECT_EQ(r.z90->Keys()[0], Key(0x20000000));
   EXPECT_EQ(r.z90->Keys()[3], Key(0x50000000));
@@ -277,9 +277,9 @@ TEST(KeySave, EntryLevelCreatesGroupRecordBeforeTheKey) {
   r.dialog.Select(0);
   r.dialog.ChooseLevel(2);  // "Вход"
   r.Save();
-  EXPECT_EQ(r.Writes(), (std::vector<KeySaveJob>{
-                            {Cmd::kWriteExt, Step::kNone, 179, 228},
-                            {Cmd::kWriteExt, KeyStep::kKeyRunWritten, 3070, 3082}}));
+  EXPECT_EQ(r.Writes(),
+            (std::vector<KeySaveJob>{{Cmd::kWriteExt, Step::kNone, 179, 228},
+                                     {Cmd::kWriteExt, KeyStep::kKeyRunWritten, 3070, 3082}}));
   EXPECT_EQ(r.Ext(179, 8), (std::vector<uint8_t>{1, 1, 1, 1, 1, 1, 1, 0}));
   EXPECT_EQ(r.z90->Keys()[0][4], 5);
 }

@@ -56,7 +56,8 @@ struct QueuedJob {
   friend bool operator==(const QueuedJob&, const QueuedJob&) = default;
 };
 std::ostream& operator<<(std::ostream& os, const QueuedJob& j) {
-  return os << "{" << +j.kind << ", " << +j.step.number() << ", " << j.start << ".." << j.end << "}";
+  return os << "{" << +j.kind << ", " << +j.step.number() << ", " << j.start << ".." << j.end
+            << "}";
 }
 std::vector<QueuedJob> Queued(const Session& s) {
   std::vector<QueuedJob> out;
@@ -290,12 +291,11 @@ TEST_F(ConfigDialogsSensor, LateAnswersAfterClosingLeaveTheWindowAlone) {
   z90->bytes[{Cmd::kRetriggerWaitTimeRead, 4}] = 9;
   const SelectionRecord selection = Sensor(4, 6);
   auto dialog = OpenSensor(selection);
-  EXPECT_EQ(
-      Queued(rig.session),
-      (std::vector<QueuedJob>{{59, SensorStep::kSensorConfig, 0, 0},
-                              {37, SensorStep::kVoltageResetTime, 0, 0},
-                              {39, SensorStep::kTestIndicationTime, 0, 0},
-                              {41, SensorStep::kRetriggerWaitTime, 0, 0}}));
+  EXPECT_EQ(Queued(rig.session),
+            (std::vector<QueuedJob>{{59, SensorStep::kSensorConfig, 0, 0},
+                                    {37, SensorStep::kVoltageResetTime, 0, 0},
+                                    {39, SensorStep::kTestIndicationTime, 0, 0},
+                                    {41, SensorStep::kRetriggerWaitTime, 0, 0}}));
   C<QPushButton>(dialog.get(), 2)->click();
   Run();
   EXPECT_EQ(sensors.Position(4062), 7) << "the model still takes the answer";
@@ -431,12 +431,10 @@ TEST_F(ConfigDialogsController, UserEditsReachTheModelAndOkWritesThem) {
   EXPECT_FALSE(dialog->lastResult()->tamperButtonsEnabled) << "LD looping stays allowed";
   EXPECT_TRUE(dialog->lastResult()->addressWritten);
   EXPECT_EQ(dialog->lastResult()->newAddress, 9);
-  EXPECT_EQ(Queued(rig.session),
-            (std::vector<QueuedJob>{
-                {5, Step::kNone, 195, 196},
-                {5, Step::kNone, 235, 247},
-                {5, Step::kWriteDone, 61, 63},
-                {5, Step::kReaddress, 253, 254}}));
+  EXPECT_EQ(Queued(rig.session), (std::vector<QueuedJob>{{5, Step::kNone, 195, 196},
+                                                         {5, Step::kNone, 235, 247},
+                                                         {5, Step::kWriteDone, 61, 63},
+                                                         {5, Step::kReaddress, 253, 254}}));
   EXPECT_EQ(rig.session.gsmRestoreFlags & (kRestoreGsmPoll | kRestoreSmsSend),
             kRestoreGsmPoll | kRestoreSmsSend);
   Run();

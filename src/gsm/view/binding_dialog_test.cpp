@@ -87,8 +87,8 @@ TEST_F(BindingDialogs, NoBindingIsEditedWhileTheTaskTextsAreRead) {
   ASSERT_EQ(list->topLevelItemCount(), 4);  // the table is there; the texts are on their way
   list->setCurrentItem(list->topLevelItem(0));
   // The first task text has not been read yet: every editing button stays shut.
-  ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.QueueHasStep(GsmStep::kBindingTextRead); },
-                           60000));
+  ASSERT_TRUE(
+      rig.RunUntil([&] { return rig.engine.QueueHasStep(GsmStep::kBindingTextRead); }, 60000));
   for (int id : {4113, 4084, 4135, 4087}) {
     EXPECT_FALSE(ui::Control<QWidget>(&d, id)->isEnabled()) << id;
     if (id != 4113) ui::Control<QPushButton>(&d, id)->click();
