@@ -44,7 +44,9 @@ Engine::~Engine() {
 }
 
 void Engine::RegisterStep(Step step, StepHandler handler) {
-  steps_[StepNumber(step)] = std::move(handler);
+  StepHandler& slot = steps_[StepNumber(step)];
+  if (handler && slot) ++stepClashes_;
+  slot = std::move(handler);
 }
 
 void Engine::SetFrameObserver(FrameObserver* observer) {

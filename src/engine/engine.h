@@ -117,7 +117,11 @@ class Engine final : public PortClient, public TransmitTask {
   void SetSearchOptions(const SearchOptions& options) { search_ = options; }
   const SearchOptions& searchOptions() const { return search_; }
 
+  // Sets the handler of `step` (null clears it). A step has one owner at a time: a handler set
+  // over another one is a clash of two subsystems' step numbers (or an owner that forgot to
+  // clear its own), which stepClashes() counts.
   void RegisterStep(Step step, StepHandler handler);
+  int stepClashes() const { return stepClashes_; }
   // Whether the reply judged by the last tick passed its check.
   bool LastReplyGood() const { return lastReplyGood_; }
   void SetFrameObserver(FrameObserver* observer);
@@ -218,6 +222,7 @@ class Engine final : public PortClient, public TransmitTask {
   // A tick with the port closed stopped timer 1; opening the port starts it again.
   bool ticksStopped_ = false;
   bool lastReplyGood_ = false;
+  int stepClashes_ = 0;
   // A search poll answered with bytes that failed the check is sent again, twice at most.
   static constexpr int kSearchPollRepeats = 2;
   bool repeatSearchPoll_ = false;
