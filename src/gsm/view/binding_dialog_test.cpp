@@ -45,9 +45,9 @@ TEST_F(BindingDialogs, TheListFillsWithTheFirstTextsAndAnEntryIsChangedInItsDial
   BindingDialog d(ui, gsm.bindings(), kZ90, nullptr);
   d.show();
   EXPECT_EQ(ui::DialogNumber(&d), 1020);
-  auto* list = ui::Control<QTreeWidget>(&d, 4113);
+  auto* list = ui::Control<QTreeWidget>(&d, binding_ui::kBindingList);
   EXPECT_FALSE(list->isEnabled());
-  EXPECT_FALSE(ui::Control<QWidget>(&d, 4084)->isEnabled());
+  EXPECT_FALSE(ui::Control<QWidget>(&d, binding_ui::kAdd)->isEnabled());
   EXPECT_EQ(list->headerItem()->text(1), "Событие и датчик");
   Run();
   EXPECT_TRUE(list->isEnabled());
@@ -58,19 +58,19 @@ TEST_F(BindingDialogs, TheListFillsWithTheFirstTextsAndAnEntryIsChangedInItsDial
   list->setCurrentItem(list->topLevelItem(3));
   host.InModal([&](QDialog& entry) {
     EXPECT_EQ(ui::DialogNumber(&entry), 1021);
-    auto* events = ui::Control<QListWidget>(&entry, 4112);
-    auto* sources = ui::Control<QListWidget>(&entry, 4114);
+    auto* events = ui::Control<QListWidget>(&entry, entry_ui::kEventList);
+    auto* sources = ui::Control<QListWidget>(&entry, entry_ui::kSourceList);
     ASSERT_NE(events->currentItem(), nullptr);
     EXPECT_EQ(events->currentItem()->text(), "ВЗЛОМ ДВЕРИ");
     EXPECT_EQ(sources->item(0)->text(), "Все датчики");
     ASSERT_NE(sources->currentItem(), nullptr);
     EXPECT_EQ(sources->currentItem()->text(), " 02(0x02) Геркон двери");
-    EXPECT_EQ(ui::Control<QSpinBox>(&entry, 4149)->value(), 1);
-    ui::Control<QSpinBox>(&entry, 4149)->setValue(2);
+    EXPECT_EQ(ui::Control<QSpinBox>(&entry, entry_ui::kTask)->value(), 1);
+    ui::Control<QSpinBox>(&entry, entry_ui::kTask)->setValue(2);
     sources->setCurrentRow(0);
     ui::Control<QPushButton>(&entry, ui::kIdOk)->click();
   });
-  ui::Control<QPushButton>(&d, 4135)->click();
+  ui::Control<QPushButton>(&d, binding_ui::kChange)->click();
   EXPECT_EQ(list->topLevelItem(3)->text(1), "ВЗЛОМ ДВЕРИ");
   EXPECT_EQ(list->topLevelItem(3)->text(2), "Fire alarm, building 2");
   ui::Control<QPushButton>(&d, ui::kIdOk)->click();
@@ -83,22 +83,23 @@ TEST_F(BindingDialogs, TheListFillsWithTheFirstTextsAndAnEntryIsChangedInItsDial
 TEST_F(BindingDialogs, NoBindingIsEditedWhileTheTaskTextsAreRead) {
   BindingDialog d(ui, gsm.bindings(), kZ90, nullptr);
   d.show();
-  auto* list = ui::Control<QTreeWidget>(&d, 4113);
+  auto* list = ui::Control<QTreeWidget>(&d, binding_ui::kBindingList);
   ASSERT_EQ(list->topLevelItemCount(), 4);  // the table is there; the texts are on their way
   list->setCurrentItem(list->topLevelItem(0));
   // The first task text has not been read yet: every editing button stays shut.
   ASSERT_TRUE(
       rig.RunUntil([&] { return rig.engine.QueueHasStep(GsmStep::kBindingTextRead); }, 60000));
-  for (int id : {4113, 4084, 4135, 4087}) {
+  const int controls[] = {binding_ui::kBindingList, binding_ui::kAdd, binding_ui::kChange,
+                          binding_ui::kDelete};
+  for (int id : controls) {
     EXPECT_FALSE(ui::Control<QWidget>(&d, id)->isEnabled()) << id;
-    if (id != 4113) ui::Control<QPushButton>(&d, id)->click();
+    if (id != binding_ui::kBindingList) ui::Control<QPushButton>(&d, id)->click();
   }
   EXPECT_FALSE(gsm.bindings().Add());
   EXPECT_FALSE(gsm.bindings().Change(0));
   gsm.bindings().Delete(0);
   Run();
-  for (int id : {4113, 4084, 4135, 4087})
-    EXPECT_TRUE(ui::Control<QWidget>(&d, id)->isEnabled()) << id;
+  for (int id : controls) EXPECT_TRUE(ui::Control<QWidget>(&d, id)->isEnabled()) << id;
   ASSERT_EQ(list->topLevelItemCount(), 4);
   EXPECT_EQ(list->topLevelItem(3)->text(2), "Охрана: тревога!");
   EXPECT_TRUE(host.unexpected().empty());  // no event and source dialog was opened
