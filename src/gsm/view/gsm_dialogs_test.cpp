@@ -98,7 +98,8 @@ class GsmDialogs : public ::testing::Test {
   Bytes Param(int first, int n) const { return module->Read(Space::kParam, first, n); }
   // Runs until the task list's chain has read the GsmImage but not yet the labels.
   void RunToTheImageRead(QWidget* d) {
-    ASSERT_TRUE(rig.RunUntil([&] { return !C<QLineEdit>(d, 4128)->text().isEmpty(); }, 60000));
+    ASSERT_TRUE(rig.RunUntil(
+        [&] { return !C<QLineEdit>(d, task_list_ui::kSmsCenterEdit)->text().isEmpty(); }, 60000));
     ASSERT_FALSE(gsm.tasks().loaded());
   }
 
@@ -113,11 +114,11 @@ class GsmDialogs : public ::testing::Test {
 TEST_F(GsmDialogs, TheTaskListFillsAsItsChainRuns) {
   auto d = Open();
   EXPECT_EQ(ui::DialogNumber(d.get()), 1008);
-  EXPECT_FALSE(Enabled(d.get(), 4133));
-  EXPECT_FALSE(Enabled(d.get(), 4135));
-  EXPECT_FALSE(Enabled(d.get(), 4153));
-  EXPECT_FALSE(Enabled(d.get(), 4154));
-  auto* list = C<QTreeWidget>(d.get(), 4133);
+  EXPECT_FALSE(Enabled(d.get(), task_list_ui::kTaskList));
+  EXPECT_FALSE(Enabled(d.get(), task_list_ui::kChange));
+  EXPECT_FALSE(Enabled(d.get(), task_list_ui::kLoadMemory));
+  EXPECT_FALSE(Enabled(d.get(), task_list_ui::kSaveMemory));
+  auto* list = C<QTreeWidget>(d.get(), task_list_ui::kTaskList);
   EXPECT_EQ(list->headerItem()->text(1), "Назначение (событие)");
   EXPECT_EQ(list->headerItem()->text(3), "Текст первой SMS");
   // Column widths: w/15, then a third, an eighth and the rest.
@@ -125,23 +126,23 @@ TEST_F(GsmDialogs, TheTaskListFillsAsItsChainRuns) {
   EXPECT_EQ(list->columnWidth(0), w / 15);
   EXPECT_EQ(list->columnWidth(1), (w - w / 15) / 3);
   Run();
-  EXPECT_TRUE(Enabled(d.get(), 4133));
-  EXPECT_TRUE(Enabled(d.get(), 4141));
-  EXPECT_TRUE(Enabled(d.get(), 4153));
-  EXPECT_EQ(C<QLineEdit>(d.get(), 4128)->text(), "+79161234567");
-  EXPECT_EQ(C<QLineEdit>(d.get(), 4109)->text(), "0");
+  EXPECT_TRUE(Enabled(d.get(), task_list_ui::kTaskList));
+  EXPECT_TRUE(Enabled(d.get(), task_list_ui::kDeleteAll));
+  EXPECT_TRUE(Enabled(d.get(), task_list_ui::kLoadMemory));
+  EXPECT_EQ(C<QLineEdit>(d.get(), task_list_ui::kSmsCenterEdit)->text(), "+79161234567");
+  EXPECT_EQ(C<QLineEdit>(d.get(), task_list_ui::kIntervalEdit)->text(), "0");
   ASSERT_EQ(list->topLevelItemCount(), 16);
-  EXPECT_EQ(Cell(d.get(), 4133, 0, 1), "Контроль связи");
-  EXPECT_EQ(Cell(d.get(), 4133, 3, 3), "Вскрыт тампер");
-  EXPECT_EQ(Cell(d.get(), 4133, 3, 2), "4");
-  EXPECT_EQ(Cell(d.get(), 4133, 9, 0), "");
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 0, 1), "Контроль связи");
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 3, 3), "Вскрыт тампер");
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 3, 2), "4");
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 9, 0), "");
   // Typing the Z90's address shows the warning icon; 300 in the interval becomes 255.
-  C<QLineEdit>(d.get(), 4142)->setText("5");
-  EXPECT_TRUE(C<QWidget>(d.get(), 4006)->isVisibleTo(d.get()));
-  C<QLineEdit>(d.get(), 4142)->setText("12");
-  EXPECT_FALSE(C<QWidget>(d.get(), 4006)->isVisibleTo(d.get()));
-  C<QLineEdit>(d.get(), 4109)->setText("300");
-  EXPECT_EQ(C<QLineEdit>(d.get(), 4109)->text(), "255");
+  C<QLineEdit>(d.get(), task_list_ui::kAddressEdit)->setText("5");
+  EXPECT_TRUE(C<QWidget>(d.get(), task_list_ui::kAddressTakenIcon)->isVisibleTo(d.get()));
+  C<QLineEdit>(d.get(), task_list_ui::kAddressEdit)->setText("12");
+  EXPECT_FALSE(C<QWidget>(d.get(), task_list_ui::kAddressTakenIcon)->isVisibleTo(d.get()));
+  C<QLineEdit>(d.get(), task_list_ui::kIntervalEdit)->setText("300");
+  EXPECT_EQ(C<QLineEdit>(d.get(), task_list_ui::kIntervalEdit)->text(), "255");
   Click(d.get(), ui::kIdCancel);
   EXPECT_TRUE(host.unexpected().empty());
 }
@@ -149,22 +150,22 @@ TEST_F(GsmDialogs, TheTaskListFillsAsItsChainRuns) {
 TEST_F(GsmDialogs, EditingATaskThroughTheNestedDialogsAndOk) {
   auto d = Open();
   Run();
-  Click(d.get(), 4135);  // no row selected: nothing opens
-  SelectRow(d.get(), 4133, 1);
+  Click(d.get(), task_list_ui::kChange);  // no row selected: nothing opens
+  SelectRow(d.get(), task_list_ui::kTaskList, 1);
   host.InModal([&](QDialog& pairs) {
     EXPECT_EQ(ui::DialogNumber(&pairs), 1012);
-    EXPECT_EQ(C<QLabel>(&pairs, 4097)->text(), "Событие для SMS");
-    EXPECT_EQ(C<QLineEdit>(&pairs, 4109)->text(), "2");
-    ASSERT_EQ(C<QTreeWidget>(&pairs, 4133)->topLevelItemCount(), 2);
-    EXPECT_EQ(Cell(&pairs, 4133, 1, 0), "+79264445566");
-    SelectRow(&pairs, 4133, 0);
-    Click(&pairs, 4087);
-    EXPECT_EQ(C<QTreeWidget>(&pairs, 4133)->topLevelItemCount(), 1);
-    C<QLineEdit>(&pairs, 4109)->setText("9");
+    EXPECT_EQ(C<QLabel>(&pairs, pair_ui::kCaption)->text(), "Событие для SMS");
+    EXPECT_EQ(C<QLineEdit>(&pairs, pair_ui::kLabelEdit)->text(), "2");
+    ASSERT_EQ(C<QTreeWidget>(&pairs, pair_ui::kPairList)->topLevelItemCount(), 2);
+    EXPECT_EQ(Cell(&pairs, pair_ui::kPairList, 1, 0), "+79264445566");
+    SelectRow(&pairs, pair_ui::kPairList, 0);
+    Click(&pairs, pair_ui::kDelete);
+    EXPECT_EQ(C<QTreeWidget>(&pairs, pair_ui::kPairList)->topLevelItemCount(), 1);
+    C<QLineEdit>(&pairs, pair_ui::kLabelEdit)->setText("9");
     Click(&pairs, ui::kIdOk);
   });
-  Click(d.get(), 4135);
-  EXPECT_EQ(Cell(d.get(), 4133, 1, 2), "9");
+  Click(d.get(), task_list_ui::kChange);
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 1, 2), "9");
   Click(d.get(), ui::kIdOk);
   Run();
   EXPECT_EQ(Ext(TaskAt(1), 18), (Bytes{2, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0xFF,
@@ -179,11 +180,11 @@ TEST_F(GsmDialogs, ANumberWithoutPlusIsRefusedInTheEditorWhichKeepsTheText) {
   host.InModal([&](QDialog& white) {
     EXPECT_EQ(ui::DialogNumber(&white), 1009);
     Run();
-    EXPECT_TRUE(C<QCheckBox>(&white, 4129)->isChecked());
-    EXPECT_EQ(C<QListWidget>(&white, 4130)->count(), 2);
+    EXPECT_TRUE(C<QCheckBox>(&white, white_list_ui::kFilterCheck)->isChecked());
+    EXPECT_EQ(C<QListWidget>(&white, white_list_ui::kNumberList)->count(), 2);
     host.InModal([&](QDialog& editor) {
       EXPECT_EQ(ui::DialogNumber(&editor), 1011);
-      auto* edit = C<QPlainTextEdit>(&editor, 4002);
+      auto* edit = C<QPlainTextEdit>(&editor, text_edit_ui::kTextEdit);
       EXPECT_EQ(edit->toPlainText(), "+7");
       Type(edit, "abc-916");  // letters and '-' are swallowed
       EXPECT_EQ(edit->toPlainText(), "+7916");
@@ -196,14 +197,14 @@ TEST_F(GsmDialogs, ANumberWithoutPlusIsRefusedInTheEditorWhichKeepsTheText) {
       EXPECT_EQ(edit->toPlainText(), "+791600011122");  // 13 at most
       Click(&editor, ui::kIdOk);
     });
-    Click(&white, 4084);
-    EXPECT_EQ(C<QListWidget>(&white, 4130)->count(), 3);
-    C<QListWidget>(&white, 4130)->setCurrentRow(0);
-    Click(&white, 4087);
-    C<QCheckBox>(&white, 4129)->click();
+    Click(&white, white_list_ui::kAdd);
+    EXPECT_EQ(C<QListWidget>(&white, white_list_ui::kNumberList)->count(), 3);
+    C<QListWidget>(&white, white_list_ui::kNumberList)->setCurrentRow(0);
+    Click(&white, white_list_ui::kDelete);
+    C<QCheckBox>(&white, white_list_ui::kFilterCheck)->click();
     Click(&white, ui::kIdOk);
   });
-  Click(d.get(), 4130);
+  Click(d.get(), task_list_ui::kWhiteListButton);
   Run();
   const Bytes list = Ext(kWhiteList.start, 42);
   EXPECT_EQ(Bytes(list.begin(), list.begin() + 13),
@@ -217,15 +218,15 @@ TEST_F(GsmDialogs, ANumberWithoutPlusIsRefusedInTheEditorWhichKeepsTheText) {
 TEST_F(GsmDialogs, AnSmsTextThatCannotBeCarriedIsRefusedAndAGoodOneWritten) {
   auto d = Open();
   Run();
-  SelectRow(d.get(), 4133, 5);  // an empty row: this is how a task is created
+  SelectRow(d.get(), task_list_ui::kTaskList, 5);  // an empty row: this is how a task is created
   host.InModal([&](QDialog& pairs) {
-    ASSERT_EQ(C<QTreeWidget>(&pairs, 4133)->topLevelItemCount(), 0);
+    ASSERT_EQ(C<QTreeWidget>(&pairs, pair_ui::kPairList)->topLevelItemCount(), 0);
     host.InModal([&](QDialog& picker) {
       EXPECT_EQ(ui::DialogNumber(&picker), 1010);
       Run();
-      EXPECT_EQ(C<QListWidget>(&picker, 4134)->count(), 4);
+      EXPECT_EQ(C<QListWidget>(&picker, picker_ui::kTextList)->count(), 4);
       host.InModal([&](QDialog& editor) {
-        auto* edit = C<QPlainTextEdit>(&editor, 4002);
+        auto* edit = C<QPlainTextEdit>(&editor, text_edit_ui::kTextEdit);
         edit->setPlainText("Ёлка\nгорит");
         Click(&editor, ui::kIdOk);
         EXPECT_TRUE(editor.isVisible());
@@ -234,20 +235,20 @@ TEST_F(GsmDialogs, AnSmsTextThatCannotBeCarriedIsRefusedAndAGoodOneWritten) {
         edit->setPlainText("Елка\nгорит");
         Click(&editor, ui::kIdOk);
       });
-      Click(&picker, 4084);
-      ASSERT_EQ(C<QListWidget>(&picker, 4134)->count(), 5);
-      C<QListWidget>(&picker, 4139)->setCurrentRow(2);
-      C<QListWidget>(&picker, 4134)->setCurrentRow(4);
+      Click(&picker, picker_ui::kAddText);
+      ASSERT_EQ(C<QListWidget>(&picker, picker_ui::kTextList)->count(), 5);
+      C<QListWidget>(&picker, picker_ui::kPhoneList)->setCurrentRow(2);
+      C<QListWidget>(&picker, picker_ui::kTextList)->setCurrentRow(4);
       Click(&picker, ui::kIdOk);
     });
-    Click(&pairs, 4084);
-    ASSERT_EQ(C<QTreeWidget>(&pairs, 4133)->topLevelItemCount(), 1);
-    EXPECT_EQ(Cell(&pairs, 4133, 0, 0), "+74957778899");
-    EXPECT_EQ(Cell(&pairs, 4133, 0, 1), "Елка\r\nгорит");
+    Click(&pairs, pair_ui::kAdd);
+    ASSERT_EQ(C<QTreeWidget>(&pairs, pair_ui::kPairList)->topLevelItemCount(), 1);
+    EXPECT_EQ(Cell(&pairs, pair_ui::kPairList, 0, 0), "+74957778899");
+    EXPECT_EQ(Cell(&pairs, pair_ui::kPairList, 0, 1), "Елка\r\nгорит");
     Click(&pairs, ui::kIdOk);
   });
-  Click(d.get(), 4135);
-  EXPECT_EQ(Cell(d.get(), 4133, 5, 0), "5");
+  Click(d.get(), task_list_ui::kChange);
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 5, 0), "5");
   Run();
   // The text went to the first free slot at once: CR LF kept, two-byte form.
   EXPECT_EQ(Ext(TextAt(4), 16), (Bytes{0, 8, 0x04, 0x15, 0x04, 0x3B, 0x04, 0x3A, 0x04, 0x30, 0,
@@ -261,31 +262,37 @@ TEST_F(GsmDialogs, AnSmsTextThatCannotBeCarriedIsRefusedAndAGoodOneWritten) {
 TEST_F(GsmDialogs, TheCallTestWindowFollowsTheModemAndClosesWithTheTaskList) {
   auto d = Open();
   Run();
-  Click(d.get(), 4127);
+  Click(d.get(), task_list_ui::kTestButton);
   ASSERT_EQ(host.modeless().size(), 1u);
   QPointer<QWidget> test = host.modeless()[0];
   ASSERT_TRUE(test);
   EXPECT_EQ(ui::DialogNumber(test), 1018);
-  auto* edit = C<QLineEdit>(test, 4002);
+  auto* edit = C<QLineEdit>(test, call_test_ui::kNumberEdit);
   EXPECT_EQ(edit->text(), "+7");
   Type(edit, "9x03 1112233");
   EXPECT_EQ(edit->text(), "+79031112233");
   Type(edit, "45");
   EXPECT_EQ(edit->text(), "+790311122334");  // the fourteenth character is refused
   edit->setText("+79031112233");
-  EXPECT_TRUE(rig.RunUntil([&] { return !C<QLabel>(test, 4103)->text().isEmpty(); }, 10000));
-  EXPECT_EQ(C<QLabel>(test, 4103)->text(), "МОДЕМ СВОБОДЕН");
-  EXPECT_TRUE(Enabled(test, 4148));
-  Click(test, 4148);
-  EXPECT_FALSE(Enabled(test, 4148));
   EXPECT_TRUE(rig.RunUntil(
-      [&] { return C<QLabel>(test, 4103)->text() == "УСТАНОВЛЕНО ГОЛОСОВОЕ СОЕДИНЕНИЕ"; }, 20000));
-  EXPECT_FALSE(Enabled(test, 4148));
-  EXPECT_TRUE(rig.RunUntil([&] { return Enabled(test, 4148); }, 20000));
-  EXPECT_EQ(C<QLabel>(test, 4102)->text(), "УСПЕШНОЕ ВЫПОЛНЕНИЕ ДОЗВОНА");
-  EXPECT_EQ(C<QLabel>(test, 4103)->text(), "МОДЕМ СВОБОДЕН");
+      [&] { return !C<QLabel>(test, call_test_ui::kModemText)->text().isEmpty(); }, 10000));
+  EXPECT_EQ(C<QLabel>(test, call_test_ui::kModemText)->text(), "МОДЕМ СВОБОДЕН");
+  EXPECT_TRUE(Enabled(test, call_test_ui::kDial));
+  Click(test, call_test_ui::kDial);
+  EXPECT_FALSE(Enabled(test, call_test_ui::kDial));
+  EXPECT_TRUE(rig.RunUntil(
+      [&] {
+        return C<QLabel>(test, call_test_ui::kModemText)->text() ==
+               "УСТАНОВЛЕНО ГОЛОСОВОЕ СОЕДИНЕНИЕ";
+      },
+      20000));
+  EXPECT_FALSE(Enabled(test, call_test_ui::kDial));
+  EXPECT_TRUE(rig.RunUntil([&] { return Enabled(test, call_test_ui::kDial); }, 20000));
+  EXPECT_EQ(C<QLabel>(test, call_test_ui::kResultText)->text(), "УСПЕШНОЕ ВЫПОЛНЕНИЕ ДОЗВОНА");
+  EXPECT_EQ(C<QLabel>(test, call_test_ui::kModemText)->text(), "МОДЕМ СВОБОДЕН");
   // The status boxes take no clicks of the user.
-  EXPECT_TRUE(C<QWidget>(test, 4098)->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_TRUE(
+      C<QWidget>(test, kStatusFlags[0].control)->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_EQ(rig.session.modemStatusWatch, kGsm);
   Click(d.get(), ui::kIdCancel);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -304,20 +311,20 @@ TEST_F(GsmDialogs, HexButtonsLoadAFileOnlyForAGsmModuleAndDeleteAllAsks) {
     out << ":0100FE0004FD\r\n:00000001FF\r\n";
   }
   host.AnswerYes().ChooseFile(QString::fromStdString(file.string()));
-  Click(d.get(), 4153);
+  Click(d.get(), task_list_ui::kLoadMemory);
   ASSERT_FALSE(host.boxes().empty());
   EXPECT_EQ(host.boxes().back().text, "НЕХ файл не для GSM модуля");
   EXPECT_TRUE(rig.session.jobs.Empty());
   std::filesystem::remove(file);
 
   host.AnswerNo();
-  Click(d.get(), 4141);
+  Click(d.get(), task_list_ui::kDeleteAll);
   EXPECT_EQ(host.boxes().back().text, Text(kDeleteAllQuestion));
   EXPECT_EQ(host.boxes().back().caption, "Внимание");
-  EXPECT_EQ(Cell(d.get(), 4133, 0, 0), "0");
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 0, 0), "0");
   host.AnswerYes();
-  Click(d.get(), 4141);
-  EXPECT_EQ(Cell(d.get(), 4133, 0, 0), "");
+  Click(d.get(), task_list_ui::kDeleteAll);
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 0, 0), "");
   Run();
   EXPECT_EQ(Ext(TextAt(0), 2), (Bytes{0xFF, 0xFF}));
   Click(d.get(), ui::kIdCancel);
@@ -331,7 +338,7 @@ TEST_F(GsmDialogs, SaveMemoryThenLoadItIntoAnErasedModuleRefillsTheList) {
                                      ("gsm_dialogs_save_" + std::to_string(getpid()) + ".hex");
   std::filesystem::remove(file);
   host.ChooseFile(QString::fromStdString(file.string()));
-  Click(d.get(), 4154);
+  Click(d.get(), task_list_ui::kSaveMemory);
   EXPECT_FALSE(Enabled(d.get(), ui::kIdOk));  // OK and Cancel wait for the save
   ASSERT_TRUE(rig.RunUntil(
       [&] {
@@ -349,11 +356,13 @@ TEST_F(GsmDialogs, SaveMemoryThenLoadItIntoAnErasedModuleRefillsTheList) {
   module->Write(Space::kExt, kSmsTexts.start, erased.data(), kSmsTexts.size);
   module->Write(Space::kExt, kGsmTasks.start, erased.data(), kGsmTasks.size);
   host.AnswerYes().ChooseFile(QString::fromStdString(file.string()));
-  Click(d.get(), 4153);
-  EXPECT_FALSE(Enabled(d.get(), 4133));  // the list is rebuilt from the file; its texts follow
+  Click(d.get(), task_list_ui::kLoadMemory);
+  // The list is rebuilt from the file; its texts follow.
+  EXPECT_FALSE(Enabled(d.get(), task_list_ui::kTaskList));
   Run();
-  EXPECT_TRUE(Enabled(d.get(), 4133));
-  EXPECT_EQ(Cell(d.get(), 4133, 3, 3), "Вскрыт тампер");  // read back after the writes
+  EXPECT_TRUE(Enabled(d.get(), task_list_ui::kTaskList));
+  // Read back after the writes.
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 3, 3), "Вскрыт тампер");
   EXPECT_EQ(Ext(kGsmTasks.start, kGsmTasks.size), tasks);
   EXPECT_EQ(Ext(kSmsTexts.start, kSmsTexts.size), texts);
   std::filesystem::remove(file);
@@ -369,7 +378,7 @@ TEST_F(GsmDialogs, AModuleThatStopsAnsweringInTheChainIsNamedAndNothingIsWritten
   // The dialog's timer notices it.
   ASSERT_TRUE(ui::ProcessEventsUntil([&] { return silent->isVisibleTo(d.get()); }));
   EXPECT_EQ(silent->text(), "GSM модуль не отвечает");
-  EXPECT_FALSE(Enabled(d.get(), 4133));
+  EXPECT_FALSE(Enabled(d.get(), task_list_ui::kTaskList));
   EXPECT_TRUE(Enabled(d.get(), ui::kIdCancel));
   Click(d.get(), ui::kIdOk);
   EXPECT_FALSE(d->isVisible());
@@ -391,20 +400,21 @@ TEST_F(GsmDialogs, AHexLoadStartedWhileTheFirstTextsAreReadShowsTheTextsOfTheFil
 
   auto d = Open();
   // The walk has shown task 0 and reads the text of task 1 (slot 0) when the load starts.
-  ASSERT_TRUE(rig.RunUntil([&] { return !Cell(d.get(), 4133, 0, 3).isEmpty(); }, 60000));
-  ASSERT_FALSE(Enabled(d.get(), 4133));
-  ASSERT_TRUE(Enabled(d.get(), 4153));
+  ASSERT_TRUE(
+      rig.RunUntil([&] { return !Cell(d.get(), task_list_ui::kTaskList, 0, 3).isEmpty(); }, 60000));
+  ASSERT_FALSE(Enabled(d.get(), task_list_ui::kTaskList));
+  ASSERT_TRUE(Enabled(d.get(), task_list_ui::kLoadMemory));
   host.AnswerYes().ChooseFile(QString::fromStdString(file.string()));
-  Click(d.get(), 4153);
+  Click(d.get(), task_list_ui::kLoadMemory);
   Run();
-  ASSERT_TRUE(Enabled(d.get(), 4133));
+  ASSERT_TRUE(Enabled(d.get(), task_list_ui::kTaskList));
   EXPECT_EQ(Ext(TextAt(0), 4 * kTextRecordSize),
             Bytes(memory.begin() + TextAt(0), memory.begin() + TextAt(4)));
   // Tasks 0..3 use slots 3, 0, 1 and 2: every row shows what the module now holds.
-  EXPECT_EQ(Cell(d.get(), 4133, 0, 3), "Связь есть");
-  EXPECT_EQ(Cell(d.get(), 4133, 1, 3), "Новая тревога");
-  EXPECT_EQ(Cell(d.get(), 4133, 2, 3), "New fire text");
-  EXPECT_EQ(Cell(d.get(), 4133, 3, 3), "Новый тампер");
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 0, 3), "Связь есть");
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 1, 3), "Новая тревога");
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 2, 3), "New fire text");
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 3, 3), "Новый тампер");
   std::filesystem::remove(file);
   Click(d.get(), ui::kIdCancel);
   EXPECT_TRUE(host.unexpected().empty());
@@ -412,22 +422,28 @@ TEST_F(GsmDialogs, AHexLoadStartedWhileTheFirstTextsAreReadShowsTheTextsOfTheFil
 
 TEST_F(GsmDialogs, NothingInTheTaskListIsEditableBeforeItsDataIsRead) {
   auto d = Open();
+  const int fields[] = {task_list_ui::kSmsCenterEdit, task_list_ui::kIntervalEdit,
+                        task_list_ui::kAddress};
+  const int buttons[] = {task_list_ui::kChange, task_list_ui::kDelete, task_list_ui::kDeleteAll};
   // Before the image: the fields would be overwritten by it; the list is not there.
-  for (int id : {4128, 4109, 4149, 4133, 4135, 4087, 4141}) EXPECT_FALSE(Enabled(d.get(), id)) << id;
+  for (int id : fields) EXPECT_FALSE(Enabled(d.get(), id)) << id;
+  EXPECT_FALSE(Enabled(d.get(), task_list_ui::kTaskList));
+  for (int id : buttons) EXPECT_FALSE(Enabled(d.get(), id)) << id;
   RunToTheImageRead(d.get());
   // The image is read, the tasks are not: OK could not write what the fields hold.
-  for (int id : {4128, 4109, 4149, 4135, 4087, 4141}) EXPECT_FALSE(Enabled(d.get(), id)) << id;
-  SelectRow(d.get(), 4133, 0);
-  for (int id : {4135, 4087, 4141}) Click(d.get(), id);
+  for (int id : fields) EXPECT_FALSE(Enabled(d.get(), id)) << id;
+  for (int id : buttons) EXPECT_FALSE(Enabled(d.get(), id)) << id;
+  SelectRow(d.get(), task_list_ui::kTaskList, 0);
+  for (int id : buttons) Click(d.get(), id);
   // The list is built; its first texts are still on their way.
   ASSERT_TRUE(rig.RunUntil([&] { return gsm.tasks().loaded(); }, 60000));
-  ASSERT_FALSE(Enabled(d.get(), 4135));
-  for (int id : {4128, 4109, 4149}) EXPECT_TRUE(Enabled(d.get(), id)) << id;
-  for (int id : {4135, 4087, 4141}) Click(d.get(), id);
+  ASSERT_FALSE(Enabled(d.get(), task_list_ui::kChange));
+  for (int id : fields) EXPECT_TRUE(Enabled(d.get(), id)) << id;
+  for (int id : buttons) Click(d.get(), id);
   Run();
-  EXPECT_TRUE(Enabled(d.get(), 4135));
-  EXPECT_EQ(Cell(d.get(), 4133, 0, 0), "0");  // "Удалить" did not reach task 0
-  EXPECT_EQ(Cell(d.get(), 4133, 0, 3), "Связь в норме");
+  EXPECT_TRUE(Enabled(d.get(), task_list_ui::kChange));
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 0, 0), "0");  // "Удалить" did not reach task 0
+  EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 0, 3), "Связь в норме");
   EXPECT_TRUE(host.boxes().empty());  // nor did "Удалить все задачи"
   Click(d.get(), ui::kIdOk);
   Run();
@@ -439,15 +455,18 @@ TEST_F(GsmDialogs, TheWhiteListWaitsForItsReadAndOkThenWritesTheSwitch) {
   auto d = Open();
   Run();
   host.InModal([&](QDialog& white) {
-    for (int id : {4129, 4130, 4084, 4135, 4087}) EXPECT_FALSE(Enabled(&white, id)) << id;
-    for (int id : {4084, 4135, 4087}) Click(&white, id);  // nothing opens, nothing changes
+    const int controls[] = {white_list_ui::kFilterCheck, white_list_ui::kNumberList,
+                            white_list_ui::kAdd, white_list_ui::kChange, white_list_ui::kDelete};
+    const int buttons[] = {white_list_ui::kAdd, white_list_ui::kChange, white_list_ui::kDelete};
+    for (int id : controls) EXPECT_FALSE(Enabled(&white, id)) << id;
+    for (int id : buttons) Click(&white, id);  // nothing opens, nothing changes
     Run();
-    for (int id : {4129, 4130, 4084, 4135, 4087}) EXPECT_TRUE(Enabled(&white, id)) << id;
-    EXPECT_EQ(C<QListWidget>(&white, 4130)->count(), 2);
-    C<QCheckBox>(&white, 4129)->click();
+    for (int id : controls) EXPECT_TRUE(Enabled(&white, id)) << id;
+    EXPECT_EQ(C<QListWidget>(&white, white_list_ui::kNumberList)->count(), 2);
+    C<QCheckBox>(&white, white_list_ui::kFilterCheck)->click();
     Click(&white, ui::kIdOk);
   });
-  Click(d.get(), 4130);
+  Click(d.get(), task_list_ui::kWhiteListButton);
   Run();
   EXPECT_EQ(Param(kWhiteListEnable.start, 1), Bytes{0});
   EXPECT_TRUE(host.unexpected().empty());
@@ -473,15 +492,15 @@ TEST_F(GsmDialogs, DigitsTypedKeyByKeyAreWrittenAsTheFieldsKeepThem) {
     module->Write(Space::kExt, WhiteListAt(0), entry, kNumberFieldSize);
     auto d = Open();
     Run();
-    auto* interval = C<QLineEdit>(d.get(), 4109);
+    auto* interval = C<QLineEdit>(d.get(), task_list_ui::kIntervalEdit);
     interval->selectAll();
     QTest::keyClicks(interval, c.typed);
     EXPECT_EQ(interval->text(), c.interval);
     host.InModal([&](QDialog& white) {
       Run();
-      C<QListWidget>(&white, 4130)->setCurrentRow(0);
+      C<QListWidget>(&white, white_list_ui::kNumberList)->setCurrentRow(0);
       host.InModal([&](QDialog& editor) {
-        auto* edit = C<QPlainTextEdit>(&editor, 4002);
+        auto* edit = C<QPlainTextEdit>(&editor, text_edit_ui::kTextEdit);
         QTest::keyClick(edit, Qt::Key_Home);
         QTest::keyClick(edit, Qt::Key_Right);
         QTest::keyClick(edit, Qt::Key_Right);
@@ -490,10 +509,10 @@ TEST_F(GsmDialogs, DigitsTypedKeyByKeyAreWrittenAsTheFieldsKeepThem) {
         EXPECT_EQ(edit->textCursor().position(), 3);  // after the one digit it took
         Click(&editor, ui::kIdOk);
       });
-      Click(&white, 4135);
+      Click(&white, white_list_ui::kChange);
       Click(&white, ui::kIdOk);
     });
-    Click(d.get(), 4130);
+    Click(d.get(), task_list_ui::kWhiteListButton);
     Click(d.get(), ui::kIdOk);
     Run();
     EXPECT_EQ(Param(kStatusCheckInterval.start, 1), Bytes{c.stored});
