@@ -159,10 +159,10 @@ bool Listed(std::string_view list, std::string_view name) {
 // The option's row when `scope` takes it: the window its own options, a command those of any
 // command.
 const OptionSpec* TakenOption(std::string_view arg, OptionScope scope) {
-  const OptionSpec* spec = FindOption(arg);
-  if (spec == nullptr) return nullptr;
+  const OptionSpec* row = FindOption(arg);
+  if (row == nullptr) return nullptr;
   for (const CommandSpec& c : CommandTable())
-    if (c.name.empty() == (scope == OptionScope::kWindow) && Listed(c.options, arg)) return spec;
+    if (c.name.empty() == (scope == OptionScope::kWindow) && Listed(c.options, arg)) return row;
   return nullptr;
 }
 
@@ -171,9 +171,9 @@ const OptionSpec* TakenOption(std::string_view arg, OptionScope scope) {
 std::span<const OptionSpec> OptionTable() { return kOptions; }
 
 bool EmptyValueRefused(std::string_view option) {
-  const OptionSpec* spec = FindOption(option);
-  return spec != nullptr && (spec->kind == ValueKind::kFile || spec->kind == ValueKind::kDevice ||
-                             spec->kind == ValueKind::kFolder);
+  const OptionSpec* row = FindOption(option);
+  return row != nullptr && (row->kind == ValueKind::kFile || row->kind == ValueKind::kDevice ||
+                            row->kind == ValueKind::kFolder);
 }
 
 bool ParseAddressList(const std::string& text, std::vector<uint8_t>& addresses) {
