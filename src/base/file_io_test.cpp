@@ -13,26 +13,16 @@
 #include <sstream>
 #include <thread>
 
+#include "testing/folder_test.h"
+
 namespace tvm {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileIo : public ::testing::Test {
+class FileIo : public tvm::testing::FolderTest {
  protected:
-  void SetUp() override {
-    dir = fs::path(::testing::TempDir()) / ("tm_file_io_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string At(const std::string& name) const { return (dir / name).string(); }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  FileIo() : FolderTest("tm_file_io_") {}
   static void Write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   }
@@ -46,7 +36,6 @@ class FileIo : public ::testing::Test {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
   }
 
-  fs::path dir;
 };
 
 TEST_F(FileIo, ReadingTakesRegularFilesUpToTheirLimitAndNeverWaits) {

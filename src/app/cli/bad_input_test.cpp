@@ -17,6 +17,7 @@
 
 #include "base/shown_text.h"
 #include "testing/cli_process.h"
+#include "testing/folder_test.h"
 
 namespace {
 
@@ -34,11 +35,11 @@ struct Entry {
   bool operator==(const Entry&) const = default;
 };
 
-class CliBadInput : public ::testing::Test {
+class CliBadInput : public tvm::testing::FolderTest {
  protected:
+  CliBadInput() : FolderTest("tm_cli_bad_input_") {}
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) / ("tm_cli_bad_input_" + std::to_string(getpid()));
-    fs::remove_all(dir);
+    FolderTest::SetUp();
     fs::create_directories(dir / "folder");
     Write("keys.txt", "1000;\xC2\xF5\xEE\xE4;;;;\r\n");  // "Вход" in the key file's code page
     Write("image.hex", ":00000001FF\r\n");
@@ -55,9 +56,6 @@ class CliBadInput : public ::testing::Test {
     std::ofstream(At("huge.bin")).close();
     fs::resize_file(At("huge.bin"), 1ull << 30);  // sparse: a gigabyte that takes no disk
   }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::string At(const std::string& name) const { return (dir / name).string(); }
   void Write(const std::string& name, const std::string& bytes) const {
     std::ofstream(At(name), std::ios::binary) << bytes;
   }
@@ -95,8 +93,6 @@ class CliBadInput : public ::testing::Test {
       files[e.path().lexically_relative(dir).string()] = entry;
     }
   }
-
-  fs::path dir;
 };
 
 TEST_F(CliBadInput, EveryCommandRefusesWithAMessageAndChangesNoFile) {

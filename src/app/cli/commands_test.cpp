@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/cli/usage.h"
+#include "testing/trace_frames.h"
 #include "testing/message_language.h"
 
 #include "testing/shell_run.h"
@@ -654,25 +655,6 @@ TEST(HeadlessClose, AnUnansweredRestoreWriteFailsNamingTheController) {
 
 namespace {
 
-// The ExtMemory writes of a trace ("T > 05 11 07 a0 a1 a2 data... xor"), in order: where each
-// starts and its data.
-std::vector<std::pair<uint32_t, std::vector<int>>> ExtWritesTo(const std::string& trace,
-                                                               int address) {
-  std::vector<std::pair<uint32_t, std::vector<int>>> writes;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t at = line.find(" > ");
-    if (at == std::string::npos) continue;
-    std::istringstream hex(line.substr(at + 3));
-    std::vector<int> frame;
-    for (std::string b; hex >> b;) frame.push_back(std::stoi(b, nullptr, 16));
-    if (frame.size() < 8 || frame[0] != address || frame[2] != 7) continue;
-    writes.emplace_back(static_cast<uint32_t>(frame[3] | frame[4] << 8 | frame[5] << 16),
-                        std::vector<int>(frame.begin() + 6, frame.end() - 1));
-  }
-  return writes;
-}
-
 // `keys import` of 800 new keys stopped part-way: the table's end is written back to the keys
 // written before the command ends as the COM button does, and the message says how far it came.
 TEST(HeadlessStop, KeysImportStoppedPartWayEndsTheTableAtTheKeysWritten) {
@@ -687,7 +669,7 @@ TEST(HeadlessStop, KeysImportStoppedPartWayEndsTheTableAtTheKeysWritten) {
       StopWhen({"keys", "import", "--demo", "--address", "5", file.string()}, SIGINT, dir,
                [&](const std::string& trace) {
                  int records = 0;
-                 for (const auto& [start, data] : ExtWritesTo(trace, 5))
+                 for (const auto& [start, data] : tvm::testing::ExtMemoryWritesTo(trace, 5))
                    records += start >= kOldEnd ? 1 : 0;
                  return records >= 200;
                });
@@ -707,7 +689,7 @@ TEST(HeadlessStop, KeysImportStoppedPartWayEndsTheTableAtTheKeysWritten) {
             std::string::npos)
       << out;
   // The end is written back after the last record, and every record below it was written.
-  const auto writes = ExtWritesTo(run.before + run.after, 5);
+  const auto writes = tvm::testing::ExtMemoryWritesTo(run.before + run.after, 5);
   ASSERT_FALSE(writes.empty());
   const auto& last = writes.back();
   ASSERT_EQ(last.first, 10u) << out;

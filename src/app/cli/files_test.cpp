@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testing/cli_process.h"
+#include "testing/folder_test.h"
 
 namespace {
 
@@ -26,21 +27,9 @@ CliResult RunProgram(const std::vector<std::string>& args, std::chrono::millisec
   return tvm::testing::RunCli(TM_CLI_PATH, args, limit);
 }
 
-class CliFiles : public ::testing::Test {
+class CliFiles : public tvm::testing::FolderTest {
  protected:
-  void SetUp() override {
-    dir = fs::path(::testing::TempDir()) / ("tm_cli_files_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string At(const std::string& name) const { return (dir / name).string(); }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  CliFiles() : FolderTest("tm_cli_files_") {}
   static mode_t Mode(const std::string& path) {
     struct stat info {};
     ::stat(path.c_str(), &info);
@@ -52,7 +41,6 @@ class CliFiles : public ::testing::Test {
     return RunProgram(args);
   }
 
-  fs::path dir;
 };
 
 // The key file holds the codes that open the doors: it is the owner's, whatever the umask.

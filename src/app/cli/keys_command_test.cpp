@@ -17,6 +17,7 @@
 #include "sim/scene.h"
 
 #include "testing/shell_run.h"
+#include "testing/trace_frames.h"
 
 namespace {
 
@@ -49,18 +50,9 @@ std::string SceneWithSecondZ90() {
 // a2 data... xor").
 std::map<uint32_t, uint8_t> ExtWrites(const std::string& trace, int address) {
   std::map<uint32_t, uint8_t> written;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t at = line.find(" > ");
-    if (at == std::string::npos) continue;
-    std::istringstream hex(line.substr(at + 3));
-    std::vector<int> frame;
-    for (std::string b; hex >> b;) frame.push_back(std::stoi(b, nullptr, 16));
-    if (frame.size() < 8 || frame[0] != address || frame[2] != 7) continue;
-    const uint32_t first = static_cast<uint32_t>(frame[3] | frame[4] << 8 | frame[5] << 16);
-    for (size_t i = 6; i + 1 < frame.size(); ++i)
-      written[first + static_cast<uint32_t>(i - 6)] = static_cast<uint8_t>(frame[i]);
-  }
+  for (const auto& [first, data] : tvm::testing::ExtMemoryWritesTo(trace, address))
+    for (size_t i = 0; i < data.size(); ++i)
+      written[first + static_cast<uint32_t>(i)] = static_cast<uint8_t>(data[i]);
   return written;
 }
 
