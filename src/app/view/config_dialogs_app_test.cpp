@@ -5,10 +5,9 @@
 #include <QComboBox>
 #include <QSpinBox>
 
-#include "app/app_connection.h"
+#include "app/app_rig.h"
 #include "config/view/controller_dialog.h"
 #include "config/view/sensor_dialog.h"
-#include "sim/virtual_scheduler.h"
 #include "testing/view/scripted_dialog_host.h"
 #include "tree/tree_names.h"
 #include "ui/controls.h"
@@ -24,14 +23,8 @@ T* C(const QWidget* dialog, int id) {
 }
 
 TEST(ConfigDialogsApp, OpenOverTheConnectionsModels) {
-  sim::VirtualScheduler scheduler;
-  AppConnection* connection = nullptr;
-  sim::VirtualTickSource ticks(scheduler, [&] { connection->engine().Tick(); });
-  EngineUi engineUi;
-  PortScanOptions ports;
-  ports.devRoot = ports.sysRoot = "/nonexistent";
-  AppConnection app(ticks, engineUi, ports);
-  connection = &app;
+  AppRig rig;
+  AppConnection& app = rig.app;
   ui::ScriptedDialogHost host;
   ui::UiContext ui(host);
 
