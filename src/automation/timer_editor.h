@@ -38,9 +38,10 @@ inline constexpr std::array<int, kWeekdays> kWeekdayBoxes = {4098, 4106, 4099, 4
 // A date that exists (a date picker refuses the others and keeps its previous value).
 bool IsValidDate(const CalendarDate& d);
 
-// Whether the ParamImage holds bytes [start, end) of the Z90 at `address` as read: its first
-// reading is neither waiting nor under way nor cut short, and no ParamMemory read into that part
-// of the image is still pending. The timer dialogs queue no read of their own; until this holds
+// Whether the ParamImage's bytes [start, end) are as read: the first reading of the Z90 at
+// `address` is neither waiting nor under way nor cut short, and no ParamMemory read into that
+// part of the image is still pending. The image is one for every Z90: with two of them it holds
+// the bytes of the one read last. The timer dialogs queue no read of their own; until this holds
 // they have nothing to show or to write back.
 bool ParamImageReady(Engine& engine, uint8_t address, int start, int end);
 

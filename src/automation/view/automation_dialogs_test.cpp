@@ -600,15 +600,17 @@ TEST_F(AutomationDialogs, TheControllerDialogsButtonsOpenTheEditors) {
       opened << d.objectName();
       d.done(reaction_ui::kCancel);
     });
-  C<QPushButton>(&controller, 4093)->click();
-  C<QPushButton>(&controller, 4094)->click();
-  C<QPushButton>(&controller, 4092)->click();
+  C<QPushButton>(&controller, controller_ui::kTimersButton)->click();
+  C<QPushButton>(&controller, controller_ui::kIntervalTimersButton)->click();
+  C<QPushButton>(&controller, controller_ui::kReactionsButton)->click();
   EXPECT_EQ(opened, (QStringList{"TimersDialog", "IntervalTimersDialog", "ReactionsDialog"}));
   EXPECT_TRUE(host.unexpected().empty());
 
   // Without the editors' access, and with no task binding opener, the buttons open nothing.
   controller.SetOpeners(EditorOpeners(ui, {}, kA));
-  for (int id : {4092, 4093, 4094, 4150}) C<QPushButton>(&controller, id)->click();
+  for (int id : {controller_ui::kReactionsButton, controller_ui::kTimersButton,
+                 controller_ui::kIntervalTimersButton, controller_ui::kTaskBindingButton})
+    C<QPushButton>(&controller, id)->click();
   EXPECT_TRUE(host.unexpected().empty());
 }
 

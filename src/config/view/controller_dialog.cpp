@@ -47,7 +47,7 @@ constexpr char kAddressHintName[] = "textAddressHint";
 
 ControllerDialog::ControllerDialog(ui::UiContext& ui, ControllerParams& model,
                                    MemoryImageFlow& images, uint8_t address, QWidget* owner)
-    : QDialog(owner), DialogFlowUi(ui), ui_(ui), model_(model), images_(images) {
+    : QDialog(owner), DialogFlowUi(ui), model_(model), images_(images) {
   ui::LoadTemplate<Ui::ControllerDialog>(this);
   ui::AttachUpDownEdits(this);
   ui::Control<QLabel>(this, kAddressWarningIcon)->setPixmap(PortFailedIcon(kAddressIconSize));

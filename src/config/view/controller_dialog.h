@@ -78,7 +78,6 @@ class ControllerDialog final : public QDialog, private DialogFlowUi {
   void OnOk();
   void Detach();
 
-  ui::UiContext& ui_;
   ControllerParams& model_;
   MemoryImageFlow& images_;
   QTimer* pollTimer_ = nullptr;
