@@ -33,7 +33,9 @@ constexpr int kEngineStartMs = 10;
 constexpr int kIdOk = 1;
 
 // The right-hand column below kButtonConfigure, moved in this order at every size change.
-constexpr int kColumnButtons[] = {4078, 4111, 4117, 4118, 4120, 4121, 4122, 4123, 4124};
+constexpr int kColumnButtons[] = {kButtonArm,       kButtonDisarm,       kButtonRelayOn,
+                                  kButtonRelayOff,  kButtonConnect,      kButtonDisconnect,
+                                  kButtonTamperArm, kButtonTamperDisarm, kButtonKeys};
 
 }  // namespace
 
@@ -194,8 +196,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   if (!connection_->engine().RequestProgramClose()) {
-    closing_ =
-        true;  // step kProgramClose ends the dialog once the controller has acknowledged the write
+    // Step::kProgramClose ends the dialog once the controller has acknowledged the write.
+    closing_ = true;
     event->ignore();
     return;
   }
@@ -381,7 +383,7 @@ void MainWindow::OnPortClosed() {
 void MainWindow::OnPortReleased() { ui::HideControls(this, {kIconPortOpen}); }
 // While the search runs, the tree, the selection and the port stay as they are.
 void MainWindow::OnSearchStarted() {
-  ui::DisableControls(this, {kTree, kEditSelection, kComboPort, kButtonCom, kButtonSettings});
+  ui::DisableControls(this, {kTree, kEditSelection, kComboPort, kButtonCom, kButtonConfigure});
 }
 void MainWindow::OnSearchFinished() {
   ui::EnableControls(this, {kTree, kEditSelection, kComboPort, kButtonCom});

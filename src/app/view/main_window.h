@@ -25,10 +25,9 @@ class SearchDialogSlot;
 class WriteIndicatorWindow;
 class EventViewerSlot;
 
-// Controls of the main window that follow the port and the search.
+// Controls of the main window that follow the port and the search (with kButtonConfigure).
 enum MainControl : int {
   kComboPort = 4001,
-  kButtonSettings = 4002,
   kButtonCom = 4003,
   kIconPortOpen = 4005,
   kIconPortFailed = 4006,

@@ -99,12 +99,23 @@ class DialogTour final : public QObject {
   // is also written to standard error as it happens.
   const QStringList& failures() const { return failures_; }
   bool done() const { return phase_ == Phase::kDone; }
+  // Given up, with the reason told on stderr.
+  bool aborted() const { return phase_ == Phase::kAborted; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class Phase { kOpenPort, kWaitReady, kRoute, kAwaitTarget, kFill, kClosing, kDone, kAborted };
+  enum class Phase {
+    kOpenPort,
+    kWaitReady,
+    kRoute,
+    kAwaitTarget,
+    kFill,
+    kClosing,
+    kDone,
+    kAborted
+  };
 
   void OnTimer();
   bool Ready() const;

@@ -28,7 +28,7 @@ class TourHarness final : public tvm::WindowHarness {
   // The tour's outcome, whatever the window's: a tour given up ends the window itself.
   int Finish(int /*windowStatus*/) override {
     // Each failure has been told as it happened.
-    if (!tour_->done()) std::fprintf(stderr, "обход окон не закончен\n");
+    if (!tour_->done() && !tour_->aborted()) std::fprintf(stderr, "обход окон не закончен\n");
     return tour_->failures().isEmpty() && tour_->done() ? 0 : 1;
   }
 
