@@ -212,13 +212,12 @@ TaskListOk TaskList::Ok(std::string_view smsCenterUtf8, std::string_view interva
 void TaskList::WriteTasksAndLabels(TaskListOk& result) {
   const TaskWrites writes = ApplyTaskEdits(s_.rows, s_.taskImage, s_.labelImage);
   for (int i : writes.tasks)
-    QueueTransfer(engine_, Cmd::kWriteExt, Step::kNone, s_.address, TaskAt(i),
-                  TaskAt(i) + kTaskSize, s_.taskImage.data() + i * kTaskSize);
-  if (writes.labels)
-    QueueTransfer(engine_, Cmd::kWriteExt, Step::kNone, s_.address, kGsmTaskLabels.start,
-                  kGsmTaskLabels.end(), s_.labelImage.data());
-  result.tasks = writes.tasks;
-  result.labels = writes.labels;
+    if (QueueTransfer(engine_, Cmd::kWriteExt, Step::kNone, s_.address, TaskAt(i),
+                      TaskAt(i) + kTaskSize, s_.taskImage.data() + i * kTaskSize))
+      result.tasks.push_back(i);
+  result.labels = writes.labels &&
+                  QueueTransfer(engine_, Cmd::kWriteExt, Step::kNone, s_.address,
+                                kGsmTaskLabels.start, kGsmTaskLabels.end(), s_.labelImage.data());
 }
 
 // The SMS centre number, compared up to its terminator; bytes after the NUL stay.
@@ -229,9 +228,8 @@ void TaskList::WriteSmsCenter(std::string_view smsCenterUtf8, TaskListOk& result
   if (center == NumberText(image.data())) return;
   std::copy(center.begin(), center.end(), image.begin());
   image[center.size()] = 0;
-  QueueTransfer(engine_, Cmd::kWriteParam, Step::kNone, s_.address, kSmsCenterNumber.start,
-                kSmsCenterNumber.end(), image.data());
-  result.smsCenter = true;
+  result.smsCenter = QueueTransfer(engine_, Cmd::kWriteParam, Step::kNone, s_.address,
+                                   kSmsCenterNumber.start, kSmsCenterNumber.end(), image.data());
 }
 
 // The connection check interval; it also decides whether the check is restored.
@@ -243,9 +241,9 @@ void TaskList::WriteInterval(std::string_view intervalText, TaskListOk& result) 
       static_cast<uint8_t>((session.gsmRestoreFlags & ~0x1) | (v != 0 ? 0x1 : 0));
   if (v == image[kStatusCheckInterval.start]) return;
   image[kStatusCheckInterval.start] = v;
-  QueueTransfer(engine_, Cmd::kWriteParam, Step::kWriteDone, s_.address, kStatusCheckInterval.start,
-                kStatusCheckInterval.end(), image.data() + kStatusCheckInterval.start);
-  result.interval = true;
+  result.interval = QueueTransfer(engine_, Cmd::kWriteParam, Step::kWriteDone, s_.address,
+                                  kStatusCheckInterval.start, kStatusCheckInterval.end(),
+                                  image.data() + kStatusCheckInterval.start);
 }
 
 // The module's own address: only to a free bus address (never 0, the PC's own).
@@ -258,9 +256,9 @@ void TaskList::WriteAddress(std::string_view addressText, TaskListOk& result) {
     return;
   if (session.gsmModuleAddress == s_.address) session.gsmModuleAddress = static_cast<uint8_t>(a);
   image[kAddressByte.start] = static_cast<uint8_t>(a);
-  QueueTransfer(engine_, Cmd::kWriteParam, Step::kReaddress, s_.address, kAddressByte.start,
-                kAddressByte.end(), image.data() + kAddressByte.start);
-  result.address = true;
+  result.address =
+      QueueTransfer(engine_, Cmd::kWriteParam, Step::kReaddress, s_.address, kAddressByte.start,
+                    kAddressByte.end(), image.data() + kAddressByte.start);
 }
 
 void TaskList::AfterHexLoad() {

@@ -60,6 +60,7 @@ struct TaskListOk {
 };
 
 inline constexpr std::string_view kModuleSilent = "GSM модуль не отвечает";
+inline constexpr std::string_view kTasksNotWritten = "GSM модуль не отвечает: задачи не записаны";
 inline constexpr std::string_view kDeleteAllQuestion =
     "Будут удалены все задачи, тексты SMS и телефоны. Удалять?";
 inline constexpr std::string_view kAttention = "Внимание";

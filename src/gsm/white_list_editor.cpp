@@ -45,13 +45,14 @@ bool WhiteListEditor::Ok(bool filterOn) {
   // A list that was never read is not written: its zeros would erase the module's list.
   if (!DeviceOnline(engine_, s_.address) || !ready_) return false;
   out_ = edit_.image;
-  QueueTransfer(engine_, Cmd::kWriteExt, Step::kNone, s_.address, kWhiteList.start,
-                kWhiteList.end(), out_.data());
+  const bool list = QueueTransfer(engine_, Cmd::kWriteExt, Step::kNone, s_.address,
+                                  kWhiteList.start, kWhiteList.end(), out_.data());
   auto& image = engine_.session().images.gsmImage;
   image[kWhiteListEnable.start] = filterOn ? 1 : 0;
-  QueueTransfer(engine_, Cmd::kWriteParam, Step::kWriteDone, s_.address, kWhiteListEnable.start,
-                kWhiteListEnable.end(), image.data() + kWhiteListEnable.start);
-  return true;
+  const bool filter =
+      QueueTransfer(engine_, Cmd::kWriteParam, Step::kWriteDone, s_.address, kWhiteListEnable.start,
+                    kWhiteListEnable.end(), image.data() + kWhiteListEnable.start);
+  return list && filter;
 }
 
 }  // namespace tvm::gsm

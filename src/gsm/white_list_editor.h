@@ -12,6 +12,9 @@
 
 namespace tvm::gsm {
 
+inline constexpr std::string_view kWhiteListNotWritten =
+    "GSM модуль не отвечает: белый список не записан";
+
 // The controls of the white list dialog.
 namespace white_list_ui {
 inline constexpr int kOk = 1;
@@ -45,7 +48,8 @@ class WhiteListEditor {
   void Add(std::string_view number);
   void Change(int row, std::string_view number);
   void Delete(int row);
-  // OK: the list and the switch, both written even when unchanged (when online).
+  // OK: the list and the switch, both written even when unchanged; false when nothing could be
+  // written (the module is offline or the list was never read).
   bool Ok(bool filterOn);
   const WhiteListImage& image() const { return edit_.image; }
 

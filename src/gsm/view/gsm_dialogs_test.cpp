@@ -384,6 +384,10 @@ TEST_F(GsmDialogs, AModuleThatStopsAnsweringInTheChainIsNamedAndNothingIsWritten
   EXPECT_FALSE(d->isVisible());
   EXPECT_TRUE(d->lastResult().has_value());
   EXPECT_FALSE(d->lastResult()->written);
+  // An OK that wrote nothing says so and is not an accepted dialog.
+  EXPECT_EQ(d->result(), 0);
+  ASSERT_FALSE(host.boxes().empty());
+  EXPECT_EQ(host.boxes().back().text, "GSM модуль не отвечает: задачи не записаны");
 }
 
 TEST_F(GsmDialogs, AHexLoadStartedWhileTheFirstTextsAreReadShowsTheTextsOfTheFile) {

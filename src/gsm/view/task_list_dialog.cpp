@@ -119,7 +119,8 @@ void TaskListDialog::ConnectControls() {
     lastResult_ = model_.Ok(Std(ui::Control<QLineEdit>(this, kSmsCenterEdit)->text()),
                             Std(ui::Control<QLineEdit>(this, kIntervalEdit)->text()),
                             Std(ui::Control<QLineEdit>(this, kAddressEdit)->text()));
-    done(1);
+    if (!lastResult_->written) ShowError(kTasksNotWritten);
+    done(lastResult_->written ? 1 : 0);
   });
   OnClick(this, kCancel, [this] { done(0); });
 }

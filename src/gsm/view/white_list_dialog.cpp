@@ -34,8 +34,9 @@ WhiteListDialog::WhiteListDialog(ui::UiContext& ui, WhiteListEditor& model, QWid
   });
   OnClick(this, kDelete, [this] { model_.Delete(SelectedRow()); });
   OnClick(this, kOk, [this] {
-    model_.Ok(ui::Control<QCheckBox>(this, kFilterCheck)->isChecked());
-    done(1);
+    const bool written = model_.Ok(ui::Control<QCheckBox>(this, kFilterCheck)->isChecked());
+    if (!written) ui_.host.ShowError(Text(kWhiteListNotWritten));
+    done(written ? 1 : 0);
   });
   OnClick(this, kCancel, [this] { done(0); });
   WhiteListChanged();
