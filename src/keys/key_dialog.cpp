@@ -283,7 +283,7 @@ void KeyDialogModel::SaveFile() {
   // A folder, a device or a pipe is refused before the question; a link is written through.
   const FileTarget target = ResolveTarget(*name);
   if (target.error != 0) {
-    ui_.ShowError(KeyFileRefusal(true, *name));
+    ui_.ShowError(KeyFileWriteError(*name, target.error));
     return;
   }
   if (target.exists && !ui_.AskYesNo(kKeyFileExists, "", KeyMessageIcon::kQuestion)) return;
