@@ -1,4 +1,4 @@
-// Production time: the system's local clock, and timer 1 for headless runs on a real port.
+// Production time: the system's local clock, and the tick timer for headless runs on a real port.
 #pragma once
 
 #include <chrono>

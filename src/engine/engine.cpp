@@ -142,7 +142,7 @@ void Engine::Tick() {
     return;
   }
   if (!s_.linkFlags.Test(LF_PORT_OPEN)) {
-    // With no port open no tick has anything to do: timer 1 stops until the port is opened.
+    // With no port open no tick has anything to do: the tick timer stops until the port is opened.
     if (!ticksStopped_) {
       ticksStopped_ = true;
       ticks_.Stop();

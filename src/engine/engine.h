@@ -65,7 +65,7 @@ class Engine final : public PortClient, public TransmitTask {
   TreeOps& tree() { return tree_; }
   Clock& clock() { return clock_; }
 
-  // Timer 1.
+  // The tick timer.
   void Tick();
 
   // Job queue.
@@ -219,7 +219,7 @@ class Engine final : public PortClient, public TransmitTask {
   // restore write.
   Step pendingCloseStep_ = Step::kNone;
   bool restoreAcknowledged_ = false;
-  // A tick with the port closed stopped timer 1; opening the port starts it again.
+  // A tick with the port closed stopped the tick timer; opening the port starts it again.
   bool ticksStopped_ = false;
   bool lastReplyGood_ = false;
   int stepClashes_ = 0;

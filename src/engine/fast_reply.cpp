@@ -53,7 +53,7 @@ bool FastReplyTiming::ReplyReady(const TxFrameBuffer& f) {
 }
 
 bool FastReplyTiming::HoldsOn(bool workWaits) {
-  // The pause leaves timer 1 as the frame's send armed it, so the tick comes at that very
+  // The pause leaves the tick timer as the frame's send armed it, so the tick comes at that very
   // moment, give or take the timer's millisecond.
   if (clock_.MonotonicUs() + 1000 < holdUntilUs_ && !workWaits) return true;
   holdUntilUs_ = 0;

@@ -31,7 +31,7 @@ class FastReplyTiming {
   void NoteMark(int mark) { markAtSend_.store(mark); }
   // The frame `f` of `length` bytes goes out now: the receive side is to wake the engine when
   // its reply is complete, the tick comes after `waitMs` and the default mode would judge it
-  // after `replyTimeoutMs`. Arms timer 1.
+  // after `replyTimeoutMs`. Arms the tick timer.
   void FrameSent(const TxFrameBuffer& f, int length, int waitMs, int replyTimeoutMs);
   // The frame's tick is to come at `dueUs` (monotonic us) instead.
   void MoveDue(int64_t dueUs) { dueUs_.store(dueUs); }

@@ -7,7 +7,7 @@
 namespace tvm {
 
 namespace {
-// Timer 1's first interval, as the main window starts it.
+// The tick timer's first interval, as the main window starts it.
 constexpr int kOpenedTickMs = 10;
 }  // namespace
 
@@ -63,7 +63,7 @@ void Engine::OpenPort(const std::string& device, OpenResult& result) {
   ui_.OnPortOpened();
   s_.linkFlags.Set(LF_SEARCH);
   s_.searchCursor = 0;
-  // Timer 1 stopped while the port was closed: the search starts at once all the same.
+  // The tick timer stopped while the port was closed: the search starts at once all the same.
   if (std::exchange(ticksStopped_, false)) ticks_.Arm(kOpenedTickMs);
 }
 

@@ -46,7 +46,7 @@ class VirtualScheduler {
   std::priority_queue<Event, std::vector<Event>, std::greater<Event>> events_;
 };
 
-// Timer 1 in virtual time: a repeating tick whose interval every Arm replaces.
+// The tick timer in virtual time: a repeating tick whose interval every Arm replaces.
 class VirtualTickSource final : public TickSource {
  public:
   VirtualTickSource(VirtualScheduler& scheduler, std::function<void()> onTick)

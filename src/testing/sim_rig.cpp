@@ -11,7 +11,7 @@ SimRig::SimRig(BusConditions conditions, TreeOps* tree, EngineUi* ui, LocalTime 
                                  tree ? *tree : nullTree, TransmitMode::kInline}) {
   engine_ = &engine;
   RegisterEventSteps(engine, eventLog);
-  ticks.Arm(10);  // timer 1 as the main window creates it
+  ticks.Arm(10);  // the tick timer as the main window creates it
 }
 
 OpenResult SimRig::Open() { return engine.PressComButton("sim"); }

@@ -1,4 +1,4 @@
-// Timer 1 of the main window: a repeating Qt timer on the window thread whose interval every
+// The tick timer of the main window: a repeating Qt timer on the window thread whose interval every
 // Arm replaces. The transmit worker re-arms it from its own thread; such calls are passed to
 // the window thread, and of several calls the one made last wins, whichever thread made it.
 #pragma once

@@ -76,7 +76,7 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   MeasureLayout();
   // The focus on the COM button.
   ui::Control<QPushButton>(this, kButtonCom)->setFocus();
-  // Timer 1, at the engine's first interval.
+  // The tick timer, at the engine's first interval.
   ticks_->Arm(kEngineStartMs);
   // The tree's images.
   images_ = BuildTreeImages();
