@@ -107,7 +107,7 @@ void Engine::PollNextDevice() {
     if (device.type == kTypeGsm && s_.modemStatusWatch == address &&
         !QueueHasStep(Step::kModemStatusRead, address))
       EnqueueTransfer(Cmd::kReadState, Step::kModemStatusRead, address, 0, 2,
-                      s_.images.modemStatus.data());
+                      s_.images.modemStatus.data(), Verification::kNever);
   }
   if (device.presence != 0) {
     device.presence -= 1;
@@ -134,23 +134,23 @@ void Engine::EvaluatePollAnswer(uint8_t address) {
       EnqueueTransfer(Cmd::kReadReg, EventStep::kEventPointersRead, address, 11, 17,
                       m.eventPointers.data());
       EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7100Status, address, 125, 126,
-                      m.zoneStatus.data());
+                      m.zoneStatus.data(), Verification::kWhenOnAnySpace);
       EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7100Groups, address, 384, 416,
-                      m.groupStates.data());
+                      m.groupStates.data(), Verification::kWhenOnAnySpace);
       EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7100Sensors, address, 256, 320,
-                      m.sensorStates.data());
+                      m.sensorStates.data(), Verification::kWhenOnAnySpace);
     }
   } else if (device.type == kTypeZ7200) {
     device.status = status;
     if (status & 0x2)
       EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7200Status, address, 121, 123,
-                      m.zoneStatus.data());
+                      m.zoneStatus.data(), Verification::kWhenOnAnySpace);
     if (status & 0x8)
       EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7200Groups, address, 320, 352,
-                      m.groupStates.data());
+                      m.groupStates.data(), Verification::kWhenOnAnySpace);
     if (status & 0x4)
       EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ7200Sensors, address, 256, 320,
-                      m.sensorStates.data());
+                      m.sensorStates.data(), Verification::kWhenOnAnySpace);
   }
 }
 

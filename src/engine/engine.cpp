@@ -62,9 +62,10 @@ void Engine::PushByte(uint8_t byte) {
 // Job queue
 
 std::optional<JobId> Engine::EnqueueTransfer(Cmd kind, Step step, uint8_t address, int32_t start,
-                                             int32_t end, uint8_t* buffer) {
+                                             int32_t end, uint8_t* buffer,
+                                             Verification verification) {
   const std::optional<JobId> id =
-      s_.jobs.Push(Job{buffer, start, start, end, kind, address, 0, step});
+      s_.jobs.Push(Job{buffer, start, start, end, kind, address, 0, step, verification});
   if (!id) {
     ShowError(kJobOverflow);
     return id;
@@ -79,8 +80,9 @@ std::optional<JobId> Engine::EnqueueCommand(Cmd kind, Step step, uint8_t address
 }
 
 std::optional<JobId> Engine::EnqueueByteCommand(Cmd kind, Step step, uint8_t address, uint8_t arg,
-                                                uint8_t* buffer) {
-  const std::optional<JobId> id = s_.jobs.Push(Job{buffer, 0, 0, 0, kind, address, arg, step});
+                                                uint8_t* buffer, Verification verification) {
+  const std::optional<JobId> id =
+      s_.jobs.Push(Job{buffer, 0, 0, 0, kind, address, arg, step, verification});
   if (!id)
     ShowError(kJobOverflow);
   else
@@ -128,7 +130,7 @@ void Engine::SetDeviceClock(uint8_t address) {
   c[4] = Bcd(t.day);
   c[5] = Bcd(t.month);
   c[6] = Bcd(t.year % 100);
-  EnqueueTransfer(Cmd::kWriteReg, Step::kNone, address, 0, 7, c.data());
+  EnqueueTransfer(Cmd::kWriteReg, Step::kNone, address, 0, 7, c.data(), Verification::kNever);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,9 +300,7 @@ void Engine::HandleMissingReply(uint8_t address) {
   const uint8_t command = f[2];
   if (command == CommandCode(Cmd::kNone) || command == CommandCode(Cmd::kPoll)) return;
   if (IsStatusRequest(f)) return;
-  const bool headInFlight = s_.linkFlags.Test(LF_JOB_ACTIVE) && !s_.jobs.Empty() &&
-                            s_.jobs.Head().address == address &&
-                            CommandCode(s_.jobs.Head().kind) == command;
+  const bool headInFlight = s_.linkFlags.Test(LF_JOB_ACTIVE) && HeadFrameInFlight(address);
   if (command == CommandCode(Cmd::kReadState) && s_.devices[address].type == kTypeGsm &&
       f[4] == kModemStatusLowAddress) {
     // The modem status costs the module nothing; its frame is built anew at a later tick
@@ -346,15 +346,89 @@ bool Engine::HandleGoodReply(uint8_t address) {
     s_.linkFlags.Clear(LF_JOB_ACTIVE);
     return true;
   }
-  if (!s_.jobs.Empty() && CommandCode(s_.jobs.Head().kind) == s_.txFrame[2])
-    return HandleJobReply(s_.jobs.Head());
-  return true;
+  if (!HeadFrameInFlight(address)) return true;
+  if (check_.WantsCheckRead(s_.jobs.HeadId())) return HandleCheckReply(s_.jobs.Head());
+  return HandleJobReply(s_.jobs.Head());
+}
+
+Cmd Engine::HeadFrameCommand() const {
+  const Job& job = s_.jobs.Head();
+  return check_.WantsCheckRead(s_.jobs.HeadId()) ? CheckReadCommand(job) : job.kind;
+}
+
+bool Engine::HeadFrameInFlight(uint8_t address) const {
+  if (s_.jobs.Empty()) return false;
+  const Job& job = s_.jobs.Head();
+  return job.address == address && CommandCode(HeadFrameCommand()) == s_.txFrame[2];
+}
+
+Cmd Engine::CheckReadCommand(const Job& job) const {
+  return job.info().IsRead() || job.info().form == FrameForm::kByteRead ? job.kind
+                                                                        : ReadBackCommandOf(job.kind);
+}
+
+bool Engine::Verifies(const Job& job) const {
+  if (!verify_ || job.verification == Verification::kNever || job.buffer == nullptr) return false;
+  // A write of the bus address byte moves the device: nothing answers at the old address.
+  if (job.step == Step::kReaddress) return false;
+  const CommandInfo& info = job.info();
+  if (info.IsTransfer())
+    return info.space == MemorySpace::kParam || info.space == MemorySpace::kExt ||
+           (info.space == MemorySpace::kState &&
+            job.verification == Verification::kWhenOnAnySpace && info.IsRead());
+  return info.form == FrameForm::kByteRead ||
+         (info.form == FrameForm::kByteWrite && ReadBackCommandOf(job.kind) != Cmd::kNone);
+}
+
+bool Engine::HandleCheckReply(Job& job) {
+  std::array<uint8_t, ChunkCheck::kMaxChunkBytes> data{};
+  const int n = check_.size();
+  if (job.info().form == FrameForm::kByteRead || job.info().form == FrameForm::kByteWrite)
+    data[0] = s_.rxRing.Last(3);
+  else
+    CopyReadData(s_.rxRing, n, data.data());
+  s_.linkFlags.Clear(LF_JOB_ACTIVE);
+  switch (check_.CheckReadArrived(data.data())) {
+    case ChunkCheck::Verdict::kReadAgain:
+    case ChunkCheck::Verdict::kWriteAgain:
+      return true;
+    case ChunkCheck::Verdict::kFailed:
+      FailHeadJob(job);
+      return true;
+    case ChunkCheck::Verdict::kAgreed:
+      break;
+  }
+  if (job.info().IsRead()) {
+    const int offset = check_.at() - job.start;
+    if (offset >= 0 && check_.at() + n <= job.end) std::copy_n(data.begin(), n, job.buffer + offset);
+  } else if (job.info().form == FrameForm::kByteRead) {
+    job.buffer[0] = data[0];
+  }
+  job.current = check_.at() + n;
+  return FinishChunk(job);
+}
+
+void Engine::FailHeadJob(const Job& job) {
+  TransferFailure failure = check_.failure();
+  failure.address = job.address;
+  failure.type = s_.devices[job.address].type;
+  failure.space = job.info().space;
+  failure.arg = job.arg;
+  lastFailure_ = failure;
+  ++transferFailures_;
+  const bool closesIndicator = job.step == Step::kWriteDone;
+  FinishHeadJob(JobState::kFailed);
+  ShowError(TransferFailureMessage(failure));
+  // The write indicator closes with the error once no other write it waits for is queued.
+  if (closesIndicator && !QueueHasStep(Step::kWriteDone) && ui_.WriteIndicatorOpen())
+    ui_.CloseWriteIndicator();
 }
 
 // The live sensor states and the arm states, read again when the status word says they
 // changed; the sensor icons are refreshed with the second.
 void Engine::QueueZ90StateReads(uint8_t address) {
-  EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 128, 160, s_.images.liveState.data());
+  EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 128, 160, s_.images.liveState.data(),
+                  Verification::kWhenOnAnySpace);
   EnqueueTransfer(Cmd::kReadParam, Step::kRefreshSensors, address, 63, 67,
                   s_.images.paramImage.data() + 63);
 }
@@ -381,38 +455,67 @@ void Engine::HandleZ90Status(uint8_t address) {
   }
   if (status & (1u << 11)) QueueZ90StateReads(address);
   if (status & (1u << 12))
-    EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 256, 320, s_.images.liveState2.data());
+    EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 256, 320, s_.images.liveState2.data(),
+                    Verification::kWhenOnAnySpace);
 }
 
 bool Engine::HandleJobReply(Job& job) {
   const TxFrameBuffer& f = s_.txFrame;
   const CommandInfo& info = job.info();
-  bool keepJob = false;
+  const bool verified = Verifies(job);
+  const JobId id = s_.jobs.HeadId();
   if (info.IsRead()) {
     const int n = f[3];
     const int offset = job.current - job.start;
     // A reply to a frame the job did not ask for in this form is never copied past the job's
     // range: the count on the wire was built from current..end.
-    if (job.buffer != nullptr && n > 0 && offset >= 0 && job.current + n <= job.end)
-      CopyReadData(s_.rxRing, n, job.buffer + offset);
+    const bool inRange = job.buffer != nullptr && n > 0 && offset >= 0 && job.current + n <= job.end;
+    if (inRange) CopyReadData(s_.rxRing, n, job.buffer + offset);
+    if (verified && inRange) {
+      // The chunk is read again before the job moves on.
+      check_.ReadArrived(id, job.current, job.buffer + offset, n);
+      s_.linkFlags.Clear(LF_JOB_ACTIVE);
+      return true;
+    }
     job.current += n;
   } else if (info.IsWrite()) {
-    job.current += std::max(WriteDataBytes(job.kind, s_.devices[job.address].type, f[1]), 0);
+    const int n = std::max(WriteDataBytes(job.kind, s_.devices[job.address].type, f[1]), 0);
+    const int offset = job.current - job.start;
+    if (verified && n > 0 && n <= ChunkCheck::kMaxChunkBytes && offset >= 0) {
+      // Acknowledged: what the device now holds is read back before the job moves on.
+      check_.WriteAcknowledged(id, job.current, job.buffer + offset, n);
+      s_.linkFlags.Clear(LF_JOB_ACTIVE);
+      return true;
+    }
+    job.current += n;
   } else if (info.form == FrameForm::kByteRead) {
     if (job.buffer != nullptr) job.buffer[0] = s_.rxRing.Last(3);
+    if (verified) {
+      check_.ReadArrived(id, 0, job.buffer, 1);
+      s_.linkFlags.Clear(LF_JOB_ACTIVE);
+      return true;
+    }
+  } else if (info.form == FrameForm::kByteWrite && verified) {
+    check_.WriteAcknowledged(id, 0, job.buffer, 1);
+    s_.linkFlags.Clear(LF_JOB_ACTIVE);
+    return true;
   }
-  if (info.IsTransfer() && job.current < job.end) keepJob = true;
+  return FinishChunk(job);
+}
 
+bool Engine::FinishChunk(Job& job) {
+  const bool keepJob = job.info().IsTransfer() && job.current < job.end;
   if (!keepJob) {
     const Job done = job;
-    if (RunStep(done, f[0]) == StepResult::kEndTick) return false;
+    if (RunStep(done, s_.txFrame[0]) == StepResult::kEndTick) return false;
+    FinishHeadJob(JobState::kDone);
   }
-  if (!keepJob) FinishHeadJob(JobState::kDone);
   s_.linkFlags.Clear(LF_JOB_ACTIVE);
   return true;
 }
 
 void Engine::FinishHeadJob(JobState outcome) {
+  check_.Reset();
   if (s_.jobs.Empty()) return;
   s_.jobs.FinishHead(outcome);
   s_.txFrame[2] = CommandCode(Cmd::kNone);
@@ -428,6 +531,10 @@ void Engine::BuildJobFrame() {
     return;
   }
   s_.linkFlags.Set(LF_JOB_ACTIVE);
+  if (check_.WantsCheckRead(s_.jobs.HeadId())) {
+    PushFrame(job, CheckReadCommand(job), check_.at(), check_.size());
+    return;
+  }
   int n = std::clamp(job.end - job.current, 0, kMaxChunk);
   // Writes never cross a 256-byte page of the device memory.
   if (job.info().IsWrite() && n > 0 &&
@@ -436,20 +543,21 @@ void Engine::BuildJobFrame() {
   PushJobFrame(job, n);
 }
 
-void Engine::PushJobFrame(const Job& job, int n) {
-  const CommandInfo& info = job.info();
+void Engine::PushJobFrame(const Job& job, int n) { PushFrame(job, job.kind, job.current, n); }
+
+void Engine::PushFrame(const Job& job, Cmd kind, int32_t c, int n) {
+  const CommandInfo& info = InfoOf(kind);
   const uint8_t type = s_.devices[job.address].type;
-  const uint8_t code = CommandCode(job.kind);
-  const int c = job.current;
+  const uint8_t code = CommandCode(kind);
   const uint8_t* data = job.buffer ? job.buffer + (c - job.start) : nullptr;
   auto pushHead = [&] {
     PushByte(job.address);
-    PushByte(LengthByteOf(job.kind, type, n));
+    PushByte(LengthByteOf(kind, type, n));
     PushByte(code);
   };
   // The device address of a transfer, low byte first, in as many bytes as its form has.
   auto pushAddress = [&] {
-    const uint8_t width = LayoutOf(job.kind, type).addressBytes;
+    const uint8_t width = LayoutOf(kind, type).addressBytes;
     for (int i = 0; i < width; ++i) PushByte(static_cast<uint8_t>(c >> (8 * i)));
   };
   switch (info.form) {

@@ -21,6 +21,7 @@
 #include "engine/session.h"
 #include "engine/short_search_wait.h"
 #include "engine/steps.h"
+#include "engine/transfer_check.h"
 #include "link/serial_port.h"
 #include "link/transmit_worker.h"
 
@@ -71,11 +72,15 @@ class Engine final : public PortClient, public TransmitTask {
   // Job queue.
   // Each returns the id of the queued job, or nothing when the queue was full (the user is told
   // "Переполнение записи параметров"; nothing queued before is lost).
+  // With verification on (SetVerify), a transfer of ParamMemory or ExtMemory and a one-byte
+  // setting are checked unless `verification` says kNever (see transfer_check.h).
   std::optional<JobId> EnqueueTransfer(Cmd kind, Step step, uint8_t address, int32_t start,
-                                       int32_t end, uint8_t* buffer);
+                                       int32_t end, uint8_t* buffer,
+                                       Verification verification = Verification::kWhenOn);
   std::optional<JobId> EnqueueCommand(Cmd kind, Step step, uint8_t address, uint8_t arg);
   std::optional<JobId> EnqueueByteCommand(Cmd kind, Step step, uint8_t address, uint8_t arg,
-                                          uint8_t* buffer);
+                                          uint8_t* buffer,
+                                          Verification verification = Verification::kWhenOn);
   std::optional<JobId> EnqueueDial(uint8_t address, uint8_t* buffer);
   // True while a pending job of `address` (any address when 0) carries `step`.
   bool QueueHasStep(Step step, uint8_t address = 0) const;
@@ -114,6 +119,14 @@ class Engine final : public PortClient, public TransmitTask {
   // same in both modes; only the waiting differs. Takes effect when the port is opened.
   void SetFastMode(bool fast) { fastChosen_ = fast; }
   bool fastMode() const { return fastChosen_; }
+  // Verification: checked reads are read until two reads of each chunk agree, checked writes
+  // are read back (transfer_check.h). A check that fails ends its job as JobState::kFailed and
+  // shows TransferFailureMessage; the job's step does not run. Takes effect from the next job.
+  void SetVerify(bool verify) { verify_ = verify; }
+  bool verify() const { return verify_; }
+  // The last transfer whose check failed, and how many have failed since the engine was made.
+  const TransferFailure& lastTransferFailure() const { return lastFailure_; }
+  int transferFailures() const { return transferFailures_; }
   void SetSearchOptions(const SearchOptions& options) { search_ = options; }
   const SearchOptions& searchOptions() const { return search_; }
 
@@ -169,6 +182,19 @@ class Engine final : public PortClient, public TransmitTask {
   void HandleZ90Status(uint8_t address);
   // `keepJob`: the job has more chunks to go.
   bool HandleJobReply(Job& job);  // false when a step ended the tick
+  // The chunk's job has its data: moves on, or runs the step and finishes the job after its
+  // last chunk (false when the step ended the tick).
+  bool FinishChunk(Job& job);
+  // Verification (transfer_check.h): whether `job` is checked, the command of the head job's
+  // frame in flight (its own or the check read), whether the frame in flight is the head job's,
+  // the reply to a check read, and the failed check's end of the head job.
+  bool Verifies(const Job& job) const;
+  Cmd CheckReadCommand(const Job& job) const;
+  Cmd HeadFrameCommand() const;
+  bool HeadFrameInFlight(uint8_t address) const;
+  bool HandleCheckReply(Job& job);
+  void FailHeadJob(const Job& job);
+  void PushFrame(const Job& job, Cmd kind, int32_t at, int n);
   void DropHeadJob();
   void FinishHeadJob(JobState outcome);
   void BuildJobFrame();
@@ -204,6 +230,10 @@ class Engine final : public PortClient, public TransmitTask {
   std::unique_ptr<FirstReadings> firstReadings_;
   SearchOptions search_;
   bool fastChosen_ = false;
+  bool verify_ = false;
+  ChunkCheck check_;
+  TransferFailure lastFailure_;
+  int transferFailures_ = 0;
   FastReplyTiming fastReply_;
   ShortSearchWait searchWait_;
   int searchProgress_ = 0;  // addresses the progress bar has counted

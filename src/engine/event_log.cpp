@@ -174,7 +174,8 @@ StepResult EventLog::PointersRead(Engine& engine, const Job& job, uint8_t addres
     case EventReadAction::kReadRecord: {
       const int32_t at = static_cast<int32_t>(plan.record);
       if (!engine.EnqueueTransfer(Cmd::kReadExt, EventStep::kEventRecordRead, address, at,
-                                  at + EventRecord::kSize, record_.data())) {
+                                  at + EventRecord::kSize, record_.data(),
+                                  Verification::kNever)) {
         s.linkFlags.Clear(LF_EVENTS_BUSY);
         break;
       }
@@ -207,7 +208,8 @@ StepResult EventLog::RecordRead(Engine& engine, const Job& job, uint8_t address)
       // (A key number whose record would lie past the 18-bit memory is an ordinary event.)
       const int32_t at = KeyRecordAt(record.number());
       if (!engine.EnqueueTransfer(Cmd::kReadExt, EventStep::kEventKeyCodeRead, address, at,
-                                  at + static_cast<int32_t>(keyCode_.size()), keyCode_.data()))
+                                  at + static_cast<int32_t>(keyCode_.size()), keyCode_.data(),
+                                  Verification::kNever))
         s.linkFlags.Clear(LF_EVENTS_BUSY);
       return StepResult::kContinue;
     }

@@ -111,11 +111,11 @@ void FirstReadings::QueueZoneStateReads(uint8_t address, bool z7200) {
   const ZoneLayout& z = z7200 ? kZ7200 : kZ7100;
   MemoryImages& m = engine_.session().images;
   engine_.EnqueueTransfer(Cmd::kReadState, z.statusStep, address, z.zoneStatus, z.zoneStatusEnd,
-                          m.zoneStatus.data());
+                          m.zoneStatus.data(), Verification::kWhenOnAnySpace);
   engine_.EnqueueTransfer(Cmd::kReadState, z.groupStep, address, z.groupStates, z.groupStates + 32,
-                          m.groupStates.data());
+                          m.groupStates.data(), Verification::kWhenOnAnySpace);
   engine_.EnqueueTransfer(Cmd::kReadState, z.sensorStep, address, z.sensorStates,
-                          z.sensorStates + 64, m.sensorStates.data());
+                          z.sensorStates + 64, m.sensorStates.data(), Verification::kWhenOnAnySpace);
 }
 
 void FirstReadings::AddFoundDevice(uint8_t address) {
@@ -203,7 +203,7 @@ void FirstReadings::StartZ90FirstReading(uint8_t address) {
   MemoryImages& m = engine_.session().images;
   // SensorPresence is held for the moment in bytes 32..63 of the image.
   engine_.EnqueueTransfer(Cmd::kReadState, Step::kNone, address, 192, 224,
-                          m.paramImage.data() + 32);
+                          m.paramImage.data() + 32, Verification::kWhenOnAnySpace);
   engine_.EnqueueTransfer(Cmd::kReadParam, FirstReadingStep::kSensorTypes, address, 0, 32,
                           m.paramImage.data());
 }
@@ -315,7 +315,7 @@ void FirstReadings::RegisterSteps() {
   step(FirstReadingStep::kConnectionParams, [this](uint8_t a) { TakeConnectionParams(a); });
   step(FirstReadingStep::kZ90LiveState, [this, &s](uint8_t a) {
     engine_.EnqueueTransfer(Cmd::kReadState, FirstReadingStep::kZ90Sensors, a, 128, 160,
-                            s.images.liveState.data());
+                            s.images.liveState.data(), Verification::kWhenOnAnySpace);
   });
   step(FirstReadingStep::kZ90Sensors, [this, &s](uint8_t a) {
     engine_.tree().BuildZ90SensorItems(a, s.images.paramImage.data());

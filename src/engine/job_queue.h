@@ -11,6 +11,15 @@
 
 namespace tvm {
 
+// Whether a transfer is checked when the engine verifies (SetVerify): a checked read is read
+// until two reads of each chunk agree, a checked write is read back and compared.
+enum class Verification : uint8_t {
+  kWhenOn,           // checked in ParamMemory and ExtMemory, and a one-byte sensor setting
+  kWhenOnAnySpace,   // checked in StateMemory too: the states the device tree shows
+  kNever,            // the event ring and its pointers, the clock, the modem status and the bus
+                     // address byte change on their own or move the device
+};
+
 struct Job {
   uint8_t* buffer = nullptr;  // local copy: byte i is device address start + i
   int32_t start = 0;
@@ -20,6 +29,7 @@ struct Job {
   uint8_t address = 0;    // bus address; 0 marks a job to be dropped
   uint8_t arg = 0;
   Step step = Step::kNone;  // follow-up step after the last answered frame
+  Verification verification = Verification::kWhenOn;
 
   const CommandInfo& info() const { return InfoOf(kind); }
 };
@@ -34,6 +44,8 @@ enum class JobState : uint8_t {
   kPending,  // queued or being carried out
   kDone,     // its last frame was answered and its step ran
   kDropped,  // removed without completing (its device went absent, or it had no frame)
+  kFailed,   // verified and found wrong: reads that never agreed, or a write the device does not
+             // hold after it was written twice (Engine::lastTransferFailure() says what)
   kUnknown,  // so old that its slot has been used again
 };
 

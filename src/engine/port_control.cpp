@@ -79,6 +79,7 @@ void Engine::ClosePortNow() {
   s_.rxRing.Reset();
   s_.txRing.Reset();
   s_.jobs.Reset();
+  check_.Reset();
   s_.linkFlags.ClearAll();
   s_.txFrame[2] = 0;
   awaitingReply_.store(false);
