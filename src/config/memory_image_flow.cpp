@@ -168,8 +168,9 @@ bool MemoryImageFlow::Enqueue(std::vector<TrackedJob>& jobs, Cmd kind, Step step
 }
 
 // A job still in the queue is pending unless it was marked for dropping (address 0); one that
-// has left it was done or dropped (its device went absent, or the port closed). A job too old
-// to be known any more cannot have completed for this flow, which watches its jobs every tick.
+// has left it was done, failed its verification, or was dropped (its device went absent, or the
+// port closed). A job too old to be known any more cannot have completed for this flow, which
+// watches its jobs every tick.
 JobState MemoryImageFlow::StateOf(const TrackedJob& tracked) const {
   JobQueue& queue = engine_.session().jobs;
   const JobState state = queue.StateOf(tracked.id);
@@ -177,7 +178,8 @@ JobState MemoryImageFlow::StateOf(const TrackedJob& tracked) const {
     const Job* job = queue.Find(tracked.id);
     return job != nullptr && job->address != 0 ? JobState::kPending : JobState::kDropped;
   }
-  return state == JobState::kDone ? JobState::kDone : JobState::kDropped;
+  if (state == JobState::kDone || state == JobState::kFailed) return state;
+  return JobState::kDropped;
 }
 
 // Marks the flow's jobs still waiting in the queue for dropping, as the engine does for an
@@ -329,6 +331,10 @@ void MemoryImageFlow::OnSaveStep(uint8_t address) {
   const TrackedJob& last = save_->reads.back();
   if (address != save_->address || engine_.session().jobs.HeadId() != last.id) return;
   for (const TrackedJob& t : save_->reads) {
+    if (&t != &last && StateOf(t) == JobState::kFailed) {
+      FinishSave(SaveOutcome::kNotVerified, kNotVerifiedOnSave);
+      return;
+    }
     if (&t != &last && StateOf(t) != JobState::kDone) {
       // An earlier read was dropped: the image does not hold the device's memory.
       FinishSave(SaveOutcome::kDeviceSilent, ProfileOf(device_).silentOnSave);
@@ -392,22 +398,31 @@ void MemoryImageFlow::ReleaseImageBufferIfDone() {
 void MemoryImageFlow::PollSave() {
   const bool absent = engine_.session().devices[save_->address].presence == 0;
   bool lost = absent;
-  for (const TrackedJob& t : save_->reads)
+  bool failed = false;
+  for (const TrackedJob& t : save_->reads) {
     if (StateOf(t) == JobState::kDropped) lost = true;
+    if (StateOf(t) == JobState::kFailed) failed = true;
+  }
   // The last read leaves the queue only through the save step, which ends the save.
   if (StateOf(save_->reads.back()) != JobState::kPending) lost = true;
-  if (!lost) return;
+  if (!lost && !failed) return;
+  // A read that failed its verification ends the save at once: the file cannot be right.
   CancelPending(save_->reads);
-  FinishSave(SaveOutcome::kDeviceSilent, ProfileOf(device_).silentOnSave);
+  if (failed)
+    FinishSave(SaveOutcome::kNotVerified, kNotVerifiedOnSave);
+  else
+    FinishSave(SaveOutcome::kDeviceSilent, ProfileOf(device_).silentOnSave);
 }
 
 void MemoryImageFlow::PollLoad() {
   bool lost = engine_.session().devices[load_->address].presence == 0;
   bool pending = false;
+  bool failed = false;
   for (const TrackedJob& t : load_->writes) {
     const JobState state = StateOf(t);
     if (state == JobState::kDropped) lost = true;
     if (state == JobState::kPending) pending = true;
+    if (state == JobState::kFailed) failed = true;
   }
   if (lost) {
     CancelPending(load_->writes);
@@ -417,8 +432,12 @@ void MemoryImageFlow::PollLoad() {
     const bool portOpen = engine_.session().linkFlags.Test(LF_PORT_OPEN);
     ShowError(ui, portOpen ? ProfileOf(device_).silentOnLoad : kPortClosedOnLoad);
   } else if (!pending) {
+    // The writes after one that failed its verification still go out: the device ends as
+    // near to the file as it can, and the load is reported as not done.
+    FlowUi* ui = load_->ui;
     load_.reset();
-    loadOutcome_ = LoadOutcome::kWritten;
+    loadOutcome_ = failed ? LoadOutcome::kNotVerified : LoadOutcome::kWritten;
+    if (failed) ShowError(ui, kNotVerifiedOnLoad);
   }
   ReleaseImageBufferIfDone();
 }

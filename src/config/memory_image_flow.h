@@ -73,6 +73,7 @@ enum class SaveOutcome {
   kSaved,         // the file is in place
   kDeviceSilent,  // the device stopped answering; the file was left as it was
   kWriteFailed,   // writing the records or putting the file in place failed
+  kNotVerified,   // a read did not pass verification; the file was left as it was
   kCancelled,     // Cancel() ended it; the file was left as it was
 };
 
@@ -81,6 +82,7 @@ enum class LoadOutcome {
   kInProgress,    // writes queued
   kWritten,       // every write was answered
   kDeviceSilent,  // the device stopped answering before the last write
+  kNotVerified,   // every write was answered, but what a device holds differs from one of them
   kCancelled,     // Cancel() ended it before the last write
 };
 
@@ -92,6 +94,13 @@ inline constexpr std::string_view kZ90SilentOnLoad =
     "Контроллер не отвечает: память могла быть записана частично";
 inline constexpr std::string_view kGsmSilentOnLoad =
     "GSM модуль не отвечает: память могла быть записана частично";
+
+// Shown when verification found a read that could not be trusted, or a write the device does
+// not hold (after the engine's message naming the addresses).
+inline constexpr std::string_view kNotVerifiedOnSave =
+    "Прочитанное не подтвердилось проверкой: файл не сохранён";
+inline constexpr std::string_view kNotVerifiedOnLoad =
+    "Записанное не подтвердилось проверкой: память устройства отличается от файла";
 
 // The ranges of the device memory a HEX file holds, in file order. A Z90's last range is the
 // reaction program, whose length is byte 574 of the image.

@@ -419,6 +419,7 @@ void Engine::FailHeadJob(const Job& job) {
   const bool closesIndicator = job.step == Step::kWriteDone;
   FinishHeadJob(JobState::kFailed);
   ShowError(TransferFailureMessage(failure));
+  firstReadings_->VerificationFailed(failure.address);
   // The write indicator closes with the error once no other write it waits for is queued.
   if (closesIndicator && !QueueHasStep(Step::kWriteDone) && ui_.WriteIndicatorOpen())
     ui_.CloseWriteIndicator();

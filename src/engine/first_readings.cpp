@@ -247,6 +247,11 @@ void FirstReadings::DeviceWentAbsent(uint8_t address) {
   if (address == z90Reading_) NextZ90FirstReading();
 }
 
+void FirstReadings::VerificationFailed(uint8_t address) {
+  DeviceWentAbsent(address);
+  if (state_[address] == ReadingState::kLost) DeviceAnswered(address);
+}
+
 void FirstReadings::CompleteSensorTypes(uint8_t address) {
   auto& image = engine_.session().images.paramImage;
   bool completed = false;

@@ -66,6 +66,9 @@ class FirstReadings {
   // The device at `address` stopped answering / answered again after it had stopped.
   void DeviceWentAbsent(uint8_t address);
   void DeviceAnswered(uint8_t address);
+  // A job of the device failed its verification: a reading under way is given up like one
+  // that lost its device, and tried anew at once (as often as a reading is tried).
+  void VerificationFailed(uint8_t address);
 
   ReadingState StateOf(uint8_t address) const { return state_[address]; }
   // A Z90 that waits for its turn is not polled: its status word is taken once its tree items

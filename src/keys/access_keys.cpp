@@ -106,6 +106,7 @@ bool AccessKeys::Open(uint8_t address, KeyTableListener* listener) {
   oldEnd_ = 0;
   loadedRows_.clear();
   saveJobs_.clear();
+  loadJobs_.clear();
   expected_.reset();
   state_ = State::kLoading;
   // Only the keys presented at this controller reach the dialog.
@@ -118,6 +119,7 @@ bool AccessKeys::Open(uint8_t address, KeyTableListener* listener) {
     state_ = State::kIdle;
     return false;
   }
+  loadJobs_.push_back(*place);
   const std::optional<JobId> end = engine_.EnqueueTransfer(
       Cmd::kReadExt, KeyStep::kKeyTableEndRead, address, z90::kKeyTableEnd.start(),
       z90::kKeyTableEnd.end(), endBuffer_.data());
@@ -126,6 +128,7 @@ bool AccessKeys::Open(uint8_t address, KeyTableListener* listener) {
     return false;
   }
   expected_ = *end;
+  loadJobs_.push_back(*end);
   return true;
 }
 
@@ -157,6 +160,7 @@ StepResult AccessKeys::TableEndRead(Engine& /*engine*/, const Job& job, uint8_t 
     return StepResult::kContinue;
   }
   std::optional<JobId> last = engine_.session().jobs.NextId() - 1;
+  loadJobs_.push_back(*last);
   if (!empty) {
     last = engine_.EnqueueTransfer(Cmd::kReadExt, KeyStep::kKeyTableRead, address,
                                    static_cast<int32_t>(kTableStart), static_cast<int32_t>(oldEnd_),
@@ -165,6 +169,7 @@ StepResult AccessKeys::TableEndRead(Engine& /*engine*/, const Job& job, uint8_t 
       state_ = State::kIdle;
       return StepResult::kContinue;
     }
+    loadJobs_.push_back(*last);
   }
   expected_ = *last;
   return StepResult::kContinue;
@@ -364,6 +369,14 @@ void AccessKeys::ChainDone() { chainDone_ = true; }
 
 void AccessKeys::Poll() {
   const Session& s = engine_.session();
+  if (state_ == State::kLoading &&
+      std::any_of(loadJobs_.begin(), loadJobs_.end(),
+                  [&](JobId id) { return s.jobs.StateOf(id) == JobState::kFailed; })) {
+    state_ = State::kDamaged;
+    expected_.reset();
+    if (listener_ != nullptr) listener_->TableNotVerified();
+    return;
+  }
   if (state_ == State::kEnding) {
     const JobState state = s.jobs.StateOf(*endJob_);
     if (state == JobState::kPending && s.devices[address_].presence != 0) return;
@@ -391,7 +404,9 @@ void AccessKeys::Poll() {
   }
   for (const SaveJob& job : saveJobs_) {
     const JobState state = s.jobs.StateOf(job.id);
-    if (state == JobState::kDropped || state == JobState::kUnknown) {
+    // A write the controller does not hold after two tries ends the save as one the
+    // controller stopped answering: what follows it is not written.
+    if (state == JobState::kDropped || state == JobState::kUnknown || state == JobState::kFailed) {
       CancelPending();
       Finish(KeySaveOutcome::kPartial);
       return;

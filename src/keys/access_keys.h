@@ -39,6 +39,9 @@ class EventLog;
 
 // Shown when the controller's `KeyTableEnd` cannot be the end of a key table.
 inline constexpr std::string_view kKeyTableDamaged = "Таблица ключей контроллера повреждена";
+// Shown when a read of the key table did not pass verification.
+inline constexpr std::string_view kKeyTableNotVerified =
+    "Таблица ключей не подтвердилась проверкой: ключи не прочитаны";
 // Shown when the controller stopped answering while the key table was being written.
 inline constexpr std::string_view kKeySavePartial =
     "Контроллер не отвечает: таблица ключей могла быть записана не полностью";
@@ -80,6 +83,9 @@ class KeyTableListener {
   virtual void TableLoaded(const std::vector<KeyRow>& rows, bool empty) = 0;
   // The `KeyTableEnd` read makes no sense: the dialog shows an empty, read-only list.
   virtual void TableDamaged() = 0;
+  // A read of the table did not pass verification: nothing read can be trusted, and the dialog
+  // shows an empty, read-only list as for a damaged table.
+  virtual void TableNotVerified() = 0;
   // A key presented at a reader (its sort value), while key capture is on.
   virtual void KeyPresented(uint32_t sortValue) = 0;
   // The save ended: the hidden dialog closes.
@@ -202,6 +208,8 @@ class AccessKeys {
   };
   std::vector<SaveJob> saveJobs_;
   std::optional<JobId> expected_;
+  // Every read of the opening, watched by Poll for one that failed its verification.
+  std::vector<JobId> loadJobs_;
   std::vector<KeySaveJob> saveLog_;
   KeySaveOutcome lastOutcome_ = KeySaveOutcome::kNone;
   KeySaveProgress progress_;

@@ -117,6 +117,13 @@ void KeyDialogModel::TableDamaged() {
   ui_.Refresh();
 }
 
+void KeyDialogModel::TableNotVerified() {
+  damaged_ = true;
+  rows_.clear();
+  ui_.ShowError(kKeyTableNotVerified);
+  ui_.Refresh();
+}
+
 void KeyDialogModel::KeyPresented(uint32_t sortValue) {
   if (!loaded_ || hidden_ || closed_) return;
   int row = FindKeyRow(rows_, sortValue);

@@ -98,6 +98,7 @@ class KeyDialogModel final : public KeyTableListener {
   // KeyTableListener.
   void TableLoaded(const std::vector<KeyRow>& rows, bool empty) override;
   void TableDamaged() override;
+  void TableNotVerified() override;
   void KeyPresented(uint32_t sortValue) override;
   void SaveEnded(KeySaveOutcome outcome) override;
 

@@ -26,10 +26,12 @@ class ReportListener final : public KeyTableListener {
  public:
   void TableLoaded(const std::vector<KeyRow>&, bool) override { loaded = true; }
   void TableDamaged() override { damaged = true; }
+  void TableNotVerified() override { notVerified = true; }
   void KeyPresented(uint32_t) override {}
   void SaveEnded(KeySaveOutcome) override {}
   bool loaded = false;
   bool damaged = false;
+  bool notVerified = false;
 };
 
 }  // namespace
@@ -93,13 +95,14 @@ ReportOutput KeysReport(const ReportContext& c, AccessKeys& keys) {
   const Session& s = c.engine.session();
   const bool ended = c.runUntil(
       [&] {
-        return listener.loaded || listener.damaged || keys.state() == AccessKeys::State::kIdle ||
-               s.devices[c.address].presence == 0;
+        keys.Poll();
+        return listener.loaded || listener.damaged || listener.notVerified ||
+               keys.state() == AccessKeys::State::kIdle || s.devices[c.address].presence == 0;
       },
       c.limitMs);
   keys.Detach(&listener);
-  if (listener.damaged) {
-    out.error = std::string(kKeyTableDamaged);
+  if (listener.damaged || listener.notVerified) {
+    out.error = std::string(listener.damaged ? kKeyTableDamaged : kKeyTableNotVerified);
     return out;
   }
   if (!ended || !listener.loaded) {

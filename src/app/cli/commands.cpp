@@ -143,13 +143,13 @@ int Load(const Options& o) { return MemoryImage(o, false); }
 // function that runs it. The row without a name is the window.
 constexpr CommandSpec kCommands[] = {
     {"", "[--demo] [--port УСТРОЙСТВО] [--only А[,Б...]] [--fast | --no-fast] "
-     "[--search-wait МС] [--screenshot ФАЙЛ] [--settings ПАПКА] "
+     "[--search-wait МС] [--verify | --no-verify] [--screenshot ФАЙЛ] [--settings ПАПКА] "
      "[--trace ФАЙЛ]", "окно программы",
      "Открывает окно программы. Номер порта выбирается рядом с кнопкой «COM»: последовательные "
      "адаптеры этой машины, пути из --port и, с --demo, демонстрационная шина. Без дисплея "
      "вместо окна выполняется scan --demo.",
-     "--demo --port --only --fast --no-fast --search-wait --screenshot --settings --trace "
-     "--capture",
+     "--demo --port --only --fast --no-fast --search-wait --verify --no-verify --screenshot "
+     "--settings --trace --capture",
      nullptr},
     {"scan", "[--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "найти устройства на шине и вывести дерево",
@@ -158,7 +158,8 @@ constexpr CommandSpec kCommands[] = {
      "пробела на уровень, текст элемента и номер значка в квадратных скобках. Закрывает порт, "
      "как кнопка «COM»: если найден контроллер Z90, сначала записывает обратно параметры GSM, "
      "выключенные на время связи.",
-     "--demo --sim --port --trace --capture --only --fast --search-wait", Scan},
+     "--demo --sim --port --trace --capture --only --fast --search-wait "
+     "--verify --no-verify", Scan},
     {"save-hex",
      "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "сохранить память контроллера Z90 или GSM модуля в файл HEX",
@@ -166,14 +167,16 @@ constexpr CommandSpec kCommands[] = {
      "формате Intel HEX. Файл пишется во временный файл рядом и заменяет ФАЙЛ, только когда "
      "прочитано всё: если устройство перестало отвечать, прежний ФАЙЛ остаётся как был. "
      "Существующий ФАЙЛ заменяется только с --yes.",
-     "--address --yes --demo --sim --port --trace --capture --only --fast --search-wait", Save},
+     "--address --yes --demo --sim --port --trace --capture --only --fast --search-wait "
+     "--verify --no-verify", Save},
     {"load-hex",
      "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "записать файл HEX в память контроллера Z90 или GSM модуля",
      "Записывает ФАЙЛ Intel HEX в память контроллера Z90 или GSM модуля с адресом АДРЕС. "
      "Без --yes на вопрос «Будут заменены все настройки. Заменять?» отвечается «Нет». Файл "
      "для устройства другого вида или с неверными записями отвергается до записи.",
-     "--address --yes --demo --sim --port --trace --capture --only --fast --search-wait", Load},
+     "--address --yes --demo --sim --port --trace --capture --only --fast --search-wait "
+     "--verify --no-verify", Load},
     {"simulate", "[--scene СЦЕНА.json] --pty", "имитировать устройства шины на псевдотерминале",
      "Имитирует устройства сцены (без --scene — демонстрационной шины) на псевдотерминале и "
      "выводит путь к другому его концу первой строкой; работает до остановки (Ctrl+C). Этот "
@@ -187,13 +190,15 @@ constexpr CommandSpec kCommands[] = {
      "его таблицу ключей (ключ в строке, тексты столбцов окна «Ключи»), gsm — "
      "задачи, телефонную книгу и белый список GSM модуля, bindings — привязки событий "
      "контроллера Z90 к задачам GSM модуля.",
-     "--address --json --demo --sim --port --trace --capture --only --fast --search-wait", Show, ShowWords},
+     "--address --json --demo --sim --port --trace --capture --only --fast --search-wait "
+     "--verify --no-verify", Show, ShowWords},
     {"gsm",
      "dial --address АДРЕС НОМЕР [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
      "проверка связи: GSM модуль звонит на НОМЕР",
      "Велит GSM модулю по адресу АДРЕС позвонить на НОМЕР и выводит состояние модема, пока "
      "звонок не закончится.",
-     "--address --demo --sim --port --trace --capture --only --fast --search-wait", Gsm, GsmWords},
+     "--address --demo --sim --port --trace --capture --only --fast --search-wait "
+     "--verify --no-verify", Gsm, GsmWords},
     {"keys",
      "export|import --address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] "
      "[--trace ФАЙЛ]",
@@ -204,7 +209,8 @@ constexpr CommandSpec kCommands[] = {
      "как «OK»: ключ, который уже есть, заменяется только с --yes (без него он остаётся и "
      "называется в сообщении). Файл с ошибкой не записывается вовсе. Код 0 — только когда "
      "контроллер подтвердил каждую запись.",
-     "--address --yes --demo --sim --port --trace --capture --only --fast --search-wait", Keys, KeysWords},
+     "--address --yes --demo --sim --port --trace --capture --only --fast --search-wait "
+     "--verify --no-verify", Keys, KeysWords},
     {"events",
      "[--follow [--no-pace]] [--json] [--address АДРЕС] [--demo | --sim СЦЕНА.json | --port "
      "УСТРОЙСТВО] [--trace ФАЙЛ]",
@@ -214,7 +220,8 @@ constexpr CommandSpec kCommands[] = {
      "контроллера АДРЕС). Без --follow заканчивает, когда событий больше нет; с --follow "
      "работает до SIGINT или SIGTERM и тогда закрывает порт, как кнопка «COM», с записью "
      "параметров GSM. Каждая строка выводится сразу.",
-     "--follow --no-pace --json --address --demo --sim --port --trace --capture --only --fast",
+     "--follow --no-pace --json --address --demo --sim --port --trace --capture --only --fast "
+     "--verify --no-verify",
      Events},
 };
 

@@ -68,6 +68,7 @@ class Connection {
     search.searchWaitMs = o.searchWaitMs.value_or(0);
     app().engine().SetSearchOptions(search);
     app().engine().SetFastMode(o.fast);
+    app().engine().SetVerify(VerifyChosen(o));
     if (!recording_.Open(o.tracePath, o.capturePath, error)) {
       Fail(error);
       return false;

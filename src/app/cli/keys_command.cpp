@@ -152,7 +152,12 @@ int Keys(const Options& o) {
   const Session& s = c.app().session();
   const auto absent = [&] { return s.devices[address].presence == 0; };
   dialog.Open(address);
-  c.Run([&] { return dialog.loaded() || dialog.damaged() || absent(); }, c.bus().SearchLimitMs());
+  c.Run(
+      [&] {
+        keys.Poll();
+        return dialog.loaded() || dialog.damaged() || absent();
+      },
+      c.bus().SearchLimitMs());
   if (!dialog.loaded()) {
     if (!dialog.damaged() && StopSignal() == 0) Fail("Контроллер не ответил на чтение ключей");
     return c.End(false, "ключи не прочитаны");

@@ -102,6 +102,15 @@ bool StoreNoFast(Options& o, V, Scope, std::string&) {
   return true;
 }
 
+bool StoreVerify(Options& o, V, Scope, std::string&) {
+  o.verify = true;
+  return true;
+}
+bool StoreNoVerify(Options& o, V, Scope, std::string&) {
+  o.verify = false;
+  return true;
+}
+
 // One row per option of the command line, the window's included.
 constexpr OptionSpec kOptions[] = {
     {"--demo", "", ValueKind::kNone, "встроенная демонстрационная шина", StoreDemo},
@@ -130,6 +139,12 @@ constexpr OptionSpec kOptions[] = {
      StoreSearchWait},
     {"--no-fast", "", ValueKind::kNone, "окно: выключить быстрый режим (окно его помнит)",
      StoreNoFast},
+    {"--verify", "", ValueKind::kNone,
+     "проверка: каждый кусок памяти читать, пока два чтения не совпадут, записанное читать "
+     "обратно и сравнивать (без ключа — только в быстром режиме; окно помнит)",
+     StoreVerify},
+    {"--no-verify", "", ValueKind::kNone, "без проверки чтения и записи (окно помнит)",
+     StoreNoVerify},
     {"--only", "А[,Б...]", ValueKind::kWord,
      "искать на шине только эти адреса (через запятую, от 1 до 255)", StoreOnly},
     {"--scene", "СЦЕНА.json", ValueKind::kFile, "для simulate: сцена вместо демонстрационной",

@@ -34,6 +34,8 @@ struct Options {
   int address = -1;           // --address
   bool fast = false;          // --fast
   bool noFast = false;        // --no-fast (the window); the later of it and --fast holds
+  // --verify (true) or --no-verify (false), the later one holding; neither: as fast mode
+  std::optional<bool> verify;
   // --search-wait MS: fast mode's wait for an unknown address (the window: 0 forgets it)
   std::optional<int> searchWaitMs;
   std::vector<uint8_t> only;  // --only A[,B...]: the addresses the search polls (empty: all)
@@ -43,6 +45,9 @@ struct Options {
   bool version = false;       // --version
   std::vector<std::string> positional;
 };
+
+// Whether reads and writes are verified: as --verify / --no-verify say, else in fast mode only.
+inline bool VerifyChosen(const Options& o) { return o.verify.value_or(o.fast); }
 
 // Whether an empty value of `option` is a mistake: a file, a device or a folder has a name.
 bool EmptyValueRefused(std::string_view option);

@@ -70,7 +70,14 @@ int Show(const Options& o) {
       c.app().engine(),
       [&c](const std::function<bool()>& done, int64_t limitMs) { return c.Run(done, limitMs); },
       c.bus().SearchLimitMs(), address, o.json};
-  const ReportOutput out = kind->run(c.app(), context);
+  const int failuresBefore = c.app().engine().transferFailures();
+  ReportOutput out = kind->run(c.app(), context);
+  // A read that failed its verification (the engine has named it) makes the whole report
+  // untrustworthy, whatever the report made of it.
+  if (c.app().engine().transferFailures() != failuresBefore) {
+    out.ok = false;
+    out.error = "Прочитанное не подтвердилось проверкой: ничего не выведено";
+  }
   if (!out.note.empty()) Fail(out.note);
   if (!out.ok && StopSignal() == 0) Fail(out.error);
   return c.End(out.ok && PrintResult(out.text));

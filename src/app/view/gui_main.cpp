@@ -25,6 +25,7 @@ namespace {
 struct GuiOptions {
   MainWindowOptions window;
   std::optional<bool> fast;  // --fast or --no-fast: chosen now and remembered
+  std::optional<bool> verify;  // --verify or --no-verify: chosen now and remembered
 };
 
 GuiOptions WindowChoices(const cli::Options& o) {
@@ -33,6 +34,7 @@ GuiOptions WindowChoices(const cli::Options& o) {
   for (const std::string& port : o.ports) g.window.ports.extras.emplace_back(port);
   for (uint8_t a : o.only) g.window.search.only.set(a);
   if (o.fast || o.noFast) g.fast = o.fast;
+  g.verify = o.verify;
   return g;
 }
 
@@ -68,12 +70,17 @@ std::unique_ptr<QSettings> OpenSettings(const std::string& dir) {
 }  // namespace
 
 void ApplyRememberedBusChoices(QSettings& settings, std::optional<bool> fast,
-                               std::optional<int> searchWaitMs, MainWindowOptions& window) {
+                               std::optional<int> searchWaitMs, MainWindowOptions& window,
+                               std::optional<bool> verify) {
   const QString fastKey = QStringLiteral("bus/fast");
   const QString waitKey = QStringLiteral("bus/searchWaitMs");
+  const QString verifyKey = QStringLiteral("bus/verify");
   if (fast) settings.setValue(fastKey, *fast);
   if (searchWaitMs) settings.setValue(waitKey, *searchWaitMs);
+  if (verify) settings.setValue(verifyKey, *verify);
   window.fast = settings.value(fastKey, false).toBool();
+  // Verification follows fast mode until the user chooses it once.
+  window.verify = settings.value(verifyKey, window.fast).toBool();
   const int wait = settings.value(waitKey, 0).toInt();
   window.search.searchWaitMs = window.fast && wait > 0 && wait <= 10000 ? wait : 0;
 }
@@ -95,11 +102,12 @@ int RunGui(int argc, char** argv, const cli::Options& o, WindowHarness* harness)
   // with --settings in a folder of the caller's (tests and benchmarks keep theirs apart).
   const std::unique_ptr<QSettings> settings = OpenSettings(o.settingsDir);
   if (settings == nullptr) return 1;
-  ApplyRememberedBusChoices(*settings, options.fast, o.searchWaitMs, options.window);
-  if (options.fast || o.searchWaitMs) {
+  ApplyRememberedBusChoices(*settings, options.fast, o.searchWaitMs, options.window,
+                            options.verify);
+  if (options.fast || o.searchWaitMs || options.verify) {
     settings->sync();
     if (settings->status() != QSettings::NoError)
-      std::fprintf(stderr, "Не могу сохранить настройки в %s: быстрый режим не запомнен\n",
+      std::fprintf(stderr, "Не могу сохранить настройки в %s: выбор режима не запомнен\n",
                    QuoteName(settings->fileName().toStdString()).c_str());
   }
   ui::QtDialogHost host;

@@ -24,12 +24,13 @@ class WindowHarness {
   virtual int Finish(int windowStatus) = 0;
 };
 
-// The bus choices the window remembers between runs: fast mode (--fast or --no-fast) and the
-// short search wait (--search-wait MS; 0 forgets it). A choice given on the command line is
-// stored in `settings`, one not given is taken from there; the search wait takes effect in fast
-// mode only.
+// The bus choices the window remembers between runs: fast mode (--fast or --no-fast), the
+// short search wait (--search-wait MS; 0 forgets it) and verification (--verify or --no-verify;
+// never chosen: on in fast mode only). A choice given on the command line is stored in
+// `settings`, one not given is taken from there; the search wait takes effect in fast mode only.
 void ApplyRememberedBusChoices(QSettings& settings, std::optional<bool> fast,
-                               std::optional<int> searchWaitMs, MainWindowOptions& window);
+                               std::optional<int> searchWaitMs, MainWindowOptions& window,
+                               std::optional<bool> verify = std::nullopt);
 
 // Runs the main window with the window's options, parsed from argv (which Qt sees as well), and
 // with `harness` when a test drives it; returns the program's exit status.

@@ -37,6 +37,29 @@ constexpr int kColumnButtons[] = {kButtonArm,       kButtonDisarm,       kButton
                                   kButtonRelayOff,  kButtonConnect,      kButtonDisconnect,
                                   kButtonTamperArm, kButtonTamperDisarm, kButtonKeys};
 
+// The line next to the port: fast mode (with its search wait) and verification, when on.
+QString BusModeText(const MainWindowOptions& options) {
+  QStringList parts;
+  if (options.fast && options.search.searchWaitMs > 0)
+    parts << QStringLiteral("быстрый режим, ожидание при поиске %1 мс")
+                 .arg(options.search.searchWaitMs);
+  else if (options.fast)
+    parts << QStringLiteral("быстрый режим");
+  if (options.verify) parts << QStringLiteral("проверка");
+  return parts.join(QStringLiteral(", "));
+}
+
+QString BusModeToolTip(const MainWindowOptions& options) {
+  QStringList lines;
+  if (options.fast)
+    lines << QStringLiteral("Ответ принимается, как только он пришёл целиком; выключается ключом "
+                            "--no-fast");
+  if (options.verify)
+    lines << QStringLiteral("Прочитанное читается ещё раз, записанное читается обратно и "
+                            "сравнивается; выключается ключом --no-verify");
+  return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWidget* parent)
@@ -58,11 +81,11 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   connection_ = std::make_unique<AppConnection>(*ticks_, *this, options.ports, options.fixedBus);
   connection_->engine().SetSearchOptions(options.search);
   connection_->engine().SetFastMode(options.fast);
-  if (auto* fastLabel = findChild<QLabel*>(QStringLiteral("fastMode"))) {
-    fastLabel->setVisible(options.fast);
-    if (options.fast && options.search.searchWaitMs > 0)
-      fastLabel->setText(QStringLiteral("быстрый режим, ожидание при поиске %1 мс")
-                             .arg(options.search.searchWaitMs));
+  connection_->engine().SetVerify(options.verify);
+  if (auto* modeLabel = findChild<QLabel*>(QStringLiteral("fastMode"))) {
+    modeLabel->setVisible(options.fast || options.verify);
+    modeLabel->setText(BusModeText(options));
+    modeLabel->setToolTip(BusModeToolTip(options));
   }
   searchDialog_ = std::make_unique<SearchDialogSlot>(ui_, connection_->session(), this);
   connection_->tree().SetListener(this);

@@ -40,6 +40,7 @@ struct MainWindowOptions {
   int initialPortNumber = 1;  // the number selected at start (1..49)
   SearchOptions search;       // which addresses the search polls, and its short wait
   bool fast = false;          // fast mode, shown next to the port line
+  bool verify = false;        // verified reads and writes, shown there as "проверка"
   // For tests: the engine's timer and the bus in virtual time. `makeTicks` gets the tick
   // handler and returns the timer that calls it.
   std::function<std::unique_ptr<TickSource>(std::function<void()>)> makeTicks;

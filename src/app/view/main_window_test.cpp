@@ -158,12 +158,50 @@ TEST_F(MainWindowTest, TheSearchWaitIsRememberedAndShownInFastMode) {
   auto* label = window->findChild<QLabel*>(QStringLiteral("fastMode"));
   ASSERT_NE(label, nullptr);
   EXPECT_TRUE(label->isVisible());
-  EXPECT_EQ(label->text(), QStringLiteral("быстрый режим, ожидание при поиске 20 мс"));
+  // Verification follows fast mode until it is chosen.
+  EXPECT_TRUE(window->connection().engine().verify());
+  EXPECT_EQ(label->text(), QStringLiteral("быстрый режим, ожидание при поиске 20 мс, проверка"));
   AddDevices();
   PressCom();
   ASSERT_TRUE(RunUntilReady());
   EXPECT_NE(Find(QStringLiteral(" 07(0x07) Контроллер Z90")), nullptr);
   EXPECT_NE(Find(QStringLiteral(" 20(0x14) Контроллер Z7100")), nullptr);
+}
+
+// Verification follows fast mode until --verify or --no-verify is given once; that choice is
+// remembered, and the line next to the port says "проверка" while it is on.
+TEST_F(MainWindowTest, VerificationFollowsFastModeUntilChosenAndIsShownNextToThePort) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QSettings settings(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+  const struct {
+    std::optional<bool> fast;
+    std::optional<bool> verify;
+    bool verifyAfter;
+    const char* line;
+  } runs[] = {
+      {false, std::nullopt, false, ""},                      // default mode: off
+      {true, std::nullopt, true, "быстрый режим, проверка"},  // fast mode: on with it
+      {std::nullopt, false, false, "быстрый режим"},         // --no-verify: remembered
+      {false, std::nullopt, false, ""},
+      {std::nullopt, true, true, "проверка"},                // --verify without fast mode
+  };
+  for (const auto& run : runs) {
+    MainWindowOptions options;
+    ApplyRememberedBusChoices(settings, run.fast, std::nullopt, options, run.verify);
+    EXPECT_EQ(options.verify, run.verifyAfter);
+    options.fixedBus = FixedBus{&port, &clock};
+    options.makeTicks = [this](std::function<void()> onTick) {
+      return std::make_unique<sim::VirtualTickSource>(scheduler, std::move(onTick));
+    };
+    window.reset();
+    window = std::make_unique<MainWindow>(ui, options);
+    EXPECT_EQ(window->connection().engine().verify(), run.verifyAfter);
+    auto* label = window->findChild<QLabel*>(QStringLiteral("fastMode"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::fromUtf8(run.line));
+    EXPECT_EQ(label->isVisibleTo(window.get()), run.line[0] != 0);
+  }
 }
 
 TEST_F(MainWindowTest, ResizingMovesTheRightColumnAndGrowsOnlyTheTreeTaller) {

@@ -1,0 +1,247 @@
+// Verified transfers: the check of one chunk, its message, and the engine reading and writing
+// through devices whose memory does not hold still or does not keep what is written.
+#include "engine/transfer_check.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/engine.h"
+#include "testing/sim_rig.h"
+
+namespace tvm {
+namespace {
+
+using sim::SimDevice;
+using sim::SimRig;
+using sim::Space;
+using Bytes = std::vector<uint8_t>;
+using Verdict = ChunkCheck::Verdict;
+
+// Each row: the reads of one chunk after the first, and what the check makes of each.
+TEST(ChunkCheck, AReadIsTakenWhenTwoConsecutiveReadsAgreeAndFailsAfterFour) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> reads;  // one byte per read, the first read included
+    std::vector<Verdict> verdicts;
+  } cases[] = {
+      {"the second read agrees", {7, 7}, {Verdict::kAgreed}},
+      {"the third agrees with the second", {7, 8, 8}, {Verdict::kReadAgain, Verdict::kAgreed}},
+      {"the fourth agrees with the third",
+       {7, 8, 9, 9},
+       {Verdict::kReadAgain, Verdict::kReadAgain, Verdict::kAgreed}},
+      {"the first and the third agree, not consecutive",
+       {7, 8, 7, 9},
+       {Verdict::kReadAgain, Verdict::kReadAgain, Verdict::kFailed}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChunkCheck check;
+    check.ReadArrived(3, 200, &c.reads[0], 1);
+    ASSERT_TRUE(check.WantsCheckRead(3));
+    EXPECT_FALSE(check.WantsCheckRead(4));  // another job's frame is not the check's
+    std::vector<Verdict> got;
+    for (size_t i = 1; i < c.reads.size(); ++i) got.push_back(check.CheckReadArrived(&c.reads[i]));
+    EXPECT_EQ(got, c.verdicts);
+    EXPECT_FALSE(check.Holds(3));
+  }
+}
+
+TEST(ChunkCheck, AWriteIsReadBackWrittenOnceMoreAndFailsWhenTheDeviceStillHoldsOtherBytes) {
+  const uint8_t written[2] = {0x1E, 0x02};
+  const uint8_t wrong[2] = {0x1F, 0x02};
+  ChunkCheck check;
+  check.WriteAcknowledged(5, 300, written, 2);
+  EXPECT_TRUE(check.WantsCheckRead(5));
+  EXPECT_EQ(check.CheckReadArrived(wrong), Verdict::kWriteAgain);
+  EXPECT_FALSE(check.WantsCheckRead(5));  // the job's own write goes again
+  EXPECT_TRUE(check.Holds(5));
+  check.WriteAcknowledged(5, 300, written, 2);
+  EXPECT_EQ(check.CheckReadArrived(wrong), Verdict::kFailed);
+  const TransferFailure f = check.failure();
+  EXPECT_TRUE(f.write);
+  EXPECT_EQ(f.first, 300);
+  EXPECT_EQ(f.expected, (Bytes{0x1E, 0x02}));
+  EXPECT_EQ(f.found, (Bytes{0x1F, 0x02}));
+
+  // A difference that the second write mends is no failure.
+  check.WriteAcknowledged(6, 300, written, 2);
+  EXPECT_EQ(check.CheckReadArrived(wrong), Verdict::kWriteAgain);
+  check.WriteAcknowledged(6, 300, written, 2);
+  EXPECT_EQ(check.CheckReadArrived(written), Verdict::kAgreed);
+}
+
+TEST(TransferFailureMessage, NamesTheDeviceTheSpaceTheAddressesAndWhatDiffers) {
+  TransferFailure write;
+  write.address = 5;
+  write.type = kTypeZ90;
+  write.space = MemorySpace::kParam;
+  write.first = 296;
+  write.write = true;
+  write.expected = {1, 2, 3, 4, 0x1E, 6};
+  write.found = {1, 2, 3, 4, 0x1F, 6};
+  EXPECT_EQ(TransferFailureMessage(write),
+            "Проверка записи: контроллер Z90 05(0x05), ParamMemory 296..301: после двух записей "
+            "устройство хранит не то, что записано. Адреса 300: записано 1E, в устройстве 1F");
+
+  TransferFailure read;
+  read.address = 12;
+  read.type = kTypeGsm;
+  read.space = MemorySpace::kExt;
+  read.first = 64;
+  read.expected.assign(64, 0);
+  read.found.assign(64, 1);
+  EXPECT_EQ(TransferFailureMessage(read),
+            "Проверка чтения: GSM модуль 12(0x0C), ExtMemory 64..127: 4 чтения подряд не "
+            "совпали, прочитанному нельзя доверять");
+}
+
+// A Z90 whose byte `flapAt` of ParamMemory changes before every read (a memory that does not
+// hold still, as a damaged reply that passes its check looks), and whose ParamMemory byte
+// `badAt` keeps its lowest bit set whatever is written (`badWrites` times, -1: always).
+class UnsteadyDevice : public SimDevice {
+ public:
+  UnsteadyDevice(uint8_t address, int flapAt, int badAt, int badWrites)
+      : SimDevice(kTypeZ90, address), flapAt_(flapAt), badAt_(badAt), badWrites_(badWrites) {}
+
+ protected:
+  void BeforeRead(Space space, uint32_t first, int n) override {
+    if (space != Space::kParam || flapAt_ < 0) return;
+    const uint32_t at = static_cast<uint32_t>(flapAt_);
+    if (at >= first && at < first + static_cast<uint32_t>(n)) memory(Space::kParam)[at] += 1;
+  }
+  void OnWrite(Space space, uint32_t first, int n) override {
+    if (space != Space::kParam || badAt_ < 0 || badWrites_ == 0) return;
+    const uint32_t at = static_cast<uint32_t>(badAt_);
+    if (at < first || at >= first + static_cast<uint32_t>(n)) return;
+    memory(Space::kParam)[at] |= 0x01;
+    if (badWrites_ > 0) --badWrites_;
+  }
+
+ private:
+  int flapAt_;
+  int badAt_;
+  int badWrites_;
+};
+
+class VerifiedTransfers : public ::testing::Test {
+ protected:
+  UnsteadyDevice& Add(int flapAt, int badAt, int badWrites) {
+    auto& d = static_cast<UnsteadyDevice&>(
+        rig.bus.Add(std::make_unique<UnsteadyDevice>(5, flapAt, badAt, badWrites)));
+    EXPECT_TRUE(rig.Open().ok);
+    rig.session.linkFlags.Clear(LF_SEARCH);
+    rig.session.devices[5].type = kTypeZ90;
+    rig.engine.SetVerify(true);
+    return d;
+  }
+  // The commands of the job frames sent to address 5, in order (not the polls or the status
+  // requests between them).
+  std::vector<uint8_t> Commands() const {
+    std::vector<uint8_t> out;
+    for (const auto& f : rig.PcFrames()) {
+      if (f.size() < 5 || f[0] != 5 || f[2] == CommandCode(Cmd::kPoll)) continue;
+      const bool status = f[2] == CommandCode(Cmd::kReadState) && f[4] == 120;
+      if (!status) out.push_back(f[2]);
+    }
+    return out;
+  }
+  JobState Run(std::optional<JobId> id) {
+    EXPECT_TRUE(id.has_value());
+    rig.RunUntil([&] { return rig.session.jobs.StateOf(*id) != JobState::kPending; }, 20000);
+    return rig.session.jobs.StateOf(*id);
+  }
+  Step CountingStep() {
+    const Step step = Step::Number(200);
+    rig.engine.RegisterStep(step, [this](Engine&, const Job&, uint8_t) {
+      ++stepRuns;
+      return StepResult::kContinue;
+    });
+    return step;
+  }
+
+  SimRig rig;
+  int stepRuns = 0;
+};
+
+constexpr uint8_t kRead = CommandCode(Cmd::kReadParam);
+constexpr uint8_t kWrite = CommandCode(Cmd::kWriteParam);
+
+TEST_F(VerifiedTransfers, ASteadyReadIsReadTwice) {
+  Add(-1, -1, 0);
+  std::array<uint8_t, 64> buffer{};
+  EXPECT_EQ(Run(rig.engine.EnqueueTransfer(Cmd::kReadParam, CountingStep(), 5, 200, 232,
+                                           buffer.data())),
+            JobState::kDone);
+  EXPECT_EQ(Commands(), (std::vector<uint8_t>{kRead, kRead}));
+  EXPECT_EQ(stepRuns, 1);
+}
+
+TEST_F(VerifiedTransfers, AReadThatNeverAgreesFailsAfterFourReadsWithoutItsStep) {
+  Add(210, -1, 0);
+  std::array<uint8_t, 64> buffer{};
+  EXPECT_EQ(Run(rig.engine.EnqueueTransfer(Cmd::kReadParam, CountingStep(), 5, 200, 232,
+                                           buffer.data())),
+            JobState::kFailed);
+  EXPECT_EQ(Commands(), (std::vector<uint8_t>{kRead, kRead, kRead, kRead}));
+  EXPECT_EQ(stepRuns, 0);
+  ASSERT_EQ(rig.recordingUi.errors.size(), 1u);
+  EXPECT_EQ(rig.recordingUi.errors[0].rfind(
+                "Проверка чтения: контроллер Z90 05(0x05), ParamMemory 200..231", 0),
+            0u);
+  EXPECT_EQ(rig.engine.lastTransferFailure().first, 200);
+  EXPECT_EQ(rig.engine.transferFailures(), 1);
+}
+
+TEST_F(VerifiedTransfers, AWriteIsReadBackAndOneTheDeviceDoesNotKeepFailsAndClosesTheIndicator) {
+  Add(-1, 300, -1);
+  std::array<uint8_t, 4> data{0x10, 0x1E, 0x20, 0x30};
+  const std::optional<JobId> good =
+      rig.engine.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, 5, 296, 298, data.data());
+  const std::optional<JobId> bad =
+      rig.engine.EnqueueTransfer(Cmd::kWriteParam, Step::kWriteDone, 5, 300, 302, data.data() + 1);
+  EXPECT_TRUE(rig.recordingUi.indicatorOpen);
+  EXPECT_EQ(Run(good), JobState::kDone);
+  EXPECT_EQ(Run(bad), JobState::kFailed);
+  // Write, read back; write, read back, write again, read back.
+  EXPECT_EQ(Commands(), (std::vector<uint8_t>{kWrite, kRead, kWrite, kRead, kWrite, kRead}));
+  EXPECT_FALSE(rig.recordingUi.indicatorOpen);
+  ASSERT_EQ(rig.recordingUi.errors.size(), 1u);
+  EXPECT_NE(rig.recordingUi.errors[0].find("ParamMemory 300..301"), std::string::npos);
+  EXPECT_NE(rig.recordingUi.errors[0].find("Адреса 300: записано 1E, в устройстве 1F"),
+            std::string::npos);
+}
+
+TEST_F(VerifiedTransfers, ADifferenceTheSecondWriteMendsIsNoFailure) {
+  Add(-1, 300, 1);
+  std::array<uint8_t, 1> data{0x1E};
+  EXPECT_EQ(Run(rig.engine.EnqueueTransfer(Cmd::kWriteParam, CountingStep(), 5, 300, 301,
+                                           data.data())),
+            JobState::kDone);
+  EXPECT_EQ(Commands(), (std::vector<uint8_t>{kWrite, kRead, kWrite, kRead}));
+  EXPECT_EQ(stepRuns, 1);
+  EXPECT_TRUE(rig.recordingUi.errors.empty());
+}
+
+TEST_F(VerifiedTransfers, OffOrForJobsMarkedNeverTheFramesAreThoseWithoutVerification) {
+  Add(210, 300, -1);
+  std::array<uint8_t, 64> buffer{};
+  EXPECT_EQ(Run(rig.engine.EnqueueTransfer(Cmd::kReadParam, Step::kNone, 5, 200, 232,
+                                           buffer.data(), Verification::kNever)),
+            JobState::kDone);
+  rig.engine.SetVerify(false);
+  EXPECT_EQ(Run(rig.engine.EnqueueTransfer(Cmd::kWriteParam, Step::kNone, 5, 300, 301,
+                                           buffer.data())),
+            JobState::kDone);
+  // The clock and the live state are never read back or read twice.
+  rig.engine.SetVerify(true);
+  rig.engine.SetDeviceClock(5);
+  EXPECT_EQ(Run(rig.engine.EnqueueTransfer(Cmd::kReadState, Step::kNone, 5, 128, 160,
+                                           buffer.data())),
+            JobState::kDone);
+  EXPECT_EQ(Commands(), (std::vector<uint8_t>{kRead, kWrite, CommandCode(Cmd::kWriteReg),
+                                              CommandCode(Cmd::kReadState)}));
+}
+
+}  // namespace
+}  // namespace tvm
