@@ -408,7 +408,8 @@ bool Engine::HandleCheckReply(Job& job) {
   return FinishChunk(job);
 }
 
-void Engine::FailHeadJob(const Job& job) {
+void Engine::FailHeadJob(const Job& head) {
+  const Job job = head;  // the head's slot is finished below
   TransferFailure failure = check_.failure();
   failure.address = job.address;
   failure.type = s_.devices[job.address].type;
@@ -419,7 +420,7 @@ void Engine::FailHeadJob(const Job& job) {
   const bool closesIndicator = job.step == Step::kWriteDone;
   FinishHeadJob(JobState::kFailed);
   ShowError(TransferFailureMessage(failure));
-  firstReadings_->VerificationFailed(failure.address);
+  firstReadings_->VerificationFailed(job);
   // The write indicator closes with the error once no other write it waits for is queued.
   if (closesIndicator && !QueueHasStep(Step::kWriteDone) && ui_.WriteIndicatorOpen())
     ui_.CloseWriteIndicator();

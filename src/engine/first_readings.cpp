@@ -62,6 +62,7 @@ FirstReadings::FirstReadings(Engine& engine) : engine_(engine) { RegisterSteps()
 void FirstReadings::Reset() {
   state_.fill(ReadingState::kNone);
   attempts_.fill(0);
+  typeReads_.fill(0);
   subtreeBuilt_.fill(false);
   admission_.clear();
   z90Reading_ = 0;
@@ -247,7 +248,22 @@ void FirstReadings::DeviceWentAbsent(uint8_t address) {
   if (address == z90Reading_) NextZ90FirstReading();
 }
 
-void FirstReadings::VerificationFailed(uint8_t address) {
+// ParamMemory 254: every device's TypeByte, read when the search finds the device.
+constexpr int32_t kTypeByteAt = 254;
+
+void FirstReadings::VerificationFailed(const Job& job) {
+  const uint8_t address = job.address;
+  if (job.step == FirstReadingStep::kTypeKnown) {
+    // The type byte is read into the device table: what the reads left there is no type.
+    DeviceEntry& device = engine_.session().devices[address];
+    device.type = kTypeNone;
+    if (++typeReads_[address] < kMaxAttempts)
+      engine_.EnqueueTransfer(Cmd::kReadParam, FirstReadingStep::kTypeKnown, address,
+                              kTypeByteAt, kTypeByteAt + 1, &device.type);
+    else
+      state_[address] = ReadingState::kFailed;
+    return;
+  }
   DeviceWentAbsent(address);
   if (state_[address] == ReadingState::kLost) DeviceAnswered(address);
 }

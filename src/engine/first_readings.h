@@ -8,6 +8,7 @@
 #include <deque>
 #include <vector>
 
+#include "engine/job_queue.h"
 #include "engine/steps.h"
 
 namespace tvm {
@@ -66,9 +67,10 @@ class FirstReadings {
   // The device at `address` stopped answering / answered again after it had stopped.
   void DeviceWentAbsent(uint8_t address);
   void DeviceAnswered(uint8_t address);
-  // A job of the device failed its verification: a reading under way is given up like one
-  // that lost its device, and tried anew at once (as often as a reading is tried).
-  void VerificationFailed(uint8_t address);
+  // A job failed its verification: the type byte read of a device found is queued again (as
+  // often as a reading is tried, after which the device counts as not read); a reading under
+  // way is given up like one that lost its device, and tried anew at once.
+  void VerificationFailed(const Job& job);
 
   ReadingState StateOf(uint8_t address) const { return state_[address]; }
   // A Z90 that waits for its turn is not polled: its status word is taken once its tree items
@@ -95,6 +97,7 @@ class FirstReadings {
   Engine& engine_;
   std::array<ReadingState, 256> state_{};
   std::array<uint8_t, 256> attempts_{};
+  std::array<uint8_t, 256> typeReads_{};  // verified type byte reads that failed
   std::array<bool, 256> subtreeBuilt_{};  // a zone controller's items exist already
   std::deque<uint8_t> admission_;         // found, waiting for room in the job queue, in order
   // The Z90 being read (0: none) and those found since, in order.
