@@ -534,7 +534,9 @@ void Engine::BuildJobFrame() {
   }
   s_.linkFlags.Set(LF_JOB_ACTIVE);
   if (check_.WantsCheckRead(s_.jobs.HeadId())) {
-    PushFrame(job, CheckReadCommand(job), check_.at(), check_.size());
+    // A one-byte setting's read has no count on the wire, as when the job itself reads it.
+    const Cmd read = CheckReadCommand(job);
+    PushFrame(job, read, check_.at(), InfoOf(read).IsTransfer() ? check_.size() : 0);
     return;
   }
   int n = std::clamp(job.end - job.current, 0, kMaxChunk);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/engine.h"
+#include "sim/models/z90_model.h"
 #include "testing/sim_rig.h"
 
 namespace tvm {
@@ -102,7 +103,9 @@ TEST(TransferFailureMessage, NamesTheDeviceTheSpaceTheAddressesAndWhatDiffers) {
 class UnsteadyDevice : public SimDevice {
  public:
   UnsteadyDevice(uint8_t address, int flapAt, int badAt, int badWrites)
-      : SimDevice(kTypeZ90, address), flapAt_(flapAt), badAt_(badAt), badWrites_(badWrites) {}
+      : SimDevice(kTypeZ90, address), flapAt_(flapAt), badAt_(badAt), badWrites_(badWrites) {
+    memory(Space::kParam)[254] = kTypeZ90;  // the type byte the search reads
+  }
 
  protected:
   void BeforeRead(Space space, uint32_t first, int n) override {
@@ -241,6 +244,69 @@ TEST_F(VerifiedTransfers, OffOrForJobsMarkedNeverTheFramesAreThoseWithoutVerific
             JobState::kDone);
   EXPECT_EQ(Commands(), (std::vector<uint8_t>{kRead, kWrite, CommandCode(Cmd::kWriteReg),
                                               CommandCode(Cmd::kReadState)}));
+}
+
+// A Z90 whose type byte or sensor types never read the same twice: the read is tried three
+// times, then the device counts as not read; no tree item is made from reads that did not agree,
+// and a type byte that did not agree leaves no type behind.
+TEST(VerifiedFirstReading, OfAControllerWhoseReadsNeverAgreeIsTriedThreeTimesThenNotRead) {
+  const struct {
+    const char* name;
+    int flapAt;
+    uint8_t count;  // the count byte of the read that never agrees
+    uint8_t at;     // its low address byte
+  } cases[] = {{"the type byte", 254, 1, 254}, {"a sensor type", 3, 32, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimRig rig;
+    rig.bus.Add(std::make_unique<UnsteadyDevice>(5, c.flapAt, -1, 0));
+    SearchOptions only;
+    only.only.set(5);
+    rig.engine.SetSearchOptions(only);
+    rig.engine.SetVerify(true);
+    ASSERT_TRUE(rig.Open().ok);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 120000));
+    EXPECT_EQ(rig.engine.firstReadings().Incomplete(), (std::vector<uint8_t>{5}));
+    EXPECT_EQ(rig.engine.transferFailures(), FirstReadings::kMaxAttempts);
+    if (c.flapAt == 254) {
+      EXPECT_EQ(rig.session.devices[5].type, kTypeNone);
+    }
+    int reads = 0;
+    for (const auto& f : rig.PcFrames())
+      if (f.size() > 5 && f[0] == 5 && f[2] == kRead && f[3] == c.count && f[4] == c.at) ++reads;
+    EXPECT_EQ(reads, FirstReadings::kMaxAttempts * ChunkCheck::kMaxReads);
+  }
+}
+
+// A sensor's one-byte setting: read twice, and read back with its own read command after a write.
+TEST(VerifiedSensorSettings, AreReadTwiceAndReadBackWithTheirOwnReadCommand) {
+  SimRig rig;
+  auto& z90 = static_cast<sim::Z90Model&>(rig.bus.Add(std::make_unique<sim::Z90Model>(5)));
+  (void)z90;
+  ASSERT_TRUE(rig.Open().ok);
+  rig.session.linkFlags.Clear(LF_SEARCH);
+  rig.session.devices[5].type = kTypeZ90;
+  rig.engine.SetVerify(true);
+  uint8_t config = 0x25;
+  const std::optional<JobId> write =
+      rig.engine.EnqueueByteCommand(Cmd::kSensorConfigWrite, Step::kNone, 5, 3, &config);
+  uint8_t back = 0;
+  const std::optional<JobId> read =
+      rig.engine.EnqueueByteCommand(Cmd::kSensorConfigRead, Step::kNone, 5, 3, &back);
+  rig.RunUntil([&] { return rig.session.jobs.Empty(); }, 5000);
+  EXPECT_EQ(rig.session.jobs.StateOf(*write), JobState::kDone);
+  EXPECT_EQ(rig.session.jobs.StateOf(*read), JobState::kDone);
+  EXPECT_EQ(back, 0x25);
+  std::vector<Bytes> frames;
+  for (const auto& f : rig.PcFrames())
+    if (f.size() > 2 && f[0] == 5 && (f[2] == 58 || f[2] == 59)) frames.emplace_back(f.begin(), f.end() - 1);
+  // The write (address, length, command, sensor, value), its read-back, then the read twice: the
+  // read-back is the read command's own frame.
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(frames[0], (Bytes{5, frames[0][1], 58, 3, 0x25}));
+  EXPECT_EQ(frames[1], frames[2]);
+  EXPECT_EQ(frames[2], frames[3]);
+  EXPECT_EQ(frames[1][2], 59);
 }
 
 }  // namespace
