@@ -113,7 +113,16 @@ bool Engine::QueueHasStep(Step step, uint8_t address) const {
 }
 
 bool Engine::FirstReadingsDone() const {
-  return s_.treeEnabled && s_.jobs.Empty() && s_.pendingDeviceLoads == 0;
+  if (!s_.treeEnabled || !s_.jobs.Empty() || s_.pendingDeviceLoads != 0) return false;
+  // A Z90's icons follow its status word: its tree is whole once a status request has been
+  // answered after its first reading (the reads that answer queues are jobs, waited for above).
+  for (int a = 1; a < 256; ++a) {
+    const DeviceEntry& d = s_.devices[a];
+    if (d.type == kTypeZ90 && d.presence != 0 && !d.statusAnswered &&
+        firstReadings_->StateOf(static_cast<uint8_t>(a)) == ReadingState::kDone)
+      return false;
+  }
+  return true;
 }
 
 void Engine::ShowWriteIndicator() {
@@ -326,6 +335,14 @@ void Engine::HandleMissingReply(uint8_t address) {
 }
 
 void Engine::DeviceWentAbsent(uint8_t address) {
+  // What a Z90's status said no longer holds: the first status answer after it returns counts
+  // as a change of every bit (its state bits are set again and its sensor states read again),
+  // and its tree is not whole until then.
+  DeviceEntry& device = s_.devices[address];
+  if (device.type == kTypeZ90) {
+    device.status = kStatusUnknown;
+    device.statusAnswered = false;
+  }
   tree_.SetDeviceStateBits(address, 0, 0);
   firstReadings_->DeviceWentAbsent(address);
 }
@@ -439,6 +456,7 @@ void Engine::HandleZ90Status(uint8_t address) {
   const RxRing& rx = s_.rxRing;
   const uint32_t status = rx.Last(4) | (rx.Last(3) << 8) | (rx.Last(2) << 16);
   DeviceEntry& device = s_.devices[address];
+  device.statusAnswered = true;
   if (status != device.status) {
     const uint32_t changed = status ^ device.status;
     if (changed & 0x00FF0008u) QueueZ90StateReads(address);

@@ -34,7 +34,9 @@ std::string DeviceWords(uint8_t type, uint8_t address) {
       kind = "устройство";
       break;
   }
-  return std::string(kind) + ItemPrefix(address);
+  // The prefix is blank-led below 100 only.
+  const std::string prefix = ItemPrefix(address);
+  return std::string(kind) + (prefix[0] == ' ' ? "" : " ") + prefix;
 }
 
 std::string_view SpaceName(MemorySpace space) {

@@ -85,6 +85,10 @@ TEST(TransferFailureMessage, NamesTheDeviceTheSpaceTheAddressesAndWhatDiffers) {
             "Проверка записи: контроллер Z90 05(0x05), ParamMemory 296..301: после двух записей "
             "устройство хранит не то, что записано. Адреса 300: записано 1E, в устройстве 1F");
 
+  write.address = 120;
+  EXPECT_EQ(TransferFailureMessage(write).rfind("Проверка записи: контроллер Z90 120(0x78), ", 0),
+            0u);
+
   TransferFailure read;
   read.address = 12;
   read.type = kTypeGsm;
