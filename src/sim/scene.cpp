@@ -236,8 +236,31 @@ EventBytes ParseEvent(const json& value, const std::string& place, const DeviceT
   return MakeEvent(code, source, number, time);
 }
 
+// {"space": "param", "address": 300, "xor": 1}: the byte a bus write stores wrong.
+SimDevice::CorruptWrite ParseCorruptWrite(const json& value, const std::string& place,
+                                          const SimModel& model) {
+  Object(value, place);
+  CheckKeys(value, place, {"space", "address", "xor"});
+  for (const char* key : {"space", "address"})
+    if (!value.contains(key)) Fail(place, "нет ключа " + Quoted(key));
+  SimDevice::CorruptWrite c;
+  const json& space = value["space"];
+  const auto named = std::find_if(std::begin(kSpaces), std::end(kSpaces), [&](const SpaceName& s) {
+    return space.is_string() && space.get<std::string>() == s.name;
+  });
+  if (named == std::end(kSpaces))
+    Fail(place + ".space", "нужна область «state», «param», «ext» или «reg»");
+  c.space = named->space;
+  const uint32_t size = model.SpaceSize(c.space);
+  c.address = static_cast<uint32_t>(Integer(value["address"], place + ".address", 0, size - 1));
+  if (value.contains("xor"))
+    c.flip = static_cast<uint8_t>(Integer(value["xor"], place + ".xor", 1, 255));
+  return c;
+}
+
 std::unique_ptr<SimModel> BuildModel(const SceneDevice& d) {
   auto model = MakeModel(d.type, d.address);
+  if (d.corruptWrite) model->set_corrupt_write(*d.corruptWrite);
   model->set_status_byte(d.status);
   model->set_log_commands(d.logCommands);
   for (const auto& m : d.memory) model->Load(m.space, m.first, m.bytes);
@@ -274,7 +297,7 @@ SceneDevice ParseDevice(const json& value, const std::string& place) {
   Object(value, place);
   CheckKeys(value, place,
             {"type", "address", "status", "silent_after", "log_commands", "memory", "events",
-             "activity", "description"});
+             "activity", "corrupt_write", "description"});
   for (const char* key : {"type", "address"})
     if (!value.contains(key)) Fail(place, "нет ключа " + Quoted(key));
   SceneDevice d;
@@ -322,6 +345,8 @@ SceneDevice ParseDevice(const json& value, const std::string& place) {
       if (!model->PushEvent(d.events.back())) Fail(ep, "кольцо событий не вмещает ни одной записи");
     }
   }
+  if (value.contains("corrupt_write"))
+    d.corruptWrite = ParseCorruptWrite(value["corrupt_write"], place + ".corrupt_write", *model);
   if (value.contains("activity")) {
     const json& activity = value["activity"];
     const std::string at = place + ".activity";

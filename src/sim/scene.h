@@ -44,6 +44,8 @@ struct SceneDevice {
   std::vector<EventBytes> keyDialogEvents;
   // Controllers: events that keep happening; a device with activity keeps its clock running.
   std::vector<SceneActivity> activity;
+  // A device that stores one byte of every bus write covering it wrong (acknowledged as always).
+  std::optional<SimDevice::CorruptWrite> corruptWrite;
 };
 
 struct Scene {

@@ -139,6 +139,45 @@ TEST(Scene, ActivityRecordsItsEventsEveryPeriodWithTheRunningClock) {
             (std::array<uint8_t, 4>{0x0A, 0x0B, 0x0C, 0x0D}));
 }
 
+// A device that stores one byte of a write wrong: every bus write covering that address stores
+// it changed and is acknowledged as always; writes beside it, loads and the other spaces are
+// stored as sent. A GSM module's two views of its memory keep the wrong byte alike.
+TEST(Scene, CorruptWriteStoresOneByteWrongAndAcknowledgesAsAlways) {
+  VirtualScheduler scheduler;
+  VirtualBus bus(scheduler);
+  PopulateBus(MustParse(R"({"devices": [
+      {"type": "Z90", "address": 5, "corrupt_write": {"space": "param", "address": 300},
+       "memory": {"param": {"300": "AA"}}},
+      {"type": "GSM", "address": 12, "corrupt_write": {"space": "param", "address": 7, "xor": 128}}]})"),
+              bus);
+  auto* z90 = dynamic_cast<SimModel*>(bus.Find(5));
+  auto* gsm = dynamic_cast<SimModel*>(bus.Find(12));
+  ASSERT_NE(z90, nullptr);
+  ASSERT_NE(gsm, nullptr);
+  EXPECT_EQ(z90->Read(Space::kParam, 300, 1), (Bytes{0xAA})) << "a scene's load is stored as given";
+
+  const pc::Exchange x = pc::Send(*z90, pc::WriteParam(5, 298, {1, 2, 3, 4}));
+  EXPECT_TRUE(x.accepted);
+  EXPECT_EQ(z90->Read(Space::kParam, 298, 4), (Bytes{1, 2, 3 ^ 1, 4}));
+  // A write beside the address, and one of the same address in another space, are kept.
+  EXPECT_TRUE(pc::Send(*z90, pc::WriteParam(5, 301, {9, 9})).accepted);
+  EXPECT_EQ(z90->Read(Space::kParam, 300, 3), (Bytes{3 ^ 1, 9, 9}));
+  EXPECT_TRUE(pc::Send(*z90, pc::WriteState(5, 300, {0x55})).accepted);
+  EXPECT_EQ(z90->Read(Space::kState, 300, 1), (Bytes{0x55}));
+  // Written again, it is wrong again: the same wrong byte every time.
+  EXPECT_TRUE(pc::Send(*z90, pc::WriteParam(5, 300, {3})).accepted);
+  EXPECT_EQ(z90->Read(Space::kParam, 300, 1), (Bytes{3 ^ 1}));
+  // The read answers what is stored, with a checksum the PC accepts.
+  const pc::Exchange read = pc::Send(*z90, pc::ReadParam(5, 300, 1));
+  EXPECT_TRUE(read.accepted);
+  EXPECT_EQ(read.Data(), (Bytes{3 ^ 1}));
+
+  EXPECT_TRUE(pc::Send(*gsm, pc::WriteParamShort(12, 0, {1, 2, 3, 4, 5, 6, 7, 8})).accepted);
+  EXPECT_EQ(gsm->Read(Space::kParam, 7, 1), (Bytes{8 ^ 128}));
+  EXPECT_EQ(gsm->Read(Space::kExt, 7, 1), (Bytes{8 ^ 128}));
+  EXPECT_EQ(gsm->Read(Space::kExt, 6, 1), (Bytes{7}));
+}
+
 struct BadScene {
   const char* text;
   const char* error;
@@ -218,6 +257,14 @@ const BadScene kBadScenes[] = {
      "«devices[0].activity[0]»: у события ключа есть «key» и нет «source» и «number»"},
     {R"({"devices": [{"type": "Z90", "address": 5, "activity": [{"code": 1, "period": 5, "every": 2}]}]})",
      "«devices[0].activity[0]»: неизвестный ключ «every»"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "corrupt_write": {"address": 3}}]})",
+     "«devices[0].corrupt_write»: нет ключа «space»"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "corrupt_write": {"space": "flash", "address": 3}}]})",
+     "«devices[0].corrupt_write.space»: нужна область «state», «param», «ext» или «reg»"},
+    {R"({"devices": [{"type": "GSM", "address": 5, "corrupt_write": {"space": "param", "address": 256}}]})",
+     "«devices[0].corrupt_write.address»: 256 вне диапазона 0..255"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "corrupt_write": {"space": "reg", "address": 1, "xor": 0}}]})",
+     "«devices[0].corrupt_write.xor»: 0 вне диапазона 1..255"},
     {R"({"bus": {"echo": "yes"}, "devices": []})", "«bus.echo»: нужно «true» или «false»"},
     {R"({"bus": {"loss": 1.5}, "devices": []})", "«bus.loss»: 1.5 вне диапазона 0..1"},
     {R"({"bus": {"latency": 2}, "devices": []})", "«bus»: неизвестный ключ «latency»"},

@@ -79,6 +79,14 @@ std::vector<uint8_t> SimDevice::AnswerWrite(Space space, uint32_t first, const u
                                             uint8_t checksum) {
   if (n < 0) return {};
   Write(space, first, data, n);
+  if (corrupt_ && corrupt_->space == space) {
+    // The write's bytes wrap at the end of the space as Write stores them.
+    auto& m = memory(space);
+    const uint32_t at = corrupt_->address % m.size();
+    const uint32_t from = first % m.size();
+    const uint32_t offset = (at + m.size() - from) % m.size();
+    if (offset < static_cast<uint32_t>(n)) m[at] ^= corrupt_->flip;
+  }
   OnWrite(space, first, n);
   return {checksum};
 }

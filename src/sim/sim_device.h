@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,16 @@ class SimDevice {
   // How many frames this device has answered.
   int answered() const { return answered_; }
 
+  // A device that stores one byte of a write wrong: every bus write that covers `address` of
+  // `space` stores that byte XOR `flip`, and is acknowledged as always (the wire cannot tell).
+  // Loads (scenes, tests) and the one-byte sensor writes are not affected.
+  struct CorruptWrite {
+    Space space = Space::kParam;
+    uint32_t address = 0;
+    uint8_t flip = 0x01;
+  };
+  void set_corrupt_write(const CorruptWrite& corrupt) { corrupt_ = corrupt; }
+
  protected:
   // Effects of a write through the bus (after the bytes are stored).
   virtual void OnWrite(Space /*space*/, uint32_t /*first*/, int /*n*/) {}
@@ -62,6 +73,7 @@ class SimDevice {
   uint8_t address_;
   uint8_t statusByte_ = 0;
   int answered_ = 0;
+  std::optional<CorruptWrite> corrupt_;
   std::vector<uint8_t> state_, param_, ext_, reg_;
 };
 
