@@ -49,6 +49,7 @@ struct DeviceProfile {
   std::string_view wrongType;
   std::string_view silentOnSave;
   std::string_view silentOnLoad;
+  std::string_view silentOnRead;
   std::array<Transfer, 4> reads;  // the last one carries the save step
   int readCount;
   std::array<Transfer, 5> writes;  // the last one carries step kWriteDone
@@ -63,6 +64,7 @@ constexpr DeviceProfile kZ90Profile{
     "НЕХ файл не для Z90",
     kZ90SilentOnSave,
     kZ90SilentOnLoad,
+    kZ90SilentOnRead,
     // The second read takes `ReactionIndex` and the whole `ReactionProgram` area in one
     // transfer, so that the length byte 574 and the program bytes it counts are read together.
     {{{Cmd::kReadParam, 0, 541}, {Cmd::kReadParam, 574, 1024}}},
@@ -84,6 +86,7 @@ constexpr DeviceProfile kGsmProfile{
     "НЕХ файл не для GSM модуля",
     kGsmSilentOnSave,
     kGsmSilentOnLoad,
+    kGsmSilentOnRead,
     {{{Cmd::kReadExt, 0, 2880},
       {Cmd::kReadExt, 3670, 3958},
       {Cmd::kReadExt, 5467, 5483},
@@ -136,6 +139,35 @@ std::string BuildHexFile(ImageDevice device, ConstImageSpan image) {
   for (const ImageRange& r : HexFileRanges(device, image))
     WriteHexRecords(text, image, r.start, r.end);
   return text;
+}
+
+std::vector<ImageDifference> CompareWithFile(ImageDevice device, ConstImageSpan file,
+                                             const std::vector<bool>& inFile,
+                                             ConstImageSpan deviceImage) {
+  const DeviceProfile& p = ProfileOf(device);
+  // Bytes a load writes but that do not keep the file's value while the program is connected.
+  auto kept = [device](int32_t at) {
+    return device != ImageDevice::kZ90 || at < 59 || at > kGsmAddressByte;
+  };
+  std::vector<ImageDifference> differences;
+  for (int i = 0; i < p.writeCount; ++i) {
+    const Transfer& t = p.writes[i];
+    const MemorySpace space = InfoOf(t.kind).space;
+    const int32_t end = std::min<int32_t>(EndOf(t, file), kImageBufferSize);
+    bool open = false;  // the last difference runs up to the address before `at`
+    for (int32_t at = t.start; at < end; ++at) {
+      const size_t a = static_cast<size_t>(at);
+      const bool differs =
+          a < inFile.size() && inFile[a] && kept(at) && file[a] != deviceImage[a];
+      if (differs && !open) differences.push_back({space, at, {}, {}});
+      if (differs) {
+        differences.back().file.push_back(file[a]);
+        differences.back().device.push_back(deviceImage[a]);
+      }
+      open = differs;
+    }
+  }
+  return differences;
 }
 
 MemoryImageFlow::MemoryImageFlow(Engine& engine, ImageDevice device)
@@ -277,7 +309,6 @@ void MemoryImageFlow::CopyIntoImages() {
 
 FlowStart MemoryImageFlow::Save(FlowUi& ui, uint8_t address) {
   if (save_ || !ImageBufferFree()) return FlowStart::kDeclined;
-  const DeviceProfile& p = ProfileOf(device_);
   const std::optional<std::string> name = ui.AskFileName(true);
   if (!name || name->empty()) return FlowStart::kDeclined;
   const FileTarget target = ResolveTarget(*name);
@@ -305,23 +336,44 @@ FlowStart MemoryImageFlow::Save(FlowUi& ui, uint8_t address) {
     return FlowStart::kFailed;
   }
 
-  SaveRun run{&ui, address, *name, target.path, tempName, tempFd, {}};
+  return QueueReads(SaveRun{&ui, address, *name, target.path, tempName, tempFd, true, {}});
+}
+
+FlowStart MemoryImageFlow::Read(FlowUi& ui, uint8_t address) {
+  if (save_ || !ImageBufferFree()) return FlowStart::kDeclined;
+  readImage_.clear();
+  return QueueReads(SaveRun{&ui, address, {}, {}, {}, -1, false, {}});
+}
+
+// The reads of a save (or a Read), the last one carrying the save step.
+FlowStart MemoryImageFlow::QueueReads(SaveRun run) {
+  const DeviceProfile& p = ProfileOf(device_);
   uint8_t* image = engine_.session().images.imageBuffer->data();
   for (int i = 0; i < p.readCount; ++i) {
     const Transfer& t = p.reads[i];
     const Step step = i + 1 == p.readCount ? step_ : Step::kNone;
-    if (!Enqueue(run.reads, t.kind, step, address, t.start, t.end, image + t.start)) {
+    if (!Enqueue(run.reads, t.kind, step, run.address, t.start, t.end, image + t.start)) {
       CancelPending(run.reads);
-      ::close(tempFd);
-      RemoveFile(tempName);
+      if (run.tempFd >= 0) ::close(run.tempFd);
+      if (run.toFile) RemoveFile(run.tempName);
       return FlowStart::kFailed;  // the engine has shown the queue overflow
     }
   }
+  FlowUi& ui = *run.ui;
   save_ = std::move(run);
   engine_.session().imageBufferUser = this;
   saveOutcome_ = SaveOutcome::kInProgress;
   ui.SetButtonsEnabled(false);
   return FlowStart::kStarted;
+}
+
+std::string_view MemoryImageFlow::NotVerifiedMessage() const {
+  return save_ && !save_->toFile ? kNotVerifiedOnRead : kNotVerifiedOnSave;
+}
+
+std::string_view MemoryImageFlow::SilentMessage() const {
+  const DeviceProfile& p = ProfileOf(device_);
+  return save_ && !save_->toFile ? p.silentOnRead : p.silentOnSave;
 }
 
 // Step kZ90ImageSaved (Z90) or kGsmImageSaved (GSM module): the last read of the save has been
@@ -332,14 +384,20 @@ void MemoryImageFlow::OnSaveStep(uint8_t address) {
   if (address != save_->address || engine_.session().jobs.HeadId() != last.id) return;
   for (const TrackedJob& t : save_->reads) {
     if (&t != &last && StateOf(t) == JobState::kFailed) {
-      FinishSave(SaveOutcome::kNotVerified, kNotVerifiedOnSave);
+      FinishSave(SaveOutcome::kNotVerified, NotVerifiedMessage());
       return;
     }
     if (&t != &last && StateOf(t) != JobState::kDone) {
       // An earlier read was dropped: the image does not hold the device's memory.
-      FinishSave(SaveOutcome::kDeviceSilent, ProfileOf(device_).silentOnSave);
+      FinishSave(SaveOutcome::kDeviceSilent, SilentMessage());
       return;
     }
+  }
+  if (!save_->toFile) {
+    const auto& image = *engine_.session().images.imageBuffer;
+    readImage_.assign(image.begin(), image.end());
+    FinishSave(SaveOutcome::kRead, {});
+    return;
   }
   const std::string text =
       BuildHexFile(device_, ConstImageSpan(*engine_.session().images.imageBuffer));
@@ -371,7 +429,7 @@ void MemoryImageFlow::FinishSave(SaveOutcome outcome, std::string_view message) 
   ReleaseImageBufferIfDone();
   saveOutcome_ = outcome;
   if (run.tempFd >= 0) ::close(run.tempFd);
-  if (outcome != SaveOutcome::kSaved) RemoveFile(run.tempName);
+  if (outcome != SaveOutcome::kSaved && run.toFile) RemoveFile(run.tempName);
   if (!message.empty()) ShowError(run.ui, message);
   if (run.ui != nullptr) run.ui->SetButtonsEnabled(true);
 }
@@ -409,9 +467,9 @@ void MemoryImageFlow::PollSave() {
   // A read that failed its verification ends the save at once: the file cannot be right.
   CancelPending(save_->reads);
   if (failed)
-    FinishSave(SaveOutcome::kNotVerified, kNotVerifiedOnSave);
+    FinishSave(SaveOutcome::kNotVerified, NotVerifiedMessage());
   else
-    FinishSave(SaveOutcome::kDeviceSilent, ProfileOf(device_).silentOnSave);
+    FinishSave(SaveOutcome::kDeviceSilent, SilentMessage());
 }
 
 void MemoryImageFlow::PollLoad() {

@@ -75,6 +75,7 @@ enum class SaveOutcome {
   kWriteFailed,   // writing the records or putting the file in place failed
   kNotVerified,   // a read did not pass verification; the file was left as it was
   kCancelled,     // Cancel() ended it; the file was left as it was
+  kRead,          // a Read() without a file: readImage() holds the device memory
 };
 
 enum class LoadOutcome {
@@ -94,11 +95,16 @@ inline constexpr std::string_view kZ90SilentOnLoad =
     "Контроллер не отвечает: память могла быть записана частично";
 inline constexpr std::string_view kGsmSilentOnLoad =
     "GSM модуль не отвечает: память могла быть записана частично";
+// Shown when the device stops answering before a Read() has its data.
+inline constexpr std::string_view kZ90SilentOnRead = "Контроллер не отвечает: память не прочитана";
+inline constexpr std::string_view kGsmSilentOnRead = "GSM модуль не отвечает: память не прочитана";
 
 // Shown when verification found a read that could not be trusted, or a write the device does
 // not hold (after the engine's message naming the addresses).
 inline constexpr std::string_view kNotVerifiedOnSave =
     "Прочитанное не подтвердилось проверкой: файл не сохранён";
+inline constexpr std::string_view kNotVerifiedOnRead =
+    "Прочитанное не подтвердилось проверкой: память не прочитана";
 inline constexpr std::string_view kNotVerifiedOnLoad =
     "Записанное не подтвердилось проверкой: память устройства отличается от файла";
 
@@ -107,6 +113,23 @@ inline constexpr std::string_view kNotVerifiedOnLoad =
 std::vector<ImageRange> HexFileRanges(ImageDevice device, ConstImageSpan image);
 // The whole text of a device's HEX file from the image.
 std::string BuildHexFile(ImageDevice device, ConstImageSpan image);
+
+// Where a device's memory differs from a HEX file's image: contiguous addresses of one space.
+struct ImageDifference {
+  MemorySpace space = MemorySpace::kParam;  // the space a load writes them through
+  int32_t first = 0;
+  std::vector<uint8_t> file;    // the file's bytes from `first` on
+  std::vector<uint8_t> device;  // the device's, as many
+};
+// Compares the device's memory `device` (read as a save reads it) with the file's image `file`
+// over what a load of that file writes and leaves as the file has it: a Z90's ParamMemory 0..250,
+// 256..540 and 574 to the end of the file's reaction program, less 59..61 (GSM polling and SMS
+// sending, which the program switches off while it is connected, and GsmAddress, which a load
+// replaces with the bus's GSM module); a GSM module's 0..250 (ParamMemory) and its ExtMemory
+// blocks. Only addresses the file holds (`inFile`, by address) are compared. Empty: equal.
+std::vector<ImageDifference> CompareWithFile(ImageDevice device, ConstImageSpan file,
+                                             const std::vector<bool>& inFile,
+                                             ConstImageSpan deviceImage);
 
 // One per device kind, as long-lived as the engine (it registers the save step, 51 for a Z90 and
 // 52 for a GSM module, and removes it when destroyed, which must happen before the engine goes).
@@ -123,6 +146,13 @@ class MemoryImageFlow {
   // "Сохранить память": chooses the file, creates the temporary file beside it, queues the reads
   // from `address` and disables the buttons until the save step or a failure.
   FlowStart Save(FlowUi& ui, uint8_t address);
+  // Reads the device memory with the reads of a save, and no file: when every read has been
+  // answered the save outcome is kRead and readImage() holds the memory (the ImageBuffer's
+  // layout); a device that stops answering or a read that fails verification ends it as a save
+  // ends (kDeviceSilent with kZ90SilentOnRead / kGsmSilentOnRead, kNotVerified with
+  // kNotVerifiedOnRead).
+  FlowStart Read(FlowUi& ui, uint8_t address);
+  const std::vector<uint8_t>& readImage() const { return readImage_; }
 
   // Watches the running save or load; call it from the dialog's timer or between the engine's
   // ticks. When the device has gone absent or its jobs have left the queue unanswered, a save
@@ -156,6 +186,7 @@ class MemoryImageFlow {
     std::string target;    // the file replaced: the chosen one with its links followed
     std::string tempName;
     int tempFd = -1;                // the temporary file, open from its creation on
+    bool toFile = true;             // false: a Read(), whose image is kept in readImage_
     std::vector<TrackedJob> reads;  // the last one carries the save step
   };
   struct LoadRun {
@@ -169,6 +200,9 @@ class MemoryImageFlow {
   JobState StateOf(const TrackedJob& tracked) const;
   void CancelPending(const std::vector<TrackedJob>& jobs);
   void EndActiveJob(const std::vector<TrackedJob>& jobs);
+  FlowStart QueueReads(SaveRun run);
+  std::string_view SilentMessage() const;
+  std::string_view NotVerifiedMessage() const;
   void OnSaveStep(uint8_t address);
   void FinishSave(SaveOutcome outcome, std::string_view message);
   int WriteTempFile(const std::string& text);  // 0, or the errno of the failure
@@ -185,6 +219,7 @@ class MemoryImageFlow {
   std::optional<LoadRun> load_;
   SaveOutcome saveOutcome_ = SaveOutcome::kNone;
   LoadOutcome loadOutcome_ = LoadOutcome::kNone;
+  std::vector<uint8_t> readImage_;
 };
 
 }  // namespace tvm

@@ -512,6 +512,29 @@ TEST_P(MemoryImageFlowZ90Silent, LeavesTheExistingFileAsItWas) {
 INSTANTIATE_TEST_SUITE_P(MemoryImageFlowPoints, MemoryImageFlowZ90Silent,
                          ::testing::Values(0, 3, 9, 12));
 
+// A read without a file takes the save's reads: the image holds the memory of the saved ranges,
+// no file is asked for or made; a device that falls silent ends it with its own message.
+TEST_F(MemoryImageFlowZ90, ReadWithoutAFileKeepsTheImageOrSaysTheMemoryWasNotRead) {
+  ASSERT_EQ(z90.flow->Read(ui, kZ90Address), FlowStart::kStarted);
+  ASSERT_TRUE(z90.RunSave());
+  EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kRead);
+  EXPECT_EQ(ui.fileDialogs, 0);
+  EXPECT_TRUE(ui.errors.empty());
+  EXPECT_TRUE(dir.Names().empty());
+  const std::vector<uint8_t>& image = z90.flow->readImage();
+  ASSERT_EQ(image.size(), static_cast<size_t>(kImageBufferSize));
+  for (int i : {0, 250, 300, 540, 574, 1023}) EXPECT_EQ(image[i], z90.param()[i]) << i;
+
+  z90.rig.bus.SetSilentAfter(kZ90Address, 3);
+  ASSERT_EQ(z90.flow->Read(ui, kZ90Address), FlowStart::kStarted);
+  EXPECT_TRUE(z90.flow->readImage().empty());
+  ASSERT_TRUE(z90.RunSave());
+  EXPECT_EQ(z90.flow->saveOutcome(), SaveOutcome::kDeviceSilent);
+  EXPECT_EQ(ui.errors, std::vector<std::string>{std::string(kZ90SilentOnRead)});
+  EXPECT_TRUE(z90.flow->readImage().empty());
+  EXPECT_TRUE(dir.Names().empty());
+}
+
 TEST_F(MemoryImageFlowZ90, PortClosedDuringTheSaveLeavesNoFile) {
   ASSERT_EQ(z90.flow->Save(ui, kZ90Address), FlowStart::kStarted);
   z90.rig.RunForMs(300);
