@@ -239,6 +239,41 @@ TEST_F(ControllerParamsTest, OkWritesTheThreeBlocksThenMovesToAFreeAddress) {
   EXPECT_FALSE(rig.recordingUi.indicatorOpen);
 }
 
+// A controller that stores one byte of a write wrong and acknowledges it as always: with
+// verification the OK's write is read back, written once more, and fails with a message that
+// names the controller, the space and the address with both values; without it the wire cannot
+// tell, and the wrong byte stays unnoticed.
+TEST_F(ControllerParamsTest, AWriteTheControllerDoesNotHoldFailsOnlyWithVerification) {
+  z90->set_corrupt_write({Space::kParam, 236, 0x01});
+  for (const bool verify : {true, false}) {
+    SCOPED_TRACE(verify ? "verified" : "not verified");
+    rig.recordingUi.errors.clear();
+    rig.engine.SetVerify(verify);
+    const int failuresBefore = rig.engine.transferFailures();
+    model.Open(kA);
+    model.SetPosition(kSensorAlarmDelay, 7);
+    ASSERT_TRUE(model.Ok().written);
+    Run();
+    EXPECT_EQ(Param(236, 1), Bytes{6});
+    EXPECT_FALSE(rig.recordingUi.indicatorOpen);
+    if (!verify) {
+      EXPECT_EQ(rig.recordingUi.errors, std::vector<std::string>{});
+      EXPECT_EQ(rig.engine.transferFailures(), failuresBefore);
+      continue;
+    }
+    ASSERT_EQ(rig.recordingUi.errors.size(), 1u);
+    const std::string& error = rig.recordingUi.errors[0];
+    EXPECT_EQ(error.rfind("Проверка записи: контроллер Z90 05(0x05), ParamMemory 235..246", 0), 0u)
+        << error;
+    EXPECT_NE(error.find("Адреса 236: записано 07, в устройстве 06"), std::string::npos) << error;
+    EXPECT_EQ(rig.engine.transferFailures(), failuresBefore + 1);
+    const TransferFailure& failure = rig.engine.lastTransferFailure();
+    EXPECT_TRUE(failure.write);
+    EXPECT_EQ(failure.address, kA);
+    EXPECT_EQ(failure.first, 235);
+  }
+}
+
 TEST_F(ControllerParamsTest, AnAddressInUseOrOutsideTheBusIsRefused) {
   FindGsmModule();
   struct Case {

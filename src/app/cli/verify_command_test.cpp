@@ -166,4 +166,54 @@ TEST_F(VerifyCommand, ErrorsExitTwoWithTheirCause) {
   }
 }
 
+// A Z90 that stores ParamMemory 300 wrong whenever a write covers it, and acknowledges as always:
+// load-hex with verification finds it by the read back, writes the chunk once more, and fails
+// naming the controller, the address, what was written and what it holds; without verification
+// the load "succeeds", as nothing on the wire tells.
+TEST_F(VerifyCommand, LoadHexIntoAControllerThatStoresAByteWrongFailsOnlyWithVerification) {
+  const std::string file = Saved(5, "z90.hex");
+  std::vector<uint8_t> image(tvm::kImageBufferSize, 0);
+  ASSERT_EQ(tvm::ReadHexFile(file, tvm::ImageSpan(image.data(), tvm::kImageBufferSize)),
+            tvm::HexReadResult::kRead);
+  nlohmann::json scene =
+      nlohmann::json::parse(Read(std::string(TM_RESOURCE_DIR) + "/demo_scene.json"));
+  bool found = false;
+  for (auto& device : scene["devices"]) {
+    if (device["address"] != 5) continue;
+    device["corrupt_write"] = {{"space", "param"}, {"address", 300}};
+    found = true;
+  }
+  ASSERT_TRUE(found);
+  std::ofstream(At("corrupt.json")) << scene.dump();
+  char written[3], held[3];
+  std::snprintf(written, sizeof written, "%02X", image[300]);
+  std::snprintf(held, sizeof held, "%02X", image[300] ^ 1);
+
+  struct Case {
+    std::vector<std::string> mode;
+    int status;
+  } cases[] = {
+      {{"--verify"}, 1}, {{"--fast"}, 1}, {{}, 0}, {{"--fast", "--no-verify"}, 0}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"load-hex", "--sim", At("corrupt.json"), "--address", "5",
+                                     "--yes", file};
+    args.insert(args.end(), c.mode.begin(), c.mode.end());
+    const CliResult run = Run(args);
+    const std::string mode = c.mode.empty() ? "default" : c.mode[0] + " " + c.mode.back();
+    EXPECT_EQ(run.status, c.status) << mode << ": " << run.err;
+    if (c.status == 0) {
+      EXPECT_EQ(run.err.find("Проверка"), std::string::npos) << mode << ": " << run.err;
+      continue;
+    }
+    EXPECT_NE(run.err.find("Проверка записи: контроллер Z90 05(0x05), ParamMemory "),
+              std::string::npos)
+        << mode << ": " << run.err;
+    EXPECT_NE(run.err.find("Адреса 300: записано " + std::string(written) + ", в устройстве " +
+                           held),
+              std::string::npos)
+        << mode << ": " << run.err;
+    EXPECT_NE(run.err.find(std::string(tvm::kNotVerifiedOnLoad)), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
