@@ -6,7 +6,12 @@
 //   workload    default_ms  fast_ms  limit_ms  default/limit  fast/limit
 //
 // "answered_fast/limit" compares fast mode's time for the answered frames alone, the 600 ms a
-// controller keeps after each acknowledged memory write aside, with their own wire limit.
+// controller keeps after each acknowledged memory write aside, with their own wire limit. The
+// "fast" of these is fast mode without verification.
+//
+// BM_Verified*: what verification costs, verified fast mode (`--fast`, which verifies) against
+// the mode it is held to: a save against the default mode's, a load and the scan against plain
+// fast mode's (`--fast --no-verify`); `verified/base` is to stay at or below `target`.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -82,10 +87,11 @@ Figures Measure(const VirtualBus& bus, int64_t fromUs, int64_t toUs) {
 
 // The demo bus on the virtual line, in default or fast mode.
 struct DemoRig {
-  explicit DemoRig(bool fast, int searchWaitMs = 0) {
+  explicit DemoRig(bool fast, int searchWaitMs = 0, bool verify = false) {
     const tvm::sim::SceneResult scene = tvm::sim::ParseScene(tvm::sim::DemoSceneText());
     if (scene) tvm::sim::PopulateBus(*scene.scene, rig.bus);
     rig.engine.SetFastMode(fast);
+    rig.engine.SetVerify(verify);
     tvm::SearchOptions search;
     search.searchWaitMs = searchWaitMs;
     rig.engine.SetSearchOptions(search);
@@ -98,8 +104,8 @@ std::string TempFile(const char* name) {
 }
 
 // The demo scan: the search and every first reading.
-Figures Scan(bool fast, int searchWaitMs = 0) {
-  DemoRig demo(fast, searchWaitMs);
+Figures Scan(bool fast, int searchWaitMs = 0, bool verify = false) {
+  DemoRig demo(fast, searchWaitMs, verify);
   SimRig& rig = demo.rig;
   rig.Open();
   rig.RunUntil([&] { return rig.engine.FirstReadingsDone(); }, 30LL * 60 * 1000);
@@ -108,8 +114,9 @@ Figures Scan(bool fast, int searchWaitMs = 0) {
 
 // A memory image save or load of the demo device at `address` (already known: the search is
 // not part of it), from the press of the button to the end of the transfer.
-Figures Transfer(bool fast, tvm::ImageDevice kind, uint8_t address, bool save) {
-  DemoRig demo(fast);
+Figures Transfer(bool fast, tvm::ImageDevice kind, uint8_t address, bool save,
+                 bool verify = false) {
+  DemoRig demo(fast, 0, verify);
   SimRig& rig = demo.rig;
   rig.Open();
   rig.session.linkFlags.Clear(tvm::LF_SEARCH);
@@ -122,7 +129,8 @@ Figures Transfer(bool fast, tvm::ImageDevice kind, uint8_t address, bool save) {
     if (!answer) std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   };
   if (!save) {
-    // The file to load: the device's own memory, saved first.
+    // The file to load: the device's own memory, saved first (unverified: only the load counts).
+    rig.engine.SetVerify(false);
     flow.Save(ui, address);
     rig.RunUntil(
         [&] {
@@ -131,6 +139,7 @@ Figures Transfer(bool fast, tvm::ImageDevice kind, uint8_t address, bool save) {
         },
         30LL * 60 * 1000);
   }
+  rig.engine.SetVerify(verify);
   rig.bus.ClearWire();
   const int64_t from = rig.scheduler.NowUs();
   if (save)
@@ -212,5 +221,55 @@ void BM_GsmSaveHex(benchmark::State& state) {
   Report(state, normal, fast);
 }
 BENCHMARK(BM_GsmSaveHex)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void ReportVerified(benchmark::State& state, const Figures& base, const Figures& verified,
+                    double target) {
+  state.counters["base_ms"] = static_cast<double>(base.busUs) / 1000;
+  state.counters["verified_ms"] = static_cast<double>(verified.busUs) / 1000;
+  state.counters["verified/base"] = static_cast<double>(verified.busUs) / base.busUs;
+  state.counters["target"] = target;
+}
+
+// Saves: verified fast mode against the default mode.
+void BM_VerifiedZ90SaveHex(benchmark::State& state) {
+  Figures base, verified;
+  for (auto _ : state) {
+    base = Transfer(false, tvm::ImageDevice::kZ90, 5, true);
+    verified = Transfer(true, tvm::ImageDevice::kZ90, 5, true, true);
+  }
+  ReportVerified(state, base, verified, 1.0);
+}
+BENCHMARK(BM_VerifiedZ90SaveHex)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_VerifiedGsmSaveHex(benchmark::State& state) {
+  Figures base, verified;
+  for (auto _ : state) {
+    base = Transfer(false, tvm::ImageDevice::kGsm, 12, true);
+    verified = Transfer(true, tvm::ImageDevice::kGsm, 12, true, true);
+  }
+  ReportVerified(state, base, verified, 1.0);
+}
+BENCHMARK(BM_VerifiedGsmSaveHex)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A load and the scan: verified fast mode against plain fast mode.
+void BM_VerifiedZ90LoadHex(benchmark::State& state) {
+  Figures base, verified;
+  for (auto _ : state) {
+    base = Transfer(true, tvm::ImageDevice::kZ90, 5, false);
+    verified = Transfer(true, tvm::ImageDevice::kZ90, 5, false, true);
+  }
+  ReportVerified(state, base, verified, 1.15);
+}
+BENCHMARK(BM_VerifiedZ90LoadHex)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_VerifiedDemoScan(benchmark::State& state) {
+  Figures base, verified;
+  for (auto _ : state) {
+    base = Scan(true);
+    verified = Scan(true, 0, true);
+  }
+  ReportVerified(state, base, verified, 1.1);
+}
+BENCHMARK(BM_VerifiedDemoScan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
