@@ -110,6 +110,7 @@ int RunGui(int argc, char** argv, const cli::Options& o, WindowHarness* harness)
       std::fprintf(stderr, "Не могу сохранить настройки в %s: выбор режима не запомнен\n",
                    QuoteName(settings->fileName().toStdString()).c_str());
   }
+  if (harness != nullptr) harness->Prepare();
   ui::QtDialogHost host;
   ui::UiContext context(host);
   MainWindow window(context, options.window);

@@ -14,12 +14,14 @@ struct Options;
 class MainWindow;
 struct MainWindowOptions;
 
-// What a test harness adds to a run of the window: Start once the window is shown (a harness
-// drives the window from its event loop), and the exit status from the window's once it has
-// closed.
+// What a test harness adds to a run of the window: Prepare before the window is built, Start
+// once the window is shown (a harness drives the window from its event loop), and the exit
+// status from the window's once it has closed.
 class WindowHarness {
  public:
   virtual ~WindowHarness() = default;
+  // Once the application exists, before the window is built (its font, palette, style).
+  virtual void Prepare() {}
   virtual void Start(MainWindow& window) = 0;
   virtual int Finish(int windowStatus) = 0;
 };

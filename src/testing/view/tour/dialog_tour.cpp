@@ -11,12 +11,15 @@
 #include <QTimer>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "app/commands.h"
 #include "app/view/main_window.h"
 #include "engine/engine_ui.h"
 #include "engine/view/event_viewer.h"
+#include "testing/view/fit_check.h"
 #include "ui/controls.h"
 
 namespace tvm {
@@ -171,6 +174,16 @@ bool HasContent(const QImage& image) {
 
 std::span<const TourRow> TourRows() { return Table(); }
 
+// The GSM module's dialogs, the key dialog and the console's dialog are still placed at fixed
+// pixels; once their forms have layouts, their numbers leave this set and the fit check holds
+// them to what it holds every other dialog to.
+bool FitNotYetExpected(int dialog) {
+  static constexpr int kNotYetLaidOut[] = {1008, 1009, 1010, 1011, 1012, 1016,
+                                           1018, 1019, 1020, 1021};
+  return std::find(std::begin(kNotYetLaidOut), std::end(kNotYetLaidOut), dialog) !=
+         std::end(kNotYetLaidOut);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The tour
 
@@ -227,9 +240,28 @@ bool DialogTour::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+void DialogTour::CheckFitOf(QWidget* dialog, int number, const QString& what) {
+  if (!fitCheck_) return;
+  const QStringList problems = testing::DescribeFit(testing::CheckFit(*dialog));
+  const bool expected = FitNotYetExpected(number);
+  for (const QString& problem : problems) {
+    const QString line = QStringLiteral("%1 (%2): %3").arg(number).arg(what, problem);
+    if (expected) {
+      std::fprintf(stderr, "не помещается (форма ещё без раскладки): %s\n", qPrintable(line));
+    } else {
+      failures_ << line;
+      std::fprintf(stderr, "не помещается: %s\n", qPrintable(line));
+    }
+  }
+  if (expected && problems.isEmpty())
+    std::fprintf(stderr, "окно %d помещается целиком: его можно убрать из kNotYetLaidOut\n",
+                 number);
+}
+
 bool DialogTour::TakePicture(QWidget* dialog) {
   pictureTaken_ = true;
   const TourRow& row = rows_[row_];
+  CheckFitOf(dialog, row.dialog, QString::fromUtf8(row.what));
   const QString path = QDir(dir_).filePath(QStringLiteral("dialog_%1.png").arg(row.dialog));
   const QImage image = dialog->grab().toImage();
   if (!HasContent(image)) {
@@ -454,6 +486,7 @@ void DialogTour::OnTimer() {
         if (!mainTaken_) {
           // The main window itself (dialog 1001) as the tour finds it, the tree filled.
           mainTaken_ = true;
+          CheckFitOf(&window_, ui::DialogNumber(&window_), QStringLiteral("главное окно"));
           const QString path = QDir(dir_).filePath(QStringLiteral("dialog_1001.png"));
           if (window_.grab().save(path))
             std::fprintf(stderr, "tour: %s\n", qPrintable(path));

@@ -6,7 +6,9 @@
 // DIR/dialog_<number>.png, closes it and goes on with the next row. When the table is done the
 // program ends; its exit status is non-zero when a dialog of the table did not open, and each of
 // those is named on stderr. The main window itself is saved first, as DIR/dialog_1001.png. The
-// GuiSmoke.DialogTour test runs it under a virtual display and checks the pictures.
+// GuiSmoke.DialogTour test runs it under a virtual display and checks the pictures; with
+// --fit-check it also checks that every control of each dialog shows its whole text (the
+// GuiFit.* tests, at two font sizes and two scale factors).
 //
 // The table is kTourRows in dialog_tour.cpp: one row per dialog.
 #pragma once
@@ -85,6 +87,10 @@ struct TourRow {
 // The table of the tour, in the order the dialogs are opened.
 std::span<const TourRow> TourRows();
 
+// The dialogs whose forms are not yet laid out by Qt layouts: with the fit check, what it finds
+// in them is told on stderr but does not fail the tour.
+bool FitNotYetExpected(int dialog);
+
 class DialogTour final : public QObject {
  public:
   DialogTour(MainWindow& window, QString dir, std::span<const TourRow> rows);
@@ -95,6 +101,10 @@ class DialogTour final : public QObject {
   // turn; the main window is closed when it is done. A port that does not open, or a program
   // that does not come to rest within a fixed time before a dialog, ends the tour at once.
   void Start();
+  // With the fit check, each dialog (the main window too) is checked as its picture is taken:
+  // every control that shows less than its text, overlaps a sibling or lies past the edge is a
+  // failure of the tour, told on stderr as "не помещается: DIALOG (WHAT): CONTROL: REASON".
+  void SetFitCheck(bool on) { fitCheck_ = on; }
   // The dialogs that did not open (or whose picture could not be saved), with the reason; each
   // is also written to standard error as it happens.
   const QStringList& failures() const { return failures_; }
@@ -128,6 +138,7 @@ class DialogTour final : public QObject {
   void CloseOpened();
   QWidget* ShownDialog(int number) const;
   bool TakePicture(QWidget* dialog);
+  void CheckFitOf(QWidget* dialog, int number, const QString& what);
   void Enter(Phase phase);
   qint64 Elapsed() const;
 
@@ -145,6 +156,7 @@ class DialogTour final : public QObject {
   bool mainTaken_ = false;
   bool pressPending_ = false;
   bool comPressed_ = false;
+  bool fitCheck_ = false;
   qint64 phaseStartMs_ = 0;
   qint64 readsDoneMs_ = -1;
   QStringList failures_;
