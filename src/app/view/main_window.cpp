@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,11 +32,6 @@ constexpr int kFirstPortNumber = 1;
 constexpr int kLastPortNumber = 49;
 constexpr int kEngineStartMs = 10;
 constexpr int kIdOk = 1;
-
-// The right-hand column below kButtonConfigure, moved in this order at every size change.
-constexpr int kColumnButtons[] = {kButtonArm,       kButtonDisarm,       kButtonRelayOn,
-                                  kButtonRelayOff,  kButtonConnect,      kButtonDisconnect,
-                                  kButtonTamperArm, kButtonTamperDisarm, kButtonKeys};
 
 // The line next to the port: fast mode (with its search wait) and verification, when on.
 QString BusModeText(const MainWindowOptions& options) {
@@ -73,6 +69,9 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   setWindowIcon(ApplicationIcon());
   treeView_ = ui::Control<QTreeWidget>(this, kTree);
+  // The tree's one column as wide as its widest item: a long text scrolls, it is never cut.
+  treeView_->header()->setStretchLastSection(false);
+  treeView_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 
   // The port numbers 1 to 49; the first (or the one asked for) selected.
   auto* combo = ui::Control<QComboBox>(this, kComboPort);
@@ -95,8 +94,6 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   combo->setCurrentIndex(std::clamp(options.initialPortNumber, kFirstPortNumber, kLastPortNumber) -
                          kFirstPortNumber);
   ShowPortDevice();
-  // The layout, measured once.
-  MeasureLayout();
   // The focus on the COM button.
   ui::Control<QPushButton>(this, kButtonCom)->setFocus();
   // The tick timer, at the engine's first interval.
@@ -127,47 +124,6 @@ MainWindow::~MainWindow() {
   searchDialog_.reset();
   eventViewer_.reset();
   connection_.reset();  // closes the port and stops the transmit worker before the timer goes
-}
-
-// ---------------------------------------------------------------------------------------------
-// Layout
-
-void MainWindow::MeasureLayout() {
-  const QRect tree = treeView_->geometry();
-  const QRect settings = ui::Control<QPushButton>(this, kButtonConfigure)->geometry();
-  layout_.buttonColumnOffset = width() - settings.left();
-  layout_.treeRightMargin = width() - (tree.left() + tree.width());
-  layout_.treeBottomMargin = height() - (tree.top() + tree.height());
-  layout_.buttonTop = settings.top();
-  layout_.treeLeft = tree.left();
-}
-
-void MainWindow::ApplyLayout() {
-  const int w = width();
-  auto* settings = ui::Control<QPushButton>(this, kButtonConfigure);
-  const int refTop = settings->geometry().top();
-  const int column = w - layout_.buttonColumnOffset;
-  settings->move(column, layout_.buttonTop);
-  ui::Control<QWidget>(this, 4132)
-      ->setGeometry(w - 2 * layout_.buttonColumnOffset, layout_.buttonTop, settings->width(),
-                    settings->height());
-  for (int id : kColumnButtons) {
-    QWidget* button = ui::Control<QWidget>(this, id);
-    button->move(column, button->geometry().top() - refTop + layout_.buttonTop);
-  }
-  for (int id : {int{kEditSelection}, int{kTree}}) {
-    QWidget* widget = ui::Control<QWidget>(this, id);
-    const QRect r = widget->geometry();
-    const int top = r.top() - refTop + layout_.buttonTop;
-    const int height =
-        id == kTree ? this->height() - r.top() - layout_.treeBottomMargin : r.height();
-    widget->setGeometry(layout_.treeLeft, top, w - r.left() - layout_.treeRightMargin, height);
-  }
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  if (layout_.buttonColumnOffset != 0) ApplyLayout();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -59,16 +59,6 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   WriteIndicatorWindow& writeIndicator() { return *writeIndicator_; }
   bool closing() const { return closing_; }
 
-  // The layout the window measured at creation (client coordinates).
-  struct Layout {
-    int buttonColumnOffset = 0;  // client width minus the left edge of kButtonConfigure
-    int treeRightMargin = 0;
-    int treeBottomMargin = 0;
-    int buttonTop = 0;
-    int treeLeft = 0;
-  };
-  const Layout& layout() const { return layout_; }
-
   // EngineUi.
   void ShowError(std::string_view text) override;
   void OnPortOpened() override;
@@ -92,14 +82,11 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   void OnAllItemsDeleted() override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void reject() override {}  // Escape does not close the main window
 
  private:
-  void MeasureLayout();
-  void ApplyLayout();
   void OnComButton();
   void OnPortPicked(int index);
   void OnSelectionChanged();
@@ -120,7 +107,6 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   QList<QPixmap> images_;
   QHash<TreeItemId, QTreeWidgetItem*> views_;
   SelectionRecord selection_;
-  Layout layout_;
   bool closing_ = false;
   std::unique_ptr<SearchDialogSlot> searchDialog_;
   std::unique_ptr<WriteIndicatorWindow> writeIndicator_;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -25,6 +26,7 @@
 #include "config/view/controller_dialog.h"
 #include "sim/scene.h"
 #include "testing/sim_rig.h"
+#include "testing/view/fit_check.h"
 #include "testing/view/scripted_dialog_host.h"
 #include "ui/controls.h"
 
@@ -350,12 +352,23 @@ TEST_F(AutomationDialogs, ReadReactionsShowInTheirColumnsAndTheRadiosSetTheCombi
   ASSERT_EQ(actions->columnCount(), 4);
   EXPECT_EQ(actions->headerItem()->text(0), QStringLiteral("Исполнитель"));
   EXPECT_EQ(actions->headerItem()->text(3), QStringLiteral("Задержка"));
-  const int width = actions->maximumViewportSize().width();
-  EXPECT_EQ(actions->columnWidth(0), width * 40 / 100);
-  EXPECT_EQ(actions->columnWidth(2), width * 10 / 100);
-  EXPECT_EQ(conditions->columnWidth(1), conditions->maximumViewportSize().width() / 2);
 
   UserPick(combo, 2);  // ВЗЛОМ ДВЕРИ: OR, two conditions
+  // Every cell shows its whole text, and says it whole as its tooltip; the headers fit too.
+  dialog->show();
+  for (QTreeWidget* list : {actions, conditions}) {
+    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+      for (int c = 0; c < list->columnCount(); ++c) {
+        const QTreeWidgetItem* item = list->topLevelItem(r);
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(item->text(c)) + margin,
+                  list->columnWidth(c))
+            << item->text(c).toStdString();
+        EXPECT_EQ(item->toolTip(c), item->text(c));
+      }
+  }
+  EXPECT_TRUE(testing::CheckFit(*dialog).empty())
+      << testing::DescribeFit(testing::CheckFit(*dialog)).join("\n").toStdString();
   EXPECT_TRUE(C<QRadioButton>(dialog.get(), reaction_ui::kOrRadio)->isChecked());
   EXPECT_FALSE(C<QRadioButton>(dialog.get(), reaction_ui::kAndRadio)->isChecked());
   ASSERT_EQ(conditions->topLevelItemCount(), 2);

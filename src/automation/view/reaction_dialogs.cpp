@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
@@ -26,8 +27,9 @@ using namespace reaction_ui;
 
 QString Text(std::string_view text) { return ui::Utf8(text); }
 
-// The widths of the action list's columns in per cent of its client width, and the texts.
-constexpr int kActionWidths[] = {40, 40, 10, 10};
+// The columns' texts. The executor and the command share what the time and the delay leave;
+// the lists are as wide as kListChars average characters of their font.
+constexpr int kListChars = 110;
 constexpr const char* kActionHeaders[] = {"Исполнитель", "Команда", "Время", "Задержка"};
 constexpr const char* kConditionHeaders[] = {"Датчик", "Состояние"};
 
@@ -58,6 +60,13 @@ EventSourceDialog::EventSourceDialog(const std::vector<std::string>& sources, QW
   sourceList->addItem(Text(kAllSensorsText));
   for (const std::string& s : sources) sourceList->addItem(Text(s));
   sourceList->setCurrentRow(0);
+  // Both lists as wide as their longest entry, so that no event text is cut.
+  for (QListWidget* list : {events, sourceList}) {
+    list->setTextElideMode(Qt::ElideNone);
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          list->verticalScrollBar()->sizeHint().width() +
+                          list->fontMetrics().averageCharWidth());
+  }
   // OK needs an event: without one it stays disabled.
   auto* ok = ui::Control<QPushButton>(this, kOk);
   ok->setEnabled(false);
@@ -127,12 +136,15 @@ void ReactionDialog::SetUpLists() {
     list->viewport()->installEventFilter(this);
   }
   actions_->setAllColumnsShowFocus(true);
-  // Shares of the client width (the list's own area within its frame), in whole pixels.
-  const int width = actions_->maximumViewportSize().width();
-  for (int c = 0; c < 4; ++c) actions_->setColumnWidth(c, width * kActionWidths[c] / 100);
-  const int half = conditions_->maximumViewportSize().width() / 2;
-  conditions_->setColumnWidth(0, half);
-  conditions_->setColumnWidth(1, half);
+  // The time and the delay as wide as their texts; the executor and the command, and the two
+  // columns of the conditions, share the rest.
+  for (int c : {0, 1}) actions_->header()->setSectionResizeMode(c, QHeaderView::Stretch);
+  for (int c : {2, 3}) actions_->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  for (int c : {0, 1}) conditions_->header()->setSectionResizeMode(c, QHeaderView::Stretch);
+  for (QTreeWidget* list : {actions_, conditions_}) {
+    list->setMinimumWidth(list->fontMetrics().averageCharWidth() * kListChars);
+    list->setTextElideMode(Qt::ElideMiddle);
+  }
 }
 
 void ReactionDialog::Connect() {
@@ -190,11 +202,13 @@ void ReactionDialog::RefreshLists() {
     auto* item = new QTreeWidgetItem(actions_, QStringList{Text(row.executor), Text(row.command),
                                                            Text(row.time), Text(row.delay)});
     item->setSizeHint(0, QSize(0, rowHeight_));
+    for (int c = 0; c < item->columnCount(); ++c) item->setToolTip(c, item->text(c));
   }
   conditions_->clear();
   for (const auto& row : model_.conditionRows()) {
     auto* item = new QTreeWidgetItem(conditions_, QStringList{Text(row.sensor), Text(row.state)});
     item->setSizeHint(0, QSize(0, rowHeight_));
+    for (int c = 0; c < item->columnCount(); ++c) item->setToolTip(c, item->text(c));
   }
 }
 
@@ -245,9 +259,8 @@ void ReactionDialog::SyncEditors() {
   if (editor == CellEditor::kConditionCombo) {
     SetEntries(conditionCombo_, model_.editorEntries(), model_.editorSelection());
     const QRect cell = CellRect(conditions_, row, column);
-    // Half the list's width, as tall as the row.
-    conditionCombo_->setGeometry(cell.left(), cell.top(),
-                                 conditions_->maximumViewportSize().width() / 2, cell.height());
+    // As wide as the column, as tall as the row.
+    conditionCombo_->setGeometry(cell);
     conditionCombo_->show();
     conditionCombo_->raise();
     conditionCombo_->setFocus();

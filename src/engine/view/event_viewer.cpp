@@ -4,7 +4,11 @@
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QResizeEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QThread>
 #include <algorithm>
 #include <string>
@@ -23,6 +27,10 @@ constexpr Qt::WindowFlags kViewerFlags = Qt::Dialog | Qt::WindowTitleHint |
                                          Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                                          Qt::WindowCloseButtonHint;
 
+// The longest line the viewer shows: "dd.mm.yy hh:mm:ss " (18), a text of at most 127
+// characters, and " " with the address in the ItemPrefix form "nnn(0xHH)" (12).
+constexpr int kLongestLineChars = 18 + 127 + 12;
+
 }  // namespace
 
 EventViewer::EventViewer(EventLog& log, QWidget* owner) : QDialog(owner, kViewerFlags), log_(log) {
@@ -32,14 +40,23 @@ EventViewer::EventViewer(EventLog& log, QWidget* owner) : QDialog(owner, kViewer
   clear_ = ui::Control<QPushButton>(this, kEventViewerButtonClear);
   list_->setSortingEnabled(false);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  list_->setUniformItemSizes(true);
-
-  const QRect list = list_->geometry();
-  listLeft_ = list.x();
-  listTop_ = list.y();
-  listRightMargin_ = width() - (list.x() + list.width());
-  listBottomMargin_ = height() - (list.y() + list.height());
-  buttonBottomDistance_ = height() - (clear_->y() + clear_->height());
+  // Each line as wide as its text: a line longer than the list scrolls sideways, never cut.
+  list_->setUniformItemSizes(false);
+  list_->setTextElideMode(Qt::ElideNone);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // The list and its button follow the window through its layout; the window opens wide
+  // enough for the longest line (date, time, a 127-character text and the address) as far as
+  // the screen allows.
+  const int longest = list_->fontMetrics().horizontalAdvance(
+      QString(kLongestLineChars, QLatin1Char('0')));
+  const int frame = 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width() +
+                    layout()->contentsMargins().left() + layout()->contentsMargins().right() +
+                    2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 8;
+  int width = std::max(sizeHint().width(), longest + frame);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+  resize(std::max(width, minimumSizeHint().width()), std::max(height(), sizeHint().height()));
 
   ui::OnUserClick(clear_, [this] { ClearLines(); });
   log_.SetSink(this);
@@ -76,19 +93,6 @@ void EventViewer::AddLineNow(const QString& line) {
 void EventViewer::ClearLines() {
   lines_.Clear();
   list_->clear();
-}
-
-void EventViewer::LayOut() {
-  if (list_ == nullptr || clear_ == nullptr) return;
-  list_->setGeometry(listLeft_, listTop_, std::max(0, width() - listLeft_ - listRightMargin_),
-                     std::max(0, height() - listTop_ - listBottomMargin_));
-  clear_->move((width() - clear_->width()) / 2,
-               height() - buttonBottomDistance_ - clear_->height());
-}
-
-void EventViewer::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  LayOut();
 }
 
 void EventViewer::closeEvent(QCloseEvent* event) {

@@ -48,25 +48,18 @@ class EventViewer final : public QDialog, public EventSink {
   void done(int result) override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void AddLineNow(const QString& line);
   // Keeps the list's offsets and margins and the button's size and distance from the bottom,
   // the button centred horizontally.
-  void LayOut();
 
   EventLog& log_;
   EventLineList lines_;
   QListWidget* list_ = nullptr;
   QPushButton* clear_ = nullptr;
   // Recorded on creation, within the client area.
-  int listLeft_ = 0;
-  int listTop_ = 0;
-  int listRightMargin_ = 0;
-  int listBottomMargin_ = 0;
-  int buttonBottomDistance_ = 0;  // from the button's bottom edge to the client's bottom
   std::function<void()> onClosed_;
   bool closed_ = false;
 };

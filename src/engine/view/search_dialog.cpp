@@ -23,7 +23,14 @@ SearchDialog::SearchDialog(ui::UiContext& ui, Session& session, QWidget* owner)
     : QDialog(owner), ui_(ui), session_(session) {
   ui::LoadTemplate<Ui::SearchDialog>(this);
   setModal(false);
-  setFixedSize(size());
+  // As large as its layout makes it; the reading label keeps its room while hidden, so that
+  // the window does not change its size when the label shows.
+  {
+    QWidget* reading = ui::Control<QWidget>(this, kSearchReadingLabel);
+    QSizePolicy policy = reading->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    reading->setSizePolicy(policy);
+  }
   QProgressBar* bar = ui::Control<QProgressBar>(this, kSearchProgress);
   bar->setRange(kProgressMin, kProgressMax);
   bar->setValue(kProgressMin);

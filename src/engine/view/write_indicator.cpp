@@ -13,7 +13,7 @@ namespace tvm {
 WriteIndicator::WriteIndicator() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
   ui::LoadTemplate<Ui::WriteIndicator>(this);
   setModal(false);
-  setFixedSize(size());
+  adjustSize();  // the size its layout fixes, from the font
   CentreOnScreen();
 }
 
