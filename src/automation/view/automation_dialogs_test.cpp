@@ -167,6 +167,74 @@ TEST_F(AutomationDialogs, TimersShowTheTableAndOkWritesTheEdits) {
   EXPECT_EQ(Param(200, 24), expected);
 }
 
+// A field the dialog disables shows nothing of another record: not the timer shown before, not
+// a free slot's leftovers. Boxes are unticked, radio buttons unchecked, number and time fields
+// empty; enabled again, a field shows its timer's value.
+TEST_F(AutomationDialogs, ADisabledFieldShowsNoValueOfAnotherTimer) {
+  const auto blank = [](QWidget* w) {
+    if (auto* box = qobject_cast<QAbstractButton*>(w)) return !box->isChecked();
+    return qobject_cast<QAbstractSpinBox*>(w)->text().trimmed().isEmpty();
+  };
+  const auto expectBlankWhenDisabled = [&](QDialog& dialog, const auto& ids, const char* when) {
+    for (int id : ids) {
+      QWidget* w = C<QWidget>(&dialog, id);
+      if (!w->isEnabled()) {
+        EXPECT_TRUE(blank(w)) << when << ": control " << id;
+      }
+    }
+  };
+  const auto& kDays = timer_ui::kWeekdayBoxes;
+  {
+    TimerDialog dialog(ui, rig.engine, kA, nullptr);
+    Show(dialog);
+    auto* combo = C<QComboBox>(&dialog, timer_ui::kTimerCombo);
+    UserPick(combo, 0);  // by weekdays, Friday among them
+    ASSERT_TRUE(C<QCheckBox>(&dialog, 4101)->isChecked());
+    UserPick(combo, 1);  // by date: the weekday boxes are off and show none of timer 1's days
+    for (int id : kDays) EXPECT_FALSE(C<QWidget>(&dialog, id)->isEnabled()) << id;
+    expectBlankWhenDisabled(dialog, kDays, "timer 2");
+    UserPick(combo, 0);  // and the date of timer 2 is not shown for timer 1
+    EXPECT_FALSE(C<QWidget>(&dialog, timer_ui::kDatePicker)->isEnabled());
+    EXPECT_TRUE(blank(C<QWidget>(&dialog, timer_ui::kDatePicker)));
+    EXPECT_TRUE(C<QCheckBox>(&dialog, 4101)->isChecked());
+    EXPECT_FALSE(blank(C<QWidget>(&dialog, timer_ui::kTimePicker)));
+    MouseClick(C<QPushButton>(&dialog, timer_ui::kDeleteAll));
+    ASSERT_EQ(combo->count(), 0);
+    const std::initializer_list<int> all = {timer_ui::kDateRadio, timer_ui::kWeekdayRadio,
+                                            timer_ui::kDatePicker, timer_ui::kTimePicker};
+    for (int id : all) EXPECT_FALSE(C<QWidget>(&dialog, id)->isEnabled()) << id;
+    expectBlankWhenDisabled(dialog, std::vector<int>(all), "no timer");
+    expectBlankWhenDisabled(dialog, kDays, "no timer");
+    MouseClick(C<QPushButton>(&dialog, timer_ui::kAdd));  // a new timer shows its own values
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_FALSE(blank(C<QWidget>(&dialog, timer_ui::kTimePicker)));
+  }
+  {
+    IntervalTimerDialog dialog(ui, rig.engine, kA, nullptr);
+    Show(dialog);
+    auto* combo = C<QComboBox>(&dialog, interval_ui::kTimerCombo);
+    UserPick(combo, 1);  // with extra parameters: weekdays, first event, count
+    ASSERT_TRUE(C<QCheckBox>(&dialog, 4098)->isChecked());
+    ASSERT_FALSE(blank(C<QWidget>(&dialog, interval_ui::kCount)));
+    UserPick(combo, 0);  // simple: the extra fields are off and empty
+    const std::initializer_list<int> extra = {interval_ui::kTimePicker, interval_ui::kCount};
+    for (int id : extra) EXPECT_FALSE(C<QWidget>(&dialog, id)->isEnabled()) << id;
+    expectBlankWhenDisabled(dialog, std::vector<int>(extra), "simple timer");
+    expectBlankWhenDisabled(dialog, kDays, "simple timer");
+    EXPECT_FALSE(blank(C<QWidget>(&dialog, interval_ui::kInterval)));
+    MouseClick(C<QPushButton>(&dialog, interval_ui::kDeleteAll));
+    ASSERT_EQ(combo->count(), 0);
+    const std::initializer_list<int> all = {interval_ui::kInterval, interval_ui::kExtraCheck,
+                                            interval_ui::kTimePicker, interval_ui::kCount};
+    for (int id : all) EXPECT_FALSE(C<QWidget>(&dialog, id)->isEnabled()) << id;
+    expectBlankWhenDisabled(dialog, std::vector<int>(all), "no timer");
+    expectBlankWhenDisabled(dialog, kDays, "no timer");
+    MouseClick(C<QPushButton>(&dialog, interval_ui::kAdd));
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_FALSE(blank(C<QWidget>(&dialog, interval_ui::kInterval)));
+  }
+}
+
 TEST_F(AutomationDialogs, IntervalTimersGroupTheDigitsAndLimitTheIntervalByItsForm) {
   IntervalTimerDialog dialog(ui, rig.engine, kA, nullptr);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Интервальные таймеры"));

@@ -106,12 +106,39 @@ void ConnectTimerControls(QDialog* dialog, Model& model, bool& written,
   ui::OnUserClick(ui::Control<QPushButton>(dialog, kCancel), [dialog] { dialog->done(kCancel); });
 }
 
+// A field the model has disabled shows no value: what the model holds for it then is not the
+// shown timer's (a free slot, a form not in use, or what the timer shown before left), so a box
+// is unticked, a radio button unchecked and a number or time field empty. Enabled again, the
+// field shows its value.
+void ShowBlank(QWidget* field, bool blank) {
+  if (auto* radio = qobject_cast<QRadioButton*>(field)) {
+    if (!blank) return;
+    radio->setAutoExclusive(false);
+    radio->setChecked(false);
+    radio->setAutoExclusive(true);
+  } else if (auto* box = qobject_cast<QCheckBox*>(field)) {
+    if (blank) box->setChecked(false);
+  } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) {
+    // The special text shows instead of the value while the value is the minimum. Set only
+    // when it changes: setting it rewrites the field's text, under the caret of a user typing.
+    const QString special = blank ? QStringLiteral(" ") : QString();
+    if (spin->specialValueText() != special) spin->setSpecialValueText(special);
+    if (!blank) return;
+    if (auto* number = qobject_cast<QSpinBox*>(spin)) {
+      const QSignalBlocker block(number);
+      number->setValue(number->minimum());
+    } else if (auto* picker = qobject_cast<QDateTimeEdit*>(spin)) {
+      ui::SetPickerDateTime(picker, picker->minimumDateTime());
+    }
+  }
+}
+
 // Shows what both timer dialogs show alike: the timer list, the weekday boxes and (unless the
 // user is changing it) the time picker; then enables `controls` and the weekday boxes as the
-// model says.
+// model says, and empties the `fields` and weekday boxes it disables.
 template <typename Model>
 void RefreshTimerControls(QDialog* dialog, const Model& model, int source,
-                          std::initializer_list<int> controls) {
+                          std::initializer_list<int> controls, std::initializer_list<int> fields) {
   using namespace shared_ui;
   FillCombo(ui::Control<QComboBox>(dialog, kTimerCombo), model.labels(), model.selected());
   for (int day = 0; day < kWeekdays; ++day)
@@ -121,6 +148,8 @@ void RefreshTimerControls(QDialog* dialog, const Model& model, int source,
                       QTime(model.time().hour, model.time().minute));
   for (int id : controls) ui::Control<QWidget>(dialog, id)->setEnabled(model.IsEnabled(id));
   for (int id : kWeekdayBoxes) ui::Control<QWidget>(dialog, id)->setEnabled(model.IsEnabled(id));
+  for (int id : fields) ShowBlank(ui::Control<QWidget>(dialog, id), !model.IsEnabled(id));
+  for (int id : kWeekdayBoxes) ShowBlank(ui::Control<QWidget>(dialog, id), !model.IsEnabled(id));
 }
 
 }  // namespace
@@ -158,7 +187,8 @@ void TimerDialog::Refresh(int source) {
     ui::SetPickerDate(ui::Control<QDateEdit>(this, kDatePicker), QDate(d.year, d.month, d.day));
   RefreshTimerControls(
       this, model_, source,
-      {kTimerCombo, kAdd, kDeleteAll, kOk, kDateRadio, kWeekdayRadio, kDatePicker, kTimePicker});
+      {kTimerCombo, kAdd, kDeleteAll, kOk, kDateRadio, kWeekdayRadio, kDatePicker, kTimePicker},
+      {kDateRadio, kWeekdayRadio, kDatePicker, kTimePicker});
 }
 
 // ---- Interval timers ----------------------------------------------------------------------
@@ -210,7 +240,8 @@ void IntervalTimerDialog::Refresh(int source) {
   if (source != kCount) ui::Control<QSpinBox>(this, kCount)->setValue(model_.count());
   RefreshTimerControls(
       this, model_, source,
-      {kTimerCombo, kAdd, kDeleteAll, kOk, kInterval, kExtraCheck, kTimePicker, kCount});
+      {kTimerCombo, kAdd, kDeleteAll, kOk, kInterval, kExtraCheck, kTimePicker, kCount},
+      {kInterval, kExtraCheck, kTimePicker, kCount});
   filling_ = false;
 }
 
