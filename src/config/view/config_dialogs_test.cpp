@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimeEdit>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include "testing/byte_z90.h"
 #include "testing/sim_rig.h"
 #include "testing/view/scripted_dialog_host.h"
+#include "testing/view/tab_walk.h"
 #include "tree/tree_names.h"
 #include "ui/controls.h"
 
@@ -42,6 +45,19 @@ T* C(const QWidget* dialog, int id) {
 }
 bool Shown(const QWidget* dialog, int id) {
   return ui::Control<QWidget>(dialog, id)->isVisibleTo(dialog);
+}
+// Tab from the first control reaches every control that takes the focus, row by row from the
+// top and left to right, and comes back to the first; the walk is returned.
+std::vector<QWidget*> ExpectTabInReadingOrder(QDialog& dialog) {
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  const std::vector<QWidget*> walk = testing::TabWalk(dialog);
+  EXPECT_GT(walk.size(), 3u);
+  EXPECT_TRUE(testing::ReadingOrderBreaks(dialog, walk).isEmpty())
+      << testing::ReadingOrderBreaks(dialog, walk).join("\n").toStdString();
+  EXPECT_TRUE(testing::Unreached(dialog, walk).isEmpty())
+      << testing::Unreached(dialog, walk).join(", ").toStdString();
+  return walk;
 }
 // The user picks entry `index` of a combo box.
 void UserPick(QComboBox* combo, int index) {
@@ -188,6 +204,34 @@ TEST_F(ConfigDialogsSensor, OpeningFillsTheControlsAndStepsShowWhatArrives) {
   Run();
   EXPECT_EQ((z90->bytes[{Cmd::kSensorConfigRead, 2}]), 0x04);
   EXPECT_EQ(Param(2, 1), Bytes{21});
+}
+
+// Tab walks the sensor dialog in reading order, for a sensor with schedules and for a
+// temperature sensor; Escape closes it writing nothing; Enter in a field is OK.
+TEST_F(ConfigDialogsSensor, TabFollowsReadingOrderEscapeCancelsEnterIsOk) {
+  {
+    auto dialog = OpenSensor(Sensor(2, 4));
+    Run();
+    const std::vector<QWidget*> walk = ExpectTabInReadingOrder(*dialog);
+    ASSERT_FALSE(walk.empty());
+    EXPECT_EQ(walk.front(), C<QWidget>(dialog.get(), 4008));  // the type list first
+    EXPECT_EQ(walk.back()->objectName(), QStringLiteral("buttonDefault"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_TRUE(rig.session.jobs.Empty());
+  }
+  {
+    auto dialog = OpenSensor(Sensor(7, 11));
+    Run();
+    ExpectTabInReadingOrder(*dialog);
+    QWidget* field = C<QWidget>(dialog.get(), 4024);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), 1);  // as OK
+    EXPECT_FALSE(rig.session.jobs.Empty());
+  }
 }
 
 TEST_F(ConfigDialogsSensor, UserEditsReachTheModelAndOkWritesTheTemperatureRecord) {
@@ -353,7 +397,11 @@ class ConfigDialogsController : public ConfigDialogsRig {
 TEST_F(ConfigDialogsController, OpeningFillsTheControlsFromTheImage) {
   auto dialog = OpenController();
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Параметры контроллера Z90"));
-  EXPECT_EQ(dialog->size(), QSize(460, 620));
+  // Fixed, at the size its layout gives it from the font.
+  dialog->show();
+  EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+  EXPECT_EQ(dialog->size(), dialog->minimumSize());
+  EXPECT_EQ(dialog->size(), dialog->sizeHint());
   EXPECT_TRUE(ui::DuplicateControlIds(dialog.get()).empty());
   const std::pair<int, int> positions[] = {{4071, 12}, {4074, 7}, {4077, 40}, {4080, 5},
                                            {4083, 60}, {4086, 1}, {4149, kA}};
@@ -442,6 +490,34 @@ TEST_F(ConfigDialogsController, UserEditsReachTheModelAndOkWritesThem) {
   EXPECT_EQ(Param(241, 1), Bytes{240});
   EXPECT_EQ(Param(244, 1), Bytes{15});
   EXPECT_EQ(Param(253, 1), Bytes{9});
+}
+
+// Tab walks the controller dialog in reading order, from the editors' buttons down to
+// "Default"; Escape closes it writing nothing; Enter in a field is OK, which writes.
+TEST_F(ConfigDialogsController, TabFollowsReadingOrderEscapeCancelsEnterIsOk) {
+  {
+    auto dialog = OpenController();
+    const std::vector<QWidget*> walk = ExpectTabInReadingOrder(*dialog);
+    ASSERT_FALSE(walk.empty());
+    EXPECT_EQ(walk.front()->objectName(), QStringLiteral("buttonReactions"));
+    EXPECT_EQ(walk.back()->objectName(), QStringLiteral("buttonDefault"));
+    EXPECT_GE(walk.size(), 20u);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog->lastResult().has_value());
+    EXPECT_TRUE(rig.session.jobs.Empty());
+  }
+  {
+    auto dialog = OpenController();
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    QWidget* field = C<QWidget>(dialog.get(), 4071);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Enter);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(rig.session.jobs.Empty());  // OK's write
+  }
 }
 
 TEST_F(ConfigDialogsController, CancelAndDefaultWriteNothing) {
