@@ -1,6 +1,7 @@
 // The main window on the offscreen platform, with the bus in virtual time.
 #include "app/view/gui_main.h"
 #include "app/view/main_window.h"
+#include "testing/view/fit_check.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,27 @@ TEST_F(MainWindowTest, ResizingMovesTheRightColumnAndGrowsOnlyTheTreeTaller) {
   EXPECT_EQ(geometry(4124), keys.translated(d, 0));
   EXPECT_EQ(geometry(kEditSelection), edit.adjusted(0, 0, d, 0));
   EXPECT_EQ(geometry(kTree), tree.adjusted(0, 0, d, d));
+}
+
+// Made as small as it goes, the window keeps every control whole and apart: the button of the
+// event viewer does not cover COM, and the command column stays beside the tree; at 14 pt too.
+TEST_F(MainWindowTest, AtItsSmallestSizeNothingIsCutOrCovered) {
+  for (int pt : {0, 14}) {
+    if (pt > 0) {
+      QFont font = window->font();
+      font.setPointSize(pt);
+      window->setFont(font);
+    }
+    window->show();
+    window->resize(1, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), window->minimumSizeHint()) << pt;
+    EXPECT_TRUE(testing::CheckFit(*window).empty())
+        << pt << " pt:\n" << testing::DescribeFit(testing::CheckFit(*window)).join("\n").toStdString();
+    const QRect com = ui::Control<QWidget>(window.get(), kButtonCom)->geometry();
+    const QRect events = ui::Control<QWidget>(window.get(), 4132)->geometry();
+    EXPECT_FALSE(com.intersects(events)) << pt;
+  }
 }
 
 TEST_F(MainWindowTest, SearchFillsTheTreeAndArmingASensorQueuesTheCommandAndTheReads) {

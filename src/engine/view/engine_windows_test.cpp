@@ -22,6 +22,7 @@
 #include "engine/view/write_indicator.h"
 #include "ui/context.h"
 #include "ui/controls.h"
+#include "testing/view/fit_check.h"
 #include "testing/view/gui_test_support.h"
 #include "testing/view/scripted_dialog_host.h"
 
@@ -355,6 +356,41 @@ TEST_F(EngineWindowsEventViewer, ResizeKeepsTheListMarginsAndCentresTheButton) {
     EXPECT_EQ(b.size(), button0.size());
     EXPECT_EQ(b.x(), (size.width() - b.width()) / 2);
     EXPECT_EQ(size.height() - (b.y() + b.height()), buttonBottom);
+  }
+}
+
+// A line of 159 characters (longer than any the viewer gets: a 127-character text between the
+// time and the address makes 155) is shown whole: its row is as wide as its text, nothing is elided, and
+// a viewer narrower than the line scrolls sideways to its end. The viewer opens wide enough for
+// it where the screen allows; at its smallest size its button is still whole and nothing overlaps.
+TEST_F(EngineWindowsEventViewer, TheLongestLineIsShownWholeAtAnyWidth) {
+  EventViewer* viewer = OpenViewer();
+  QListWidget* list = List();
+  std::string text;
+  for (int i = 0; i < 131; ++i) text += "Ж";
+  const std::string line = "31.12.26 23:59:59 " + text + " 255(0xFF)";
+  ASSERT_EQ(QString::fromStdString(line).size(), 159);
+  ASSERT_TRUE(Deliver(line));
+  Deliver("05.03.10 14:07:00 ЧУЖОЙ(СЧИТЫВАТЕЛЬ ВХОД)  18(0x12)");
+  const QString shown = list->item(0)->text();
+  EXPECT_EQ(shown.size(), 159);
+  const int advance = list->fontMetrics().horizontalAdvance(shown);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  if (advance + 60 < screen->availableGeometry().width() * 9 / 10) {
+    EXPECT_GE(list->viewport()->width(), advance);
+  }
+  for (const QSize size : {QSize(1, 1), QSize(460, 366)}) {
+    viewer->resize(size);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    EXPECT_GE(list->visualItemRect(list->item(0)).width(), advance) << size.width();
+    if (list->viewport()->width() < advance) {
+      EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+      EXPECT_GE(list->horizontalScrollBar()->maximum() + list->viewport()->width(), advance);
+    }
+    EXPECT_TRUE(testing::CheckFit(*viewer).empty())
+        << testing::DescribeFit(testing::CheckFit(*viewer)).join("\n").toStdString();
   }
 }
 

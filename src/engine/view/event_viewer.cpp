@@ -28,8 +28,9 @@ constexpr Qt::WindowFlags kViewerFlags = Qt::Dialog | Qt::WindowTitleHint |
                                          Qt::WindowCloseButtonHint;
 
 // The longest line the viewer shows: "dd.mm.yy hh:mm:ss " (18), a text of at most 127
-// characters, and " " with the address in the ItemPrefix form "nnn(0xHH)" (12).
-constexpr int kLongestLineChars = 18 + 127 + 12;
+// characters, and " " with the address in the ItemPrefix form "nnn(0xHH)" (10); with a few
+// characters to spare for wide letters.
+constexpr int kLongestLineChars = 18 + 127 + 10 + 4;
 
 }  // namespace
 
@@ -46,8 +47,7 @@ EventViewer::EventViewer(EventLog& log, QWidget* owner) : QDialog(owner, kViewer
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   // The list and its button follow the window through its layout; the window opens wide
-  // enough for the longest line (date, time, a 127-character text and the address) as far as
-  // the screen allows.
+  // enough for the longest line as far as the screen allows.
   const int longest = list_->fontMetrics().horizontalAdvance(
       QString(kLongestLineChars, QLatin1Char('0')));
   const int frame = 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width() +
