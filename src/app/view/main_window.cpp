@@ -99,9 +99,14 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   // The tick timer, at the engine's first interval.
   ticks_->Arm(kEngineStartMs);
   // The tree's images.
-  images_ = BuildTreeImages();
-  ui::Control<QLabel>(this, kIconPortOpen)->setPixmap(PortOpenIcon(24));
-  ui::Control<QLabel>(this, kIconPortFailed)->setPixmap(PortFailedIcon(24));
+  // The tree's pictures and the port's icons as large as the font's line, drawn for the
+  // screen's pixel ratio.
+  images_ = BuildTreeIcons();
+  const int line = fontMetrics().height();
+  treeView_->setIconSize(QSize(std::max(kTreeImageSize, line), std::max(kTreeImageSize, line)));
+  const int portIcon = std::max(24, line * 3 / 2);
+  ui::Control<QLabel>(this, kIconPortOpen)->setPixmap(PortOpenIcon(portIcon));
+  ui::Control<QLabel>(this, kIconPortFailed)->setPixmap(PortFailedIcon(portIcon));
 
   ui::OnUserClick(ui::Control<QPushButton>(this, kButtonCom), [this] { OnComButton(); });
   ui::OnUserSelect(combo, [this](int index) { OnPortPicked(index); });
@@ -207,7 +212,7 @@ void MainWindow::EndMainDialog(int result) {
 
 void MainWindow::ApplyItem(QTreeWidgetItem* view, const TreeItem& item) {
   view->setText(0, QString::fromStdString(item.text));
-  if (item.image >= 0 && item.image < images_.size()) view->setIcon(0, QIcon(images_[item.image]));
+  if (item.image >= 0 && item.image < images_.size()) view->setIcon(0, images_[item.image]);
 }
 
 void MainWindow::OnItemInserted(TreeItemId id) {

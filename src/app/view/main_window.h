@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
-#include <QPixmap>
+#include <QIcon>
 #include <functional>
 #include <memory>
 
@@ -104,7 +104,7 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   std::unique_ptr<TickSource> ticks_;
   std::unique_ptr<AppConnection> connection_;
   QTreeWidget* treeView_ = nullptr;
-  QList<QPixmap> images_;
+  QList<QIcon> images_;
   QHash<TreeItemId, QTreeWidgetItem*> views_;
   SelectionRecord selection_;
   bool closing_ = false;

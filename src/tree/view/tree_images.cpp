@@ -1,6 +1,8 @@
 #include "tree/view/tree_images.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -211,11 +213,12 @@ class Artist {
     else
       p_.drawPolygon(QPolygonF({{12.8, 0.3}, {15.6, 3.1}, {12.8, 5.9}, {10.0, 3.1}}));
   }
-  // Pictures of one kind and state apart: one pip per variant in the upper left corner.
+  // Pictures of one kind and state apart: one pip per variant in the upper left corner, dark
+  // with a light rim, so that it shows on a light list and on a dark one alike.
   void DrawVariant() {
-    p_.setPen(Qt::NoPen);
+    p_.setPen(QPen(QColor(255, 255, 255), 0.6));
     p_.setBrush(QColor(25, 25, 25));
-    for (int v = 0; v < role_.variant; ++v) p_.drawRect(QRectF(3 * v, 0, 2, 2));
+    for (int v = 0; v < role_.variant; ++v) p_.drawRect(QRectF(3 * v + 0.3, 0.3, 2.2, 2.2));
   }
 
   // Sensors.
@@ -498,12 +501,74 @@ QImage PaintApplicationIcon(int size) {
 
 }  // namespace
 
-QImage PaintTreeImage(const IconRole& role) {
-  QImage image = TransparentImage(kTreeImageSize, kTreeImageSize);
+QImage PaintTreeImage(const IconRole& role, int pixels) {
+  QImage image = TransparentImage(pixels, pixels);
   QPainter p(&image);
-  PrepareInSixteenths(p, kTreeImageSize);
+  PrepareInSixteenths(p, pixels);
   Artist(p, role).Draw();
   return image;
+}
+
+namespace {
+
+qreal ApplicationRatio(qreal dpr) {
+  if (dpr > 0) return dpr;
+  return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+// A picture of the image list, drawn at every size and ratio it is asked for.
+class TreeIconEngine final : public QIconEngine {
+ public:
+  explicit TreeIconEngine(IconRole role) : role_(role) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal dpr = painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1.0;
+    const QSize side = actualSize(rect.size(), mode, state);
+    const QRect target(rect.x() + (rect.width() - side.width()) / 2,
+                       rect.y() + (rect.height() - side.height()) / 2, side.width(),
+                       side.height());
+    QPixmap drawn = pixmap(side * dpr, mode, state);
+    drawn.setDevicePixelRatio(dpr);
+    painter->drawPixmap(target, drawn);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    const int side = std::max(1, std::min(size.width(), size.height()));
+    return {side, side};
+  }
+  // `size` in device pixels: QIcon asks for the logical size times the ratio (and sets the
+  // ratio on what it gets), so the picture is painted at the pixels it is shown with.
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    const int pixels = actualSize(size, mode, state).width();
+    QImage image = PaintTreeImage(role_, pixels);
+    if (mode == QIcon::Disabled) {
+      // Faded: the same picture at a third of its opacity.
+      QImage faded = TransparentImage(pixels, pixels);
+      QPainter p(&faded);
+      p.setOpacity(0.35);
+      p.drawImage(0, 0, image);
+      p.end();
+      image = faded;
+    }
+    return QPixmap::fromImage(image);
+  }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    return {QSize(kTreeImageSize, kTreeImageSize)};
+  }
+  QIconEngine* clone() const override { return new TreeIconEngine(role_); }
+  QString key() const override { return QStringLiteral("tvm-tree-image"); }
+
+ private:
+  IconRole role_;
+};
+
+}  // namespace
+
+QList<QIcon> BuildTreeIcons() {
+  QList<QIcon> icons;
+  icons.reserve(kTreeImageCount);
+  const IconRoleTable& roles = TreeIconRoles();
+  for (int i = 0; i < kTreeImageCount; ++i) icons.append(QIcon(new TreeIconEngine(roles.RoleOf(i))));
+  return icons;
 }
 
 QImage TreeBitmap(int resource) {
@@ -536,8 +601,11 @@ QIcon ApplicationIcon() {
   return icon;
 }
 
-QPixmap PortOpenIcon(int size) {
-  QImage image = TransparentImage(size, size);
+QPixmap PortOpenIcon(int size, qreal dpr) {
+  dpr = ApplicationRatio(dpr);
+  const int pixels = qRound(size * dpr);
+  QImage image = TransparentImage(pixels, pixels);
+  image.setDevicePixelRatio(dpr);
   QPainter p(&image);
   PrepareInSixteenths(p, size);
   const Palette c = PaletteOf(S::kArmed);
@@ -551,8 +619,11 @@ QPixmap PortOpenIcon(int size) {
   return QPixmap::fromImage(image);
 }
 
-QPixmap PortFailedIcon(int size) {
-  QImage image = TransparentImage(size, size);
+QPixmap PortFailedIcon(int size, qreal dpr) {
+  dpr = ApplicationRatio(dpr);
+  const int pixels = qRound(size * dpr);
+  QImage image = TransparentImage(pixels, pixels);
+  image.setDevicePixelRatio(dpr);
   QPainter p(&image);
   PrepareInSixteenths(p, size);
   const Palette c = PaletteOf(S::kAlarm);

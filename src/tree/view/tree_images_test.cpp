@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPainter>
 
 namespace tvm {
 namespace {
@@ -141,17 +142,86 @@ TEST_F(TreeImagesTest, StatesHaveTheirColours) {
 }
 
 TEST_F(TreeImagesTest, ProgramIcons) {
-  const QImage open = PortOpenIcon().toImage();
+  const QImage open = PortOpenIcon(32, 1.0).toImage();
   EXPECT_EQ(open.size(), QSize(32, 32));
   EXPECT_GE(Count(open, kGreen), 40);
   EXPECT_EQ(Count(open, kRed), 0);
-  const QImage failed = PortFailedIcon(16).toImage();
+  const QImage failed = PortFailedIcon(16, 1.0).toImage();
   EXPECT_EQ(failed.size(), QSize(16, 16));
   EXPECT_GE(Count(failed, kRed), 40);
   EXPECT_EQ(Count(failed, kGreen), 0);
   const QIcon app = ApplicationIcon();
   EXPECT_FALSE(app.isNull());
   EXPECT_EQ(app.pixmap(QSize(32, 32)).size(), QSize(32, 32));
+}
+
+// The picture laid on a list's background: what the user sees of it.
+QImage OnBackground(const QImage& picture, const QColor& background) {
+  QImage out(picture.size(), QImage::Format_ARGB32);
+  out.fill(background);
+  QPainter p(&out);
+  p.drawImage(0, 0, picture);
+  p.end();
+  return out;
+}
+// Pixels of `image` within `area` that stand out from `background` (a difference in lightness
+// of at least 60 of 255).
+int Standing(const QImage& image, const QRect& area, const QColor& background) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      count += std::abs(QColor(image.pixel(x, y)).lightness() - background.lightness()) >= 60;
+  return count;
+}
+
+// On a dark list as on a light one every picture stands out, and so do its marks and its
+// variant pips (drawn dark with a light rim); checked at twice the size, as a screen at ratio 2
+// shows them.
+TEST_F(TreeImagesTest, PicturesMarksAndPipsShowOnDarkAndLightLists) {
+  const IconRoleTable& roles = TreeIconRoles();
+  for (const QColor background : {QColor(35, 35, 35), QColor(255, 255, 255)}) {
+    for (int i = 0; i < kTreeImageCount; ++i) {
+      const IconRole& role = roles.RoleOf(i);
+      if (role.kind == IconKind::kUnused) continue;
+      const QImage seen = OnBackground(PaintTreeImage(role, 32), background);
+      EXPECT_GE(Standing(seen, seen.rect(), background), 60) << i << " on " << background.name().toStdString();
+      for (int v = 0; v < role.variant; ++v)
+        EXPECT_GE(Standing(seen, QRect(6 * v, 0, 5, 5), background), 6)
+            << "pip " << v << " of " << i << " on " << background.name().toStdString();
+      if (role.mark == 4) {
+        EXPECT_GE(Standing(seen, QRect(20, 20, 12, 12), background), 20) << "mark of " << i;
+      } else if (role.mark == 8) {
+        EXPECT_GE(Standing(seen, QRect(20, 0, 12, 12), background), 20) << "mark of " << i;
+      }
+    }
+  }
+}
+
+// The icons draw themselves for the pixel ratio asked: at 2 a 16-point icon is a 32-pixel
+// picture painted at that size, not the 16-pixel one scaled up; the port icons likewise.
+TEST_F(TreeImagesTest, IconsAreDrawnForThePixelRatio) {
+  const QList<QIcon> icons = BuildTreeIcons();
+  ASSERT_EQ(icons.size(), kTreeImageCount);
+  const IconRoleTable& roles = TreeIconRoles();
+  for (int i : {0, 44, 87, 116}) {
+    for (qreal ratio : {1.0, 1.5, 2.0}) {
+      const QPixmap pixmap = icons[i].pixmap(QSize(16, 16), ratio);
+      EXPECT_EQ(pixmap.devicePixelRatio(), ratio) << i;
+      const int pixels = qRound(16 * ratio);
+      EXPECT_EQ(pixmap.size(), QSize(pixels, pixels)) << i << " at " << ratio;
+      const QImage drawn = PaintTreeImage(roles.RoleOf(i), pixels);
+      EXPECT_EQ(pixmap.toImage().convertToFormat(drawn.format()), drawn) << i << " at " << ratio;
+    }
+    const QImage upscaled = Image(i).scaled(32, 32).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_NE(PaintTreeImage(roles.RoleOf(i), 32), upscaled) << i;
+  }
+  const QPixmap open = PortOpenIcon(24, 1.5);
+  EXPECT_EQ(open.devicePixelRatio(), 1.5);
+  EXPECT_EQ(open.size(), QSize(36, 36));
+  EXPECT_GE(Count(open.toImage(), kGreen), 60);
+  const QPixmap failed = PortFailedIcon(24, 2.0);
+  EXPECT_EQ(failed.size(), QSize(48, 48));
+  EXPECT_GE(Count(failed.toImage(), kRed), 150);
 }
 
 TEST_F(TreeImagesTest, ContactSheetForReview) {
