@@ -24,6 +24,7 @@
 #include "engine/engine.h"
 #include "testing/byte_z90.h"
 #include "testing/sim_rig.h"
+#include "testing/view/fit_check.h"
 #include "testing/view/scripted_dialog_host.h"
 #include "testing/view/tab_walk.h"
 #include "tree/tree_names.h"
@@ -47,7 +48,8 @@ bool Shown(const QWidget* dialog, int id) {
   return ui::Control<QWidget>(dialog, id)->isVisibleTo(dialog);
 }
 // Tab from the first control reaches every control that takes the focus, row by row from the
-// top and left to right, and comes back to the first; the walk is returned.
+// top and left to right, and comes back to the first; the walk is returned. The fit check finds
+// nothing cut or covered.
 std::vector<QWidget*> ExpectTabInReadingOrder(QDialog& dialog) {
   dialog.show();
   QApplication::setActiveWindow(&dialog);
@@ -57,6 +59,9 @@ std::vector<QWidget*> ExpectTabInReadingOrder(QDialog& dialog) {
       << testing::ReadingOrderBreaks(dialog, walk).join("\n").toStdString();
   EXPECT_TRUE(testing::Unreached(dialog, walk).isEmpty())
       << testing::Unreached(dialog, walk).join(", ").toStdString();
+  // And whatever the sensor type shows, it shows whole.
+  EXPECT_TRUE(testing::CheckFit(dialog).empty())
+      << testing::DescribeFit(testing::CheckFit(dialog)).join("\n").toStdString();
   return walk;
 }
 // The user picks entry `index` of a combo box.
