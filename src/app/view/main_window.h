@@ -5,8 +5,8 @@
 
 #include <QDialog>
 #include <QHash>
-#include <QList>
 #include <QIcon>
+#include <QList>
 #include <functional>
 #include <memory>
 

@@ -1,7 +1,5 @@
 // The main window on the offscreen platform, with the bus in virtual time.
-#include "app/view/gui_main.h"
 #include "app/view/main_window.h"
-#include "testing/view/fit_check.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +10,26 @@
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
-#include <QThread>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeWidget>
 #include <optional>
 
+#include "app/view/gui_main.h"
 #include "engine/view/event_viewer.h"
 #include "sim/models/sim_model.h"
 #include "sim/scene.h"
 #include "sim/simulated_port.h"
 #include "sim/virtual_bus.h"
 #include "sim/virtual_scheduler.h"
-#include "ui/controls.h"
+#include "testing/view/fit_check.h"
 #include "testing/view/scripted_dialog_host.h"
 #include "testing/view/tour/dialog_tour.h"
+#include "ui/controls.h"
 
 namespace tvm {
 namespace {
@@ -241,7 +241,8 @@ TEST_F(MainWindowTest, AtItsSmallestSizeNothingIsCutOrCovered) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window->size(), window->minimumSizeHint()) << pt;
     EXPECT_TRUE(testing::CheckFit(*window).empty())
-        << pt << " pt:\n" << testing::DescribeFit(testing::CheckFit(*window)).join("\n").toStdString();
+        << pt << " pt:\n"
+        << testing::DescribeFit(testing::CheckFit(*window)).join("\n").toStdString();
     const QRect com = ui::Control<QWidget>(window.get(), kButtonCom)->geometry();
     const QRect events = ui::Control<QWidget>(window.get(), 4132)->geometry();
     EXPECT_FALSE(com.intersects(events)) << pt;

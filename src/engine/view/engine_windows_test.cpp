@@ -20,11 +20,11 @@
 #include "engine/view/event_viewer.h"
 #include "engine/view/search_dialog.h"
 #include "engine/view/write_indicator.h"
-#include "ui/context.h"
-#include "ui/controls.h"
 #include "testing/view/fit_check.h"
 #include "testing/view/gui_test_support.h"
 #include "testing/view/scripted_dialog_host.h"
+#include "ui/context.h"
+#include "ui/controls.h"
 
 namespace tvm {
 namespace {
@@ -360,9 +360,10 @@ TEST_F(EngineWindowsEventViewer, ResizeKeepsTheListMarginsAndCentresTheButton) {
 }
 
 // A line of 159 characters (longer than any the viewer gets: a 127-character text between the
-// time and the address makes 155) is shown whole: its row is as wide as its text, nothing is elided, and
-// a viewer narrower than the line scrolls sideways to its end. The viewer opens wide enough for
-// it where the screen allows; at its smallest size its button is still whole and nothing overlaps.
+// time and the address makes 155) is shown whole: its row is as wide as its text, nothing is
+// elided, and a viewer narrower than the line scrolls sideways to its end. The viewer opens wide
+// enough for it where the screen allows; at its smallest size its button is still whole and nothing
+// overlaps.
 TEST_F(EngineWindowsEventViewer, TheLongestLineIsShownWholeAtAnyWidth) {
   EventViewer* viewer = OpenViewer();
   QListWidget* list = List();

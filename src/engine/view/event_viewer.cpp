@@ -1,11 +1,11 @@
 #include "engine/view/event_viewer.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QGuiApplication>
-#include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -48,8 +48,8 @@ EventViewer::EventViewer(EventLog& log, QWidget* owner) : QDialog(owner, kViewer
   list_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   // The list and its button follow the window through its layout; the window opens wide
   // enough for the longest line as far as the screen allows.
-  const int longest = list_->fontMetrics().horizontalAdvance(
-      QString(kLongestLineChars, QLatin1Char('0')));
+  const int longest =
+      list_->fontMetrics().horizontalAdvance(QString(kLongestLineChars, QLatin1Char('0')));
   const int frame = 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width() +
                     layout()->contentsMargins().left() + layout()->contentsMargins().right() +
                     2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 8;

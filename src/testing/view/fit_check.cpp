@@ -96,7 +96,8 @@ void CheckLabel(std::vector<FitProblem>& out, const QLabel& label) {
   room.adjust(margin, margin, -margin, -margin);
   // An indent of -1 is the style's half 'x' width when the label has a frame; none otherwise.
   int indent = label.indent();
-  if (indent < 0) indent = label.frameWidth() > 0 ? label.fontMetrics().horizontalAdvance(u'x') / 2 : 0;
+  if (indent < 0)
+    indent = label.frameWidth() > 0 ? label.fontMetrics().horizontalAdvance(u'x') / 2 : 0;
   if (indent > 0) {
     const Qt::Alignment a = label.alignment();
     if (a & Qt::AlignLeft) room.adjust(indent, 0, 0, 0);
@@ -108,8 +109,8 @@ void CheckLabel(std::vector<FitProblem>& out, const QLabel& label) {
   if (label.wordWrap()) {
     // Wrapped: every word must fit a line, and the lines the width gives must fit the height.
     int widest = 0;
-    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")),
-                                          Qt::SkipEmptyParts))
+    for (const QString& word :
+         text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
       widest = std::max(widest, fm.horizontalAdvance(word));
     const QRect wrapped = fm.boundingRect(QRect(0, 0, room.width(), 100000),
                                           Qt::TextWordWrap | int(label.alignment()), text);
@@ -250,7 +251,8 @@ void Walk(std::vector<FitProblem>& out, const QWidget& dialog, const QWidget& pa
           (boxB != nullptr && other.geometry().contains(r)))
         continue;
       Add(out, w,
-          QStringLiteral("накрывает %1: %2 и %3").arg(Name(other), Rect(r), Rect(other.geometry())));
+          QStringLiteral("накрывает %1: %2 и %3")
+              .arg(Name(other), Rect(r), Rect(other.geometry())));
     }
     if (HoldsControls(w)) Walk(out, dialog, w);
   }

@@ -68,7 +68,8 @@ TEST(FitCheck, ALaidOutDialogPassesAtEveryFontSize) {
     font.setPointSize(pt);
     d.dialog.setFont(font);
     d.Show();
-    EXPECT_TRUE(CheckFit(d.dialog).empty()) << pt << " pt:\n" << Joined(CheckFit(d.dialog)).toStdString();
+    EXPECT_TRUE(CheckFit(d.dialog).empty()) << pt << " pt:\n"
+                                            << Joined(CheckFit(d.dialog)).toStdString();
   }
 }
 
@@ -83,10 +84,12 @@ TEST(FitCheck, NamesEachControlThatShowsLessThanItsText) {
   d.tree->header()->setSectionResizeMode(QHeaderView::Interactive);
   d.tree->header()->resizeSection(1, 40);
   const QString report = Joined(CheckFit(d.dialog));
-  for (const char* name : {"label (QLabel)", "button (QPushButton)", "check (QCheckBox)",
-                           "radio (QRadioButton)", "box (QGroupBox)", "tree (QTreeWidget), столбец 1"})
-    EXPECT_TRUE(report.contains(QString::fromUtf8(name) + QStringLiteral(": "))) << name << "\n"
-                                                                               << report.toStdString();
+  for (const char* name :
+       {"label (QLabel)", "button (QPushButton)", "check (QCheckBox)", "radio (QRadioButton)",
+        "box (QGroupBox)", "tree (QTreeWidget), столбец 1"})
+    EXPECT_TRUE(report.contains(QString::fromUtf8(name) + QStringLiteral(": ")))
+        << name << "\n"
+        << report.toStdString();
   EXPECT_FALSE(report.contains(QStringLiteral("столбец 0"))) << report.toStdString();
   EXPECT_TRUE(report.contains(QStringLiteral("«Назначение шлейфа»"))) << report.toStdString();
 }

@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QRadioButton>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QWidget>
 #include <algorithm>
 
@@ -77,8 +77,7 @@ QStringList ReadingOrderBreaks(const QWidget& dialog, const std::vector<QWidget*
     if (!ok)
       breaks << QStringLiteral("%1 → %2: %3 (%4,%5) после (%6,%7)")
                     .arg(Name(walk[i - 1]), Name(walk[i]),
-                         sameRow ? QStringLiteral("левее в той же строке")
-                                 : QStringLiteral("выше"))
+                         sameRow ? QStringLiteral("левее в той же строке") : QStringLiteral("выше"))
                     .arg(b.left())
                     .arg(b.top())
                     .arg(a.left())

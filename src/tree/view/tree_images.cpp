@@ -525,8 +525,7 @@ class TreeIconEngine final : public QIconEngine {
     const qreal dpr = painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1.0;
     const QSize side = actualSize(rect.size(), mode, state);
     const QRect target(rect.x() + (rect.width() - side.width()) / 2,
-                       rect.y() + (rect.height() - side.height()) / 2, side.width(),
-                       side.height());
+                       rect.y() + (rect.height() - side.height()) / 2, side.width(), side.height());
     QPixmap drawn = pixmap(side * dpr, mode, state);
     drawn.setDevicePixelRatio(dpr);
     painter->drawPixmap(target, drawn);
@@ -567,7 +566,8 @@ QList<QIcon> BuildTreeIcons() {
   QList<QIcon> icons;
   icons.reserve(kTreeImageCount);
   const IconRoleTable& roles = TreeIconRoles();
-  for (int i = 0; i < kTreeImageCount; ++i) icons.append(QIcon(new TreeIconEngine(roles.RoleOf(i))));
+  for (int i = 0; i < kTreeImageCount; ++i)
+    icons.append(QIcon(new TreeIconEngine(roles.RoleOf(i))));
   return icons;
 }
 

@@ -184,7 +184,8 @@ TEST_F(TreeImagesTest, PicturesMarksAndPipsShowOnDarkAndLightLists) {
       const IconRole& role = roles.RoleOf(i);
       if (role.kind == IconKind::kUnused) continue;
       const QImage seen = OnBackground(PaintTreeImage(role, 32), background);
-      EXPECT_GE(Standing(seen, seen.rect(), background), 60) << i << " on " << background.name().toStdString();
+      EXPECT_GE(Standing(seen, seen.rect(), background), 60)
+          << i << " on " << background.name().toStdString();
       for (int v = 0; v < role.variant; ++v)
         EXPECT_GE(Standing(seen, QRect(6 * v, 0, 5, 5), background), 6)
             << "pip " << v << " of " << i << " on " << background.name().toStdString();
@@ -212,7 +213,8 @@ TEST_F(TreeImagesTest, IconsAreDrawnForThePixelRatio) {
       const QImage drawn = PaintTreeImage(roles.RoleOf(i), pixels);
       EXPECT_EQ(pixmap.toImage().convertToFormat(drawn.format()), drawn) << i << " at " << ratio;
     }
-    const QImage upscaled = Image(i).scaled(32, 32).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage upscaled =
+        Image(i).scaled(32, 32).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     EXPECT_NE(PaintTreeImage(roles.RoleOf(i), 32), upscaled) << i;
   }
   const QPixmap open = PortOpenIcon(24, 1.5);

@@ -7,9 +7,9 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
+#include <QListWidget>
 #include <QPixmap>
 #include <QTimer>
-#include <QListWidget>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
@@ -178,8 +178,8 @@ std::span<const TourRow> TourRows() { return Table(); }
 // pixels; once their forms have layouts, their numbers leave this set and the fit check holds
 // them to what it holds every other dialog to.
 bool FitNotYetExpected(int dialog) {
-  static constexpr int kNotYetLaidOut[] = {1008, 1009, 1010, 1011, 1012, 1016,
-                                           1018, 1019, 1020, 1021};
+  static constexpr int kNotYetLaidOut[] = {1008, 1009, 1010, 1011, 1012,
+                                           1016, 1018, 1019, 1020, 1021};
   return std::find(std::begin(kNotYetLaidOut), std::end(kNotYetLaidOut), dialog) !=
          std::end(kNotYetLaidOut);
 }
