@@ -10,6 +10,7 @@
 #include "tree/device_tree.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
+#include "ui/text_fit.h"
 #include "ui_console_dialog.h"
 
 namespace tvm {
@@ -49,33 +50,16 @@ void ConsoleDialog::OnConsoleStepFilled(Step /*step*/) {
 void ConsoleDialog::SetUpGroupList() {
   auto* list = ui::Control<QTableWidget>(this, kGroupList);
   list->horizontalHeader()->setSectionsClickable(false);
-  list->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   // Rows as tall as a menu line.
   list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   list->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   SizeColumns();
 }
 
-// "№" a tenth of the list's width, "Тип группы" 0.27 of it, "Название группы" the rest
-// (0.63), each cut to whole pixels.
+// "№", "Тип группы" and "Название группы" each as wide as its header and its texts; the list
+// shows them all without a horizontal scroll bar.
 void ConsoleDialog::SizeColumns() {
-  auto* list = ui::Control<QTableWidget>(this, kGroupList);
-  // Before the window is shown the viewport has no size of its own yet: the list's inside is
-  // what it will get.
-  const int w = list->isVisible() ? list->viewport()->width() : list->contentsRect().width();
-  list->setColumnWidth(0, w * 10 / 100);
-  list->setColumnWidth(1, w * 27 / 100);
-  list->setColumnWidth(2, w * 63 / 100);
-}
-
-void ConsoleDialog::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  SizeColumns();
-}
-
-void ConsoleDialog::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  SizeColumns();
+  ui::FitColumns(ui::Control<QTableWidget>(this, kGroupList), {});
 }
 
 void ConsoleDialog::ConnectControls() {
@@ -138,6 +122,7 @@ void ConsoleDialog::RefreshGroupList() {
     list->setItem(i, 1, new QTableWidgetItem(QString()));
     list->setItem(i, 2, new QTableWidgetItem(ui::Utf8(rows[i].name)));
   }
+  SizeColumns();
   list->setEnabled(model_.groupListEnabled());
 }
 

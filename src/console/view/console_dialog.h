@@ -10,9 +10,6 @@
 #include "console/console_params.h"
 #include "ui/context.h"
 
-class QResizeEvent;
-class QShowEvent;
-
 namespace tvm {
 
 class DeviceTreeModel;
@@ -29,10 +26,6 @@ class ConsoleDialog final : public QDialog, private ConsoleParamsView {
 
   // Detaches from the model (steps no longer reach this window), then closes.
   void done(int result) override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void OnConsoleStepFilled(Step step) override;

@@ -10,6 +10,7 @@
 #include "gsm/view/entry_dialog.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
+#include "ui/text_fit.h"
 #include "ui_gsm_task_binding_dialog.h"
 
 namespace tvm::gsm {
@@ -18,6 +19,10 @@ using namespace binding_ui;
 
 namespace {
 constexpr std::initializer_list<int> kEditControls = {kBindingList, kAdd, kChange, kDelete};
+// The event with its sensor shows whole up to this many characters; the first SMS text is
+// elided beyond its cap.
+constexpr int kEventChars = 64;
+constexpr int kFirstTextChars = 32;
 }  // namespace
 
 BindingDialog::BindingDialog(ui::UiContext& ui, BindingEditor& model, uint8_t controller,
@@ -29,7 +34,6 @@ BindingDialog::BindingDialog(ui::UiContext& ui, BindingEditor& model, uint8_t co
   list->setHeaderLabels({QStringLiteral("id"), QStringLiteral("Событие и датчик"),
                          QStringLiteral("Текст первой SMS")});
   list->header()->setSectionsClickable(false);
-  list->header()->setStretchLastSection(false);
   ui::DisableControls(this, kEditControls);
   model_.SetListener(this);
   model_.Open(controller);
@@ -45,7 +49,6 @@ BindingDialog::BindingDialog(ui::UiContext& ui, BindingEditor& model, uint8_t co
     if (model_.Ok()) done(1);
   });
   ui::OnUserClick(ui::Control<QPushButton>(this, kCancel), [this] { done(0); });
-  SizeColumns();
   BindingsChanged();
   pollTimer_ = new QTimer(this);
   connect(pollTimer_, &QTimer::timeout, this, [this] { model_.Poll(); });
@@ -64,17 +67,9 @@ QString BindingDialog::note() const {
   return findChild<QLabel*>(QStringLiteral("textNote"))->text();
 }
 
-void BindingDialog::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  SizeColumns();
-}
-
 void BindingDialog::SizeColumns() {
-  auto* list = ui::Control<QTreeWidget>(this, kBindingList);
-  const int w = list->contentsRect().width();
-  list->setColumnWidth(0, static_cast<int>(0.04 * w));
-  list->setColumnWidth(1, static_cast<int>(0.5 * w));
-  list->setColumnWidth(2, static_cast<int>(0.46 * w));
+  ui::FitColumns(ui::Control<QTreeWidget>(this, kBindingList),
+                 {{}, {{}, kEventChars}, {{}, kFirstTextChars}});
 }
 
 int BindingDialog::SelectedRow() const {
@@ -95,6 +90,7 @@ void BindingDialog::BindingsChanged() {
   for (const BindingRowView& row : model_.rows())
     list->addTopLevelItem(
         new QTreeWidgetItem({Text(row.task), Text(row.event), Text(row.firstText)}));
+  SizeColumns();
   const int selected = model_.selectedRow();
   if (selected >= 0 && selected < list->topLevelItemCount()) {
     list->setFocus();

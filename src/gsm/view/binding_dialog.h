@@ -23,8 +23,6 @@ class BindingDialog final : public QDialog, private BindingListener {
   void done(int result) override;
   QString note() const;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BindingsChanged() override;

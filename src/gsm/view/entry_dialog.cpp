@@ -7,6 +7,7 @@
 #include "gsm/view/dialog_widgets.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
+#include "ui/text_fit.h"
 #include "ui_gsm_binding_entry_dialog.h"
 
 namespace tvm::gsm {
@@ -23,6 +24,9 @@ EntryDialog::EntryDialog(BindingEditor& model, QWidget* owner) : QDialog(owner),
   auto* sources = ui::Control<QListWidget>(this, kSourceList);
   for (const ListItem& s : choice.sources) sources->addItem(Text(s.text));
   if (choice.sourceRow >= 0) sources->setCurrentRow(choice.sourceRow);
+  // Events and sources show whole, without a horizontal scroll bar.
+  ui::FitListBox(events);
+  ui::FitListBox(sources);
   auto* task = ui::Control<QSpinBox>(this, kTask);
   task->setRange(0, 15);
   task->setValue(choice.task);

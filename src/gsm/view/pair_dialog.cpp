@@ -7,11 +7,17 @@
 #include "gsm/view/dialog_widgets.h"
 #include "gsm/view/picker_dialog.h"
 #include "ui/controls.h"
+#include "ui/text_fit.h"
 #include "ui_gsm_task_sms_dialog.h"
 
 namespace tvm::gsm {
 
 using namespace pair_ui;
+
+namespace {
+constexpr int kLabelDigits = 3;  // the label field's length in the template
+constexpr int kTextChars = 40;   // an SMS text beyond this is elided, whole in its tooltip
+}  // namespace
 
 PairDialog::PairDialog(ui::UiContext& ui, GsmModule& gsm, QWidget* owner)
     : QDialog(owner), ui_(ui), gsm_(gsm), model_(gsm.pairs()) {
@@ -23,8 +29,12 @@ PairDialog::PairDialog(ui::UiContext& ui, GsmModule& gsm, QWidget* owner)
   model_.SetListener(this);
   model_.Open();
   ui::Control<QLabel>(this, kCaption)->setText(Text(model_.caption()));
-  ui::Control<QLineEdit>(this, kPurposeEdit)->setText(Text(model_.purpose()));
-  ui::Control<QLineEdit>(this, kLabelEdit)->setText(Text(model_.LabelText()));
+  auto* purpose = ui::Control<QLineEdit>(this, kPurposeEdit);
+  purpose->setText(Text(model_.purpose()));
+  ui::FitEditToText(purpose);
+  auto* label = ui::Control<QLineEdit>(this, kLabelEdit);
+  label->setText(Text(model_.LabelText()));
+  ui::FitEditToDigits(label, kLabelDigits + 1);
   OnClick(this, kAdd, [this] {
     if (model_.Add()) Pick();
   });
@@ -37,7 +47,6 @@ PairDialog::PairDialog(ui::UiContext& ui, GsmModule& gsm, QWidget* owner)
     done(1);
   });
   OnClick(this, kCancel, [this] { done(0); });
-  SizeColumns();
   PairsChanged();
 }
 
@@ -48,16 +57,8 @@ void PairDialog::done(int result) {
   QDialog::done(result);
 }
 
-void PairDialog::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  SizeColumns();
-}
-
 void PairDialog::SizeColumns() {
-  auto* list = ui::Control<QTreeWidget>(this, kPairList);
-  const int w = list->contentsRect().width();
-  list->setColumnWidth(0, static_cast<int>(0.33 * w));
-  list->setColumnWidth(1, static_cast<int>(0.67 * w));
+  ui::FitColumns(ui::Control<QTreeWidget>(this, kPairList), {{}, {{}, kTextChars}});
 }
 
 int PairDialog::SelectedRow() const {
@@ -76,6 +77,7 @@ void PairDialog::PairsChanged() {
   list->clear();
   for (const PairRowView& row : model_.rows())
     list->addTopLevelItem(new QTreeWidgetItem({Text(row.phone), Text(row.text)}));
+  SizeColumns();
   if (selected >= 0 && selected < list->topLevelItemCount())
     list->topLevelItem(selected)->setSelected(true);
   if (model_.ready()) ui::EnableControls(this, {kPairList, kAdd, kChange, kDelete});

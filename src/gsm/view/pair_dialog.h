@@ -15,8 +15,6 @@ class PairDialog final : public QDialog, private PairEditorListener {
   ~PairDialog() override;
   void done(int result) override;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void PairsChanged() override;

@@ -5,11 +5,16 @@
 #include "gsm/view/dialog_widgets.h"
 #include "gsm/view/text_edit_dialog.h"
 #include "ui/controls.h"
+#include "ui/text_fit.h"
 #include "ui_gsm_phone_text_dialog.h"
 
 namespace tvm::gsm {
 
 using namespace picker_ui;
+
+namespace {
+constexpr int kTextChars = 40;  // an SMS text beyond this needs the scroll bar; whole in its tooltip
+}  // namespace
 
 PickerDialog::PickerDialog(ui::UiContext& ui, PhoneTextPicker& model, QWidget* owner)
     : QDialog(owner), ui_(ui), model_(model) {
@@ -38,6 +43,8 @@ void PickerDialog::done(int result) {
 void PickerDialog::ListsChanged() {
   FillListBox(ui::Control<QListWidget>(this, kPhoneList), model_.phones(), model_.selectedPhone());
   FillListBox(ui::Control<QListWidget>(this, kTextList), model_.texts(), model_.selectedText());
+  ui::FitListBox(ui::Control<QListWidget>(this, kPhoneList));
+  ui::FitListBox(ui::Control<QListWidget>(this, kTextList), kTextChars);
 }
 
 void PickerDialog::AddText() {

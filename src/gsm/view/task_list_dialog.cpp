@@ -13,6 +13,7 @@
 #include "tree/view/tree_images.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
+#include "ui/text_fit.h"
 #include "ui_gsm_tasks_dialog.h"
 
 namespace tvm::gsm {
@@ -21,6 +22,11 @@ using namespace task_list_ui;
 
 namespace {
 constexpr int kAddressIconSize = 24;
+constexpr int kIntervalDigits = 4;  // the interval field's length in the template
+// The purpose (an event with its sensor, when tasks are bound to events) shows whole up to
+// this many characters; the first SMS text, up to 160 characters, is elided beyond its cap.
+constexpr int kPurposeChars = 64;
+constexpr int kFirstTextChars = 32;
 
 constexpr std::initializer_list<int> kListControls = {kTaskList, kChange, kDelete, kDeleteAll};
 // The SMS centre, the interval and the address: OK writes them only once the tasks are read,
@@ -34,8 +40,16 @@ TaskListDialog::TaskListDialog(ui::UiContext& ui, GsmModule& gsm, MemoryImageFlo
     : QDialog(owner), DialogFlowUi(ui), ui_(ui), gsm_(gsm), model_(gsm.tasks()), images_(images) {
   ui::LoadTemplate<Ui::GsmTasksDialog>(this);
   ui::AttachUpDownEdits(this);
-  ui::Control<QLabel>(this, kAddressTakenIcon)->setPixmap(PortFailedIcon(kAddressIconSize));
-  ui::Control<QLineEdit>(this, kSmsCenterEdit)->setMaxLength(kNumberMaxLength);
+  auto* icon = ui::Control<QLabel>(this, kAddressTakenIcon);
+  icon->setPixmap(PortFailedIcon(kAddressIconSize));
+  // The warning comes and goes beside the address without moving the rows around it.
+  QSizePolicy keepRoom = icon->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  icon->setSizePolicy(keepRoom);
+  auto* smsCenter = ui::Control<QLineEdit>(this, kSmsCenterEdit);
+  smsCenter->setMaxLength(kNumberMaxLength);
+  ui::FitEditToDigits(smsCenter, kNumberMaxLength + 1);
+  ui::FitEditToDigits(ui::Control<QLineEdit>(this, kIntervalEdit), kIntervalDigits + 1);
   DigitsOnly(ui::Control<QLineEdit>(this, kIntervalEdit));
   DigitsOnly(ui::Control<QLineEdit>(this, kAddressEdit));
   SetUpList(ui::Control<QTreeWidget>(this, kTaskList),
@@ -54,7 +68,6 @@ TaskListDialog::TaskListDialog(ui::UiContext& ui, GsmModule& gsm, MemoryImageFlo
   model_.SetListener(this);
   model_.Open(address);
   ConnectControls();
-  SizeColumns();
   ListChanged();
 
   pollTimer_ = new QTimer(this);
@@ -125,20 +138,10 @@ void TaskListDialog::ConnectControls() {
   OnClick(this, kCancel, [this] { done(0); });
 }
 
-void TaskListDialog::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  SizeColumns();
-}
-
 void TaskListDialog::SizeColumns() {
-  auto* list = ui::Control<QTreeWidget>(this, kTaskList);
-  const int w = list->contentsRect().width();
-  const int w1 = w - w / 15;
-  const int w2 = w1 - w1 / 3;
-  list->setColumnWidth(0, w / 15);
-  list->setColumnWidth(1, w1 / 3);
-  list->setColumnWidth(2, w2 / 8);
-  list->setColumnWidth(3, w2 - w2 / 8);
+  // id, purpose, label and first text, each as wide as its texts.
+  ui::FitColumns(ui::Control<QTreeWidget>(this, kTaskList),
+                 {{}, {{}, kPurposeChars}, {}, {{}, kFirstTextChars}});
 }
 
 int TaskListDialog::SelectedRow() const {
@@ -170,6 +173,7 @@ void TaskListDialog::ListChanged() {
     }
   }
   if (selected >= 0) list->topLevelItem(selected)->setSelected(true);
+  SizeColumns();
   if (model_.listEnabled())
     ui::EnableControls(this, kListControls);
   else

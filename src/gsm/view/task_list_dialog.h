@@ -29,9 +29,6 @@ class TaskListDialog final : public QDialog, private TaskListListener, private D
   // What OK did, when the dialog was closed with OK.
   const std::optional<TaskListOk>& lastResult() const { return lastResult_; }
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   // TaskListListener.
   void FieldsFilled() override;

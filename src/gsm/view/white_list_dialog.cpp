@@ -7,6 +7,7 @@
 #include "gsm/view/dialog_widgets.h"
 #include "gsm/view/text_edit_dialog.h"
 #include "ui/controls.h"
+#include "ui/text_fit.h"
 #include "ui_gsm_white_list_dialog.h"
 
 namespace tvm::gsm {
@@ -59,6 +60,7 @@ void WhiteListDialog::WhiteListChanged() {
   auto* list = ui::Control<QListWidget>(this, kNumberList);
   list->clear();
   for (const std::string& number : model_.rows()) list->addItem(Text(Utf8FromDevice(number)));
+  ui::FitListBox(list);
   if (model_.ready()) ui::EnableControls(this, {kFilterCheck, kNumberList, kAdd, kChange, kDelete});
 }
 

@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -14,6 +13,7 @@
 #include "ui/controls.h"
 #include "ui/file_name.h"
 #include "ui/notify.h"
+#include "ui/text_fit.h"
 #include "ui_keys_dialog.h"
 
 namespace tvm {
@@ -26,9 +26,22 @@ using namespace keys_ui;
 constexpr int kEnabledControls[] = {kKeyList,  kSaveFile,   kLoadFile,  kDeleteKey, kDeleteAll,
                                     kLevel,    kLongCheck,  kRangeCheck, kPassCheck, kStartDate,
                                     kStartTime, kEndDate,   kEndTime,   kPassUpDown};
-// The widths of the first four columns in hundredths of the list's width; the fifth, the
-// long-opening mark, has none.
-constexpr int kColumnPercent[] = {30, 27, 33, 10};
+// Texts as wide as the widest a column shows, so that the list has its width before the table
+// arrives: a key code with its hex form, and a date range with its hours.
+constexpr char kKeySample[] = "-0000000000(0x00000000)";
+constexpr char kRangeSample[] = "с 00.00.00 00:00:00 по 00.00.00 00:00:00";
+
+// A picker or the pass limit that shows nothing: its special text, shown at its lowest value.
+// Before the table arrives and while a field is disabled it shows no value, so that it never
+// shows one of another key.
+const QString kBlank = QStringLiteral(" ");
+
+template <typename Box>
+void ShowBlank(Box* box, bool blank) {
+  box->setSpecialValueText(blank ? kBlank : QString());
+}
+void SetPicker(QDateEdit* picker, QDate value) { ui::SetPickerDate(picker, value); }
+void SetPicker(QTimeEdit* picker, QTime value) { ui::SetPickerTime(picker, value); }
 
 QDate DateOf(const CalendarDate& d) { return QDate(d.year, d.month, d.day); }
 CalendarDate CalendarOf(QDate d) { return {d.year(), d.month(), d.day()}; }
@@ -61,25 +74,29 @@ KeyDialog::KeyDialog(ui::UiContext& ui, AccessKeys& keys, uint8_t address, QWidg
   for (int id : {kStartDate, kStartTime, kEndDate, kEndTime})
     ui::Control<QDateTimeEdit>(this, id)->setKeyboardTracking(false);
   list_->header()->setSectionsClickable(false);
-  list_->header()->setStretchLastSection(false);
   SetColumnWidths();
+  RefreshEditors();
   ConnectControls();
   model_.Open(address);
 }
 
 KeyDialog::~KeyDialog() = default;
 
-void KeyDialog::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  SetColumnWidths();  // the list's client width is known once it is shown
-}
-
 void KeyDialog::SetColumnWidths() {
-  const int width = list_->width() - 2 * list_->frameWidth();
-  for (int c = 0; c < 4; ++c) list_->setColumnWidth(c, width * kColumnPercent[c] / 100);
-  list_->setColumnWidth(kColumnLong, 0);
-  list_->header()->setMinimumSectionSize(0);
-  list_->header()->resizeSection(kColumnLong, 0);
+  // Each column as wide as its texts, the level's as its widest level; the fifth, the
+  // long-opening mark, is not shown.
+  QString widestLevel;
+  const QFontMetrics fm = list_->fontMetrics();
+  for (const AccessLevel& level : AccessLevelTexts()) {
+    const QString text = ui::Utf8(level.text);
+    if (fm.horizontalAdvance(text) > fm.horizontalAdvance(widestLevel)) widestLevel = text;
+  }
+  std::vector<ui::ColumnFit> columns(kKeyColumnCount);
+  columns[0].sample = QString::fromUtf8(kKeySample);
+  columns[1].sample = widestLevel;
+  columns[2].sample = QString::fromUtf8(kRangeSample);
+  columns[kColumnLong].hidden = true;
+  ui::FitColumns(list_, columns);
 }
 
 void KeyDialog::ConnectControls() {
@@ -146,19 +163,39 @@ void KeyDialog::RefreshList() {
 void KeyDialog::Refresh() {
   filling_ = true;
   RefreshList();
+  SetColumnWidths();
   for (int id : kEnabledControls) ui::Control<QWidget>(this, id)->setEnabled(model_.IsEnabled(id));
   for (int id : {kLongCheck, kRangeCheck, kPassCheck})
     ui::Control<QCheckBox>(this, id)->setChecked(model_.IsChecked(id));
   ui::Control<QComboBox>(this, kLevel)->setCurrentIndex(model_.levelIndex());
-  const DateRangePickers& p = model_.pickers();
-  ui::SetPickerDate(ui::Control<QDateEdit>(this, kStartDate), DateOf(p.startDate));
-  ui::SetPickerTime(ui::Control<QTimeEdit>(this, kStartTime), QTime(p.startHour, 0, 0));
-  ui::SetPickerDate(ui::Control<QDateEdit>(this, kEndDate), DateOf(p.endDate));
-  ui::SetPickerTime(ui::Control<QTimeEdit>(this, kEndTime), QTime(p.endHour, 59, 59));
-  auto* spin = ui::Control<QSpinBox>(this, kPassUpDown);
-  if (spin->value() != model_.passLimit()) spin->setValue(model_.passLimit());
+  RefreshEditors();
   ui::Control<QLineEdit>(this, kTotal)->setText(ui::Utf8(model_.totalText()));
   filling_ = false;
+}
+
+void KeyDialog::RefreshEditors() {
+  // An enabled field shows the model's value; a disabled one (no key selected, the table not
+  // yet read, the limit switched off) shows nothing. Called with the fields' enabled states
+  // already set.
+  const DateRangePickers& p = model_.pickers();
+  const auto show = [](auto* picker, auto value, auto blankValue) {
+    const bool shown = picker->isEnabled();
+    ShowBlank(picker, !shown);
+    SetPicker(picker, shown ? value : blankValue);
+  };
+  auto* startDate = ui::Control<QDateEdit>(this, kStartDate);
+  show(startDate, DateOf(p.startDate), startDate->minimumDate());
+  auto* startTime = ui::Control<QTimeEdit>(this, kStartTime);
+  show(startTime, QTime(p.startHour, 0, 0), startTime->minimumTime());
+  auto* endDate = ui::Control<QDateEdit>(this, kEndDate);
+  show(endDate, DateOf(p.endDate), endDate->minimumDate());
+  auto* endTime = ui::Control<QTimeEdit>(this, kEndTime);
+  show(endTime, QTime(p.endHour, 59, 59), endTime->minimumTime());
+  auto* spin = ui::Control<QSpinBox>(this, kPassUpDown);
+  const bool passShown = spin->isEnabled();
+  ShowBlank(spin, !passShown);
+  const int pass = passShown ? model_.passLimit() : spin->minimum();
+  if (spin->value() != pass) spin->setValue(pass);
 }
 
 void KeyDialog::ShowRow(int row) {

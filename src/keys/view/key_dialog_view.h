@@ -28,9 +28,6 @@ class KeyDialog final : public QDialog, private KeyDialogUi {
 
   void reject() override;  // Escape and the close box: "Отмена"
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   // KeyDialogUi.
   bool AskYesNo(std::string_view text, std::string_view caption, KeyMessageIcon icon) override;
@@ -44,6 +41,7 @@ class KeyDialog final : public QDialog, private KeyDialogUi {
   void ConnectControls();
   void SetColumnWidths();
   void RefreshList();
+  void RefreshEditors();
 
   ui::UiContext& ui_;
   KeyDialogModel model_;
