@@ -24,6 +24,11 @@
 #include "testing/view/scripted_dialog_host.h"
 #include "ui/controls.h"
 #include "testing/view/gui_test_support.h"
+#include "testing/view/fit_check.h"
+#include "testing/view/font_size.h"
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QLabel>
 
 namespace tvm {
 namespace {
@@ -309,6 +314,45 @@ TEST_F(KeyDialogView, KeyFilesThroughTheHost) {
   EXPECT_TRUE(host.boxes().back().text.startsWith(QStringLiteral("Не могу записать файл «")))
       << host.boxes().back().text.toStdString();
   EXPECT_FALSE(fs::exists(folder));
+}
+
+// The dialog at a small and a large font: every control whole, the range column wide enough
+// for a whole range, no horizontal scroll bar, and the window fixed at its layout's size.
+TEST_F(KeyDialogView, LaidOutWholeAtTheUsersFont) {
+  for (int pt : testing::kFitPointSizes) {
+    SCOPED_TRACE(pt);
+    testing::AppFontAt font(pt);
+    auto dialog = Open();
+    dialog->show();
+    // The second key gets a date range and a pass limit, so that every column has its text.
+    List(*dialog)->setCurrentItem(List(*dialog)->topLevelItem(1));
+    C<QCheckBox>(dialog.get(), kRangeCheck)->click();
+    C<QCheckBox>(dialog.get(), kPassCheck)->click();
+    ASSERT_EQ(List(*dialog)->topLevelItem(1)->text(2),
+              QStringLiteral("с 31.12.26 00:00:00 по 31.12.26 23:59:59"));
+    QCoreApplication::processEvents();
+    for (const QString& problem : testing::DescribeFit(testing::CheckFit(*dialog)))
+      ADD_FAILURE() << problem.toStdString();
+    QTreeWidget* list = List(*dialog);
+    const QFontMetrics fm = list->fontMetrics();
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+      for (int column = 0; column < 4; ++column)
+        EXPECT_LE(fm.horizontalAdvance(list->topLevelItem(row)->text(column)),
+                  list->columnWidth(column))
+            << row << "," << column << " " << list->topLevelItem(row)->text(column).toStdString();
+    EXPECT_EQ(list->columnWidth(kColumnLong), 0);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    // Shrinking it leaves it as it is: the editors, OK and "Отмена" stay in sight.
+    const QSize size = dialog->size();
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    dialog->resize(size / 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->size(), size);
+    for (int id : {kOk, kCancel, kEndTime, kPassUpDown})
+      EXPECT_TRUE(dialog->rect().contains(C<QWidget>(dialog.get(), id)->geometry().translated(
+          C<QWidget>(dialog.get(), id)->parentWidget()->mapTo(dialog.get(), QPoint())))) << id;
+    dialog->reject();
+  }
 }
 
 }  // namespace

@@ -11,9 +11,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QTreeWidget>
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 
 #include "app/commands.h"
 #include "app/view/main_window.h"
@@ -174,16 +172,6 @@ bool HasContent(const QImage& image) {
 
 std::span<const TourRow> TourRows() { return Table(); }
 
-// The GSM module's dialogs, the key dialog and the console's dialog are still placed at fixed
-// pixels; once their forms have layouts, their numbers leave this set and the fit check holds
-// them to what it holds every other dialog to.
-bool FitNotYetExpected(int dialog) {
-  static constexpr int kNotYetLaidOut[] = {1008, 1009, 1010, 1011, 1012,
-                                           1016, 1018, 1019, 1020, 1021};
-  return std::find(std::begin(kNotYetLaidOut), std::end(kNotYetLaidOut), dialog) !=
-         std::end(kNotYetLaidOut);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The tour
 
@@ -243,19 +231,11 @@ bool DialogTour::eventFilter(QObject* watched, QEvent* event) {
 void DialogTour::CheckFitOf(QWidget* dialog, int number, const QString& what) {
   if (!fitCheck_) return;
   const QStringList problems = testing::DescribeFit(testing::CheckFit(*dialog));
-  const bool expected = FitNotYetExpected(number);
   for (const QString& problem : problems) {
     const QString line = QStringLiteral("%1 (%2): %3").arg(number).arg(what, problem);
-    if (expected) {
-      std::fprintf(stderr, "не помещается (форма ещё без раскладки): %s\n", qPrintable(line));
-    } else {
-      failures_ << line;
-      std::fprintf(stderr, "не помещается: %s\n", qPrintable(line));
-    }
+    failures_ << line;
+    std::fprintf(stderr, "не помещается: %s\n", qPrintable(line));
   }
-  if (expected && problems.isEmpty())
-    std::fprintf(stderr, "окно %d помещается целиком: его можно убрать из kNotYetLaidOut\n",
-                 number);
 }
 
 bool DialogTour::TakePicture(QWidget* dialog) {

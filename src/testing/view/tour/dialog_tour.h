@@ -87,10 +87,6 @@ struct TourRow {
 // The table of the tour, in the order the dialogs are opened.
 std::span<const TourRow> TourRows();
 
-// The dialogs whose forms are not yet laid out by Qt layouts: with the fit check, what it finds
-// in them is told on stderr but does not fail the tour.
-bool FitNotYetExpected(int dialog);
-
 class DialogTour final : public QObject {
  public:
   DialogTour(MainWindow& window, QString dir, std::span<const TourRow> rows);
