@@ -59,26 +59,33 @@ void Fit(QAbstractItemView* view, QHeaderView* header, int columnCount, int rows
     }
   }
   if (elides) view->setTextElideMode(Qt::ElideMiddle);
+  const bool lastShown = columns.size() < static_cast<size_t>(columnCount) || !columns.back().hidden;
+  header->setStretchLastSection(lastShown);
   view->setMinimumWidth(total + Chrome(view));
 }
 
 }  // namespace
 
 void FitColumns(QTreeWidget* list, const std::vector<ColumnFit>& columns) {
-  list->header()->setStretchLastSection(false);
   Fit(list, list->header(), list->columnCount(), list->topLevelItemCount(), columns,
       [list](int r, int c) { return list->topLevelItem(r)->text(c); },
       [list](int r, int c, const QString& tip) { list->topLevelItem(r)->setToolTip(c, tip); });
 }
 
 void FitColumns(QTableWidget* list, const std::vector<ColumnFit>& columns) {
-  list->horizontalHeader()->setStretchLastSection(false);
   const auto cell = [list](int r, int c) { return list->item(r, c); };
   Fit(list, list->horizontalHeader(), list->columnCount(), list->rowCount(), columns,
       [cell](int r, int c) { return cell(r, c) != nullptr ? cell(r, c)->text() : QString(); },
       [cell](int r, int c, const QString& tip) {
         if (cell(r, c) != nullptr) cell(r, c)->setToolTip(tip);
       });
+}
+
+void FitRows(QTreeWidget* list, int rows) {
+  const int row = list->topLevelItemCount() > 0 ? list->sizeHintForRow(0)
+                                                : list->fontMetrics().height() + 2;
+  list->setMinimumHeight(list->header()->sizeHint().height() + rows * row +
+                         2 * list->frameWidth());
 }
 
 void FitListBox(QListWidget* list, int maxChars) {
@@ -115,7 +122,9 @@ void FitEditToDigits(QLineEdit* edit, int chars) {
 }
 
 void FitEditToText(QLineEdit* edit) {
-  edit->setMinimumWidth(std::max(EditWidthFor(edit, edit->text()), edit->sizeHint().width()));
+  // One character more than the text, so that it does not touch the frame.
+  const QString room = edit->text() + QLatin1Char('0');
+  edit->setMinimumWidth(std::max(EditWidthFor(edit, room), edit->sizeHint().width()));
 }
 
 }  // namespace tvm::ui

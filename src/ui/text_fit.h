@@ -31,9 +31,13 @@ struct ColumnFit {
 };
 
 // Sizes the columns of `list` by `columns` (one per column; missing ones fit their data
-// uncapped) and sets the list's minimum width to their sum.
+// uncapped) and sets the list's minimum width to their sum. A last column that is shown takes
+// what room the window gives the list beyond that.
 void FitColumns(QTreeWidget* list, const std::vector<ColumnFit>& columns);
 void FitColumns(QTableWidget* list, const std::vector<ColumnFit>& columns);
+// A report list tall enough for `rows` rows under its header, without a vertical scroll bar:
+// for lists of a fixed number of rows.
+void FitRows(QTreeWidget* list, int rows);
 // A list box as wide as its widest item, at most `maxChars` average characters (0: no cap);
 // an item wider than that carries its whole text as its tooltip.
 void FitListBox(QListWidget* list, int maxChars = 0);

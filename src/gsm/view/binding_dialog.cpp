@@ -21,7 +21,7 @@ namespace {
 constexpr std::initializer_list<int> kEditControls = {kBindingList, kAdd, kChange, kDelete};
 // The event with its sensor shows whole up to this many characters; the first SMS text is
 // elided beyond its cap.
-constexpr int kEventChars = 64;
+constexpr int kEventChars = 96;
 constexpr int kFirstTextChars = 32;
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
@@ -121,10 +122,6 @@ TEST_F(GsmDialogs, TheTaskListFillsAsItsChainRuns) {
   auto* list = C<QTreeWidget>(d.get(), task_list_ui::kTaskList);
   EXPECT_EQ(list->headerItem()->text(1), "Назначение (событие)");
   EXPECT_EQ(list->headerItem()->text(3), "Текст первой SMS");
-  // Column widths: w/15, then a third, an eighth and the rest.
-  const int w = list->contentsRect().width();
-  EXPECT_EQ(list->columnWidth(0), w / 15);
-  EXPECT_EQ(list->columnWidth(1), (w - w / 15) / 3);
   Run();
   EXPECT_TRUE(Enabled(d.get(), task_list_ui::kTaskList));
   EXPECT_TRUE(Enabled(d.get(), task_list_ui::kDeleteAll));
@@ -136,6 +133,18 @@ TEST_F(GsmDialogs, TheTaskListFillsAsItsChainRuns) {
   EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 3, 3), "Вскрыт тампер");
   EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 3, 2), "4");
   EXPECT_EQ(Cell(d.get(), task_list_ui::kTaskList, 9, 0), "");
+  // The columns are as wide as their texts (the purposes of tasks 1 and 2 both begin
+  // "СРАБОТАЛА ТРЕВОГА ОТ"), every task is in sight, and no horizontal scroll bar is needed.
+  QCoreApplication::processEvents();
+  const QFontMetrics fm = list->fontMetrics();
+  for (int row = 0; row < 16; ++row)
+    for (int column = 0; column < 4; ++column)
+      EXPECT_LE(fm.horizontalAdvance(Cell(d.get(), task_list_ui::kTaskList, row, column)),
+                list->columnWidth(column))
+          << row << "," << column;
+  EXPECT_TRUE(Cell(d.get(), task_list_ui::kTaskList, 2, 1).startsWith("СРАБОТАЛА ТРЕВОГА ОТ"));
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(list->verticalScrollBar()->isVisible());
   // Typing the Z90's address shows the warning icon; 300 in the interval becomes 255.
   C<QLineEdit>(d.get(), task_list_ui::kAddressEdit)->setText("5");
   EXPECT_TRUE(C<QWidget>(d.get(), task_list_ui::kAddressTakenIcon)->isVisibleTo(d.get()));

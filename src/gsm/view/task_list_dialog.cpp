@@ -25,7 +25,7 @@ constexpr int kAddressIconSize = 24;
 constexpr int kIntervalDigits = 4;  // the interval field's length in the template
 // The purpose (an event with its sensor, when tasks are bound to events) shows whole up to
 // this many characters; the first SMS text, up to 160 characters, is elided beyond its cap.
-constexpr int kPurposeChars = 64;
+constexpr int kPurposeChars = 96;
 constexpr int kFirstTextChars = 32;
 
 constexpr std::initializer_list<int> kListControls = {kTaskList, kChange, kDelete, kDeleteAll};
@@ -161,6 +161,7 @@ void TaskListDialog::ListChanged() {
   if (list->topLevelItemCount() != kTaskCount) {
     list->clear();
     for (int i = 0; i < kTaskCount; ++i) list->addTopLevelItem(new QTreeWidgetItem(4));
+    ui::FitRows(list, kTaskCount);  // every task in sight
   }
   if (model_.loaded()) {
     for (int i = 0; i < kTaskCount; ++i) {

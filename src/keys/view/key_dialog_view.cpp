@@ -28,6 +28,7 @@ constexpr int kEnabledControls[] = {kKeyList,  kSaveFile,   kLoadFile,  kDeleteK
                                     kStartTime, kEndDate,   kEndTime,   kPassUpDown};
 // Texts as wide as the widest a column shows, so that the list has its width before the table
 // arrives: a key code with its hex form, and a date range with its hours.
+constexpr int kTotalDigits = 5;  // "Всего ключей": up to 2474 keys, with room to spare
 constexpr char kKeySample[] = "-0000000000(0x00000000)";
 constexpr char kRangeSample[] = "с 00.00.00 00:00:00 по 00.00.00 00:00:00";
 
@@ -64,6 +65,7 @@ KeyDialog::KeyDialog(ui::UiContext& ui, AccessKeys& keys, uint8_t address, QWidg
     : QDialog(owner), ui_(ui), model_(keys, *this) {
   ui::LoadTemplate<Ui::KeysDialog>(this);
   ui::AttachUpDownEdits(this);
+  ui::FitEditToDigits(ui::Control<QLineEdit>(this, kTotal), kTotalDigits);
   list_ = ui::Control<QTreeWidget>(this, kKeyList);
   auto* combo = ui::Control<QComboBox>(this, kLevel);
   for (const AccessLevel& level : AccessLevelTexts()) combo->addItem(ui::Utf8(level.text));
