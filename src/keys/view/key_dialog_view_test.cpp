@@ -29,6 +29,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QLabel>
+#include <QAbstractSpinBox>
+#include <QApplication>
 
 namespace tvm {
 namespace {
@@ -353,6 +355,100 @@ TEST_F(KeyDialogView, LaidOutWholeAtTheUsersFont) {
           C<QWidget>(dialog.get(), id)->parentWidget()->mapTo(dialog.get(), QPoint())))) << id;
     dialog->reject();
   }
+}
+
+// What a field shows, with nothing of a date or a number when it is blank.
+QString Shown(const QWidget* dialog, int id) {
+  return C<QAbstractSpinBox>(dialog, id)->text().trimmed();  // the blank is one space
+}
+
+// The date and hour pickers and the pass limit show nothing before the table arrives (not a
+// date of their own such as 01.01.2000) and nothing while they are disabled, so that a key
+// without a range never shows the range of the key selected before it.
+TEST_F(KeyDialogView, DisabledFieldsShowNoValueBeforeTheTableOrOfAnotherKey) {
+  const int fields[] = {kStartDate, kStartTime, kEndDate, kEndTime, kPassUpDown};
+  {
+    KeyDialog waiting(ui, keys, kA, nullptr);
+    waiting.show();
+    for (int id : fields) EXPECT_EQ(Shown(&waiting, id), QString()) << id;
+    waiting.reject();
+  }
+  auto dialog = Open();
+  dialog->show();
+  for (int id : fields) EXPECT_EQ(Shown(dialog.get(), id), QString()) << id;
+  QTreeWidget* list = List(*dialog);
+  list->setCurrentItem(list->topLevelItem(1));
+  QTest::keyClick(C<QCheckBox>(dialog.get(), kRangeCheck), Qt::Key_Space);
+  QTest::keyClick(C<QCheckBox>(dialog.get(), kPassCheck), Qt::Key_Space);
+  EXPECT_EQ(Shown(dialog.get(), kStartDate), QStringLiteral("31.12.2026"));
+  EXPECT_EQ(Shown(dialog.get(), kStartTime), QStringLiteral("00:00:00"));
+  EXPECT_EQ(Shown(dialog.get(), kEndDate), QStringLiteral("31.12.2026"));
+  EXPECT_EQ(Shown(dialog.get(), kEndTime), QStringLiteral("23:59:59"));
+  EXPECT_EQ(Shown(dialog.get(), kPassUpDown), QStringLiteral("1"));
+  // The first key has neither: its fields are disabled and blank.
+  list->setCurrentItem(list->topLevelItem(0));
+  for (int id : fields) {
+    EXPECT_FALSE(C<QWidget>(dialog.get(), id)->isEnabled()) << id;
+    EXPECT_EQ(Shown(dialog.get(), id), QString()) << id;
+  }
+  // Back on the second key its range and limit are shown again, as the row holds them.
+  list->setCurrentItem(list->topLevelItem(1));
+  EXPECT_EQ(Shown(dialog.get(), kEndTime), QStringLiteral("23:59:59"));
+  EXPECT_EQ(Shown(dialog.get(), kPassUpDown), QStringLiteral("1"));
+  EXPECT_EQ(list->topLevelItem(1)->text(2),
+            QStringLiteral("с 31.12.26 00:00:00 по 31.12.26 23:59:59"));
+  dialog->reject();
+}
+
+// The control that has the focus, by the name of its form; a spin box's or picker's own edit
+// stands for the box.
+QString FocusName() {
+  QWidget* w = QApplication::focusWidget();
+  if (w == nullptr) return QString();
+  if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) != nullptr) w = w->parentWidget();
+  return w->objectName();
+}
+
+// Tab walks the enabled controls in reading order (the list and its buttons on the left, the
+// editors from top to bottom, then the files, OK and "Отмена"); Enter is OK, Escape "Отмена".
+TEST_F(KeyDialogView, KeyboardFollowsReadingOrderEnterIsOkEscapeCancels) {
+  auto dialog = Open();
+  dialog->show();
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+  QTreeWidget* list = List(*dialog);
+  list->setCurrentItem(list->topLevelItem(1));
+  QTest::keyClick(C<QCheckBox>(dialog.get(), kRangeCheck), Qt::Key_Space);
+  QTest::keyClick(C<QCheckBox>(dialog.get(), kPassCheck), Qt::Key_Space);
+  list->setFocus();
+  QStringList order{FocusName()};
+  for (int i = 0; i < 40 && order.size() < 18; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (FocusName() != order.back()) order << FocusName();  // a picker's fields are one stop
+  }
+  EXPECT_EQ(order.join(' ').toStdString(),
+            "listKeys editTotal buttonDeleteKey buttonDeleteAll comboLevel checkLongOpening "
+            "checkRange pickerStartDate pickerStartTime pickerEndDate pickerEndTime checkPasses "
+            "spinPasses buttonLoadKeys buttonSaveKeys buttonOk buttonCancel listKeys");
+  // Escape: "Отмена", nothing written.
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Escape);
+  EXPECT_TRUE(dialog->model().closed());
+  EXPECT_EQ(z90->Keys()[1][5] & 0x60, 0);
+
+  // Enter in the list: OK, which writes the table as edited.
+  auto again = Open();
+  again->show();
+  again->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(again.get()));
+  List(*again)->setCurrentItem(List(*again)->topLevelItem(1));
+  QTest::keyClick(C<QCheckBox>(again.get(), kPassCheck), Qt::Key_Space);
+  List(*again)->setFocus();
+  QTest::keyClick(List(*again), Qt::Key_Return);
+  EXPECT_TRUE(again->waitingForSave());
+  ASSERT_TRUE(Run([&] { return again->model().closed(); }));
+  EXPECT_EQ(again->model().outcome(), KeySaveOutcome::kWritten);
+  EXPECT_EQ(z90->Keys()[1][5] & 0x40, 0x40);
 }
 
 }  // namespace
