@@ -53,9 +53,11 @@ void Fit(QAbstractItemView* view, QHeaderView* header, int columnCount, int rows
     }
     header->resizeSection(c, width);
     total += width;
+    // An uncapped column shows its texts whole; a capped one tells those it cuts by tooltip.
     for (int r = 0; r < rows; ++r) {
       const QString cell = text(r, c);
-      setTip(r, c, fm.horizontalAdvance(cell) + margin > width ? cell : QString());
+      const bool cut = fit.maxChars > 0 && fm.horizontalAdvance(cell) + margin > width;
+      setTip(r, c, cut ? cell : QString());
     }
   }
   if (elides) view->setTextElideMode(Qt::ElideMiddle);
@@ -95,7 +97,8 @@ void FitListBox(QListWidget* list, int maxChars) {
   if (maxChars > 0) width = std::min(width, maxChars * fm.averageCharWidth() + margin);
   for (int r = 0; r < list->count(); ++r) {
     QListWidgetItem* item = list->item(r);
-    item->setToolTip(fm.horizontalAdvance(item->text()) + margin > width ? item->text() : QString());
+    const bool cut = maxChars > 0 && fm.horizontalAdvance(item->text()) + margin > width;
+    item->setToolTip(cut ? item->text() : QString());
   }
   list->setMinimumWidth(width + Chrome(list));
 }

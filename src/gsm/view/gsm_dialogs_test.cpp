@@ -34,6 +34,10 @@
 #include "testing/view/scripted_dialog_host.h"
 #include "ui/controls.h"
 #include "testing/view/gui_test_support.h"
+#include "testing/view/fit_check.h"
+#include "testing/view/font_size.h"
+#include <QAbstractSpinBox>
+#include <QApplication>
 
 namespace tvm::gsm {
 namespace {
@@ -533,6 +537,84 @@ TEST_F(GsmDialogs, DigitsTypedKeyByKeyAreWrittenAsTheFieldsKeepThem) {
     number.push_back(0);
     EXPECT_EQ(Ext(WhiteListAt(0), 14), number);
     EXPECT_TRUE(host.unexpected().empty());
+  }
+}
+
+// The control that has the focus, by the name of its form; a spin box's own edit stands for
+// the box.
+QString FocusName() {
+  QWidget* w = QApplication::focusWidget();
+  if (w == nullptr) return QString();
+  if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) != nullptr) w = w->parentWidget();
+  return w->objectName();
+}
+
+// Tab walks the fields, the list and the buttons in reading order; Enter is OK (the centre
+// typed is written), Escape is "Отмена" (what was typed is not).
+TEST_F(GsmDialogs, TheTaskListKeyboardFollowsReadingOrderEnterIsOkEscapeCancels) {
+  const Bytes centre = Param(kSmsCenterNumber.start, kNumberFieldSize);
+  auto d = Open();
+  Run();
+  d->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+  auto* edit = C<QLineEdit>(d.get(), task_list_ui::kSmsCenterEdit);
+  edit->setFocus();
+  QStringList order{FocusName()};
+  for (int i = 0; i < 20 && order.size() < 14; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order << FocusName();
+  }
+  EXPECT_EQ(order.join(' ').toStdString(),
+            "editSmsCenter editInterval spinAddress listTasks buttonChange buttonDelete "
+            "buttonDeleteAll buttonWhiteList buttonTest buttonLoadMemory buttonSaveMemory "
+            "buttonOk buttonCancel editSmsCenter");
+  // Escape after typing: nothing is written.
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, "+79160000000");
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->result(), 0);
+  Run();
+  EXPECT_EQ(Param(kSmsCenterNumber.start, kNumberFieldSize), centre);
+
+  // Enter in the centre's field: OK, which writes it.
+  auto again = Open();
+  Run();
+  again->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(again.get()));
+  auto* field = C<QLineEdit>(again.get(), task_list_ui::kSmsCenterEdit);
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, "+79160000000");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(again->result(), 1);
+  ASSERT_TRUE(again->lastResult().has_value());
+  EXPECT_TRUE(again->lastResult()->written);
+  Run();
+  const std::string typed = "+79160000000";
+  EXPECT_EQ(Param(kSmsCenterNumber.start, static_cast<int>(typed.size()) + 1),
+            Bytes(typed.c_str(), typed.c_str() + typed.size() + 1));
+}
+
+// At a small and a large font, with the demo module's tasks: every control whole, the window
+// fixed at its layout's size.
+TEST_F(GsmDialogs, TheTaskListIsLaidOutWholeAtTheUsersFont) {
+  for (int pt : testing::kFitPointSizes) {
+    SCOPED_TRACE(pt);
+    testing::AppFontAt font(pt);
+    auto d = Open();
+    Run();
+    QCoreApplication::processEvents();
+    for (const QString& problem : testing::DescribeFit(testing::CheckFit(*d)))
+      ADD_FAILURE() << problem.toStdString();
+    EXPECT_EQ(d->minimumSize(), d->maximumSize());
+    const QSize size = d->size();
+    d->resize(size / 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d->size(), size);
+    EXPECT_FALSE(C<QTreeWidget>(d.get(), task_list_ui::kTaskList)->horizontalScrollBar()->isVisible());
+    d->reject();
   }
 }
 
