@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -116,6 +118,17 @@ TEST_F(ConsoleDialogTest, OpensDisabledThenShowsTheSettingsAndTheChosenControlle
   EXPECT_EQ(Column(dialog, 1), (std::vector<QString>{"", ""}));
   EXPECT_EQ(Column(dialog, 2),
             (std::vector<QString>{QString::fromUtf8("Офис"), QString(20, QChar(0x0410))}));
+  // The longest name shows whole and the three columns fit the list's inside: the list, which
+  // never scrolls sideways, hides none of them.
+  dialog.show();
+  QCoreApplication::processEvents();
+  auto* groups = C<QTableWidget>(&dialog, kGroupList);
+  EXPECT_GE(groups->columnWidth(2),
+            groups->fontMetrics().horizontalAdvance(QString(20, QChar(0x0410))));
+  EXPECT_GE(groups->columnWidth(1),
+            groups->fontMetrics().horizontalAdvance(QStringLiteral("Тип группы")));
+  EXPECT_LE(groups->columnWidth(0) + groups->columnWidth(1) + groups->columnWidth(2),
+            groups->viewport()->width());
   Choose(dialog, kZ90);
   EXPECT_EQ(C<QTableWidget>(&dialog, kGroupList)->rowCount(), 0);
   EXPECT_FALSE(C<QTableWidget>(&dialog, kGroupList)->isEnabled());
@@ -135,20 +148,32 @@ TEST_F(ConsoleDialogTest, DefaultThenCancelLeavesTheConsoleAsItWas) {
   EXPECT_EQ(pu70->Read(Space::kReg, kConsoleSettingsAt, 2), (Bytes{0x85, 10}));
 }
 
+// OK clicked, or Enter (OK is the default button).
 TEST_F(ConsoleDialogTest, AnEditWrittenWithOkIsExactlyWhatTheNextOpeningShows) {
-  {
-    auto dialog = OpenDialog();
-    C<QCheckBox>(dialog.get(), 4098)->click();  // off
-    C<QCheckBox>(dialog.get(), 4106)->click();  // on
-    C<QSpinBox>(dialog.get(), kMinutes)->setValue(42);
-    C<QPushButton>(dialog.get(), kOk)->click();
-    EXPECT_TRUE(dialog->written());
-    Run();
+  for (const bool enter : {false, true}) {
+    SCOPED_TRACE(enter ? "Enter" : "OK");
+    const uint8_t settings[] = {0x85, 10};  // as the console came
+    pu70->Write(Space::kReg, kConsoleSettingsAt, settings, 2);
+    {
+      auto dialog = OpenDialog();
+      C<QCheckBox>(dialog.get(), 4098)->click();  // off
+      C<QCheckBox>(dialog.get(), 4106)->click();  // on
+      auto* minutes = C<QSpinBox>(dialog.get(), kMinutes);
+      minutes->setValue(42);
+      if (enter) {
+        dialog->show();
+        QTest::keyClick(minutes, Qt::Key_Return);
+      }
+      else
+        C<QPushButton>(dialog.get(), kOk)->click();
+      EXPECT_TRUE(dialog->written());
+      Run();
+    }
+    EXPECT_EQ(pu70->Read(Space::kReg, kConsoleSettingsAt, 2), (Bytes{0x86, 42}));
+    auto fresh = OpenDialog();
+    EXPECT_EQ(Boxes(*fresh), (std::vector<bool>{false, true, true, false, true}));
+    EXPECT_EQ(C<QSpinBox>(fresh.get(), kMinutes)->value(), 42);
   }
-  EXPECT_EQ(pu70->Read(Space::kReg, kConsoleSettingsAt, 2), (Bytes{0x86, 42}));
-  auto fresh = OpenDialog();
-  EXPECT_EQ(Boxes(*fresh), (std::vector<bool>{false, true, true, false, true}));
-  EXPECT_EQ(C<QSpinBox>(fresh.get(), kMinutes)->value(), 42);
 }
 
 // Until the settings have been read, the switches, the minutes and "Default" take nothing: an

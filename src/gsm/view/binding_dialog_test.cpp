@@ -2,7 +2,10 @@
 // bus in virtual time.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QScrollBar>
+#include <algorithm>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -55,6 +58,14 @@ TEST_F(BindingDialogs, TheListFillsWithTheFirstTextsAndAnEntryIsChangedInItsDial
   EXPECT_EQ(list->topLevelItem(3)->text(1), "ВЗЛОМ ДВЕРИ (  02(0x02) Геркон двери )");
   EXPECT_EQ(list->topLevelItem(3)->text(2), "Охрана: тревога!");
   EXPECT_EQ(list->topLevelItem(0)->text(0), "1");
+  // Events with their sensors and the first texts show whole, without a horizontal scroll bar.
+  QCoreApplication::processEvents();
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 3; ++column)
+      EXPECT_LE(list->fontMetrics().horizontalAdvance(list->topLevelItem(row)->text(column)),
+                list->columnWidth(column))
+          << row << "," << column;
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
   list->setCurrentItem(list->topLevelItem(3));
   host.InModal([&](QDialog& entry) {
     EXPECT_EQ(ui::DialogNumber(&entry), 1021);
@@ -66,6 +77,13 @@ TEST_F(BindingDialogs, TheListFillsWithTheFirstTextsAndAnEntryIsChangedInItsDial
     ASSERT_NE(sources->currentItem(), nullptr);
     EXPECT_EQ(sources->currentItem()->text(), " 02(0x02) Геркон двери");
     EXPECT_EQ(ui::Control<QSpinBox>(&entry, entry_ui::kTask)->value(), 1);
+    // Both lists as wide as their widest entry: no horizontal scroll bar is needed.
+    for (QListWidget* box : {events, sources}) {
+      int widest = 0;
+      for (int row = 0; row < box->count(); ++row)
+        widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->item(row)->text()));
+      EXPECT_GT(box->minimumWidth(), widest);
+    }
     ui::Control<QSpinBox>(&entry, entry_ui::kTask)->setValue(2);
     sources->setCurrentRow(0);
     ui::Control<QPushButton>(&entry, ui::kIdOk)->click();
