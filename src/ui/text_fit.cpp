@@ -54,14 +54,17 @@ void Fit(QAbstractItemView* view, QHeaderView* header, int columnCount, int rows
     header->resizeSection(c, width);
     total += width;
     // An uncapped column shows its texts whole; a capped one tells those it cuts by tooltip.
+    if (fit.maxChars == 0) continue;
     for (int r = 0; r < rows; ++r) {
       const QString cell = text(r, c);
-      const bool cut = fit.maxChars > 0 && fm.horizontalAdvance(cell) + margin > width;
-      setTip(r, c, cut ? cell : QString());
+      setTip(r, c, fm.horizontalAdvance(cell) + margin > width ? cell : QString());
     }
   }
   if (elides) view->setTextElideMode(Qt::ElideMiddle);
-  const bool lastShown = columns.size() < static_cast<size_t>(columnCount) || !columns.back().hidden;
+  // The last column: shown unless its rule hides it.
+  const int last = columnCount - 1;
+  const bool lastShown = last < 0 || last >= static_cast<int>(columns.size()) ||
+                         !columns[static_cast<size_t>(last)].hidden;
   header->setStretchLastSection(lastShown);
   view->setMinimumWidth(total + Chrome(view));
 }
