@@ -69,6 +69,7 @@ void Engine::AdvanceSearch() {
   if (!s_.linkFlags.Test(LF_SEARCH)) return;
   if (std::exchange(repeatSearchPoll_, false)) {
     searchRepeats_ += 1;
+    health_.RepeatQueued(s_.searchCursor);
     PushPoll(s_.txRing, s_.searchCursor, [this](std::string_view text) { ShowError(text); });
     return;
   }

@@ -283,6 +283,8 @@ bool Engine::HandleReply() {
       observer_->OnReplyBytes(clock_.MonotonicMs() - s_.portOpenedAtMs, nullptr, 0);
   }
   lastReplyGood_ = replyOk;
+  health_.ReplyJudged(address, traced, arrived, arrived != 0 ? EchoLength(s_.rxRing, s_.txFrame) : 0,
+                      ExpectedReplyLength(s_.txFrame), replyOk, clock_.MonotonicUs());
   // A search poll whose window brought bytes that fail the check is asked again (as a job's
   // frame is repeated) before its address is given up: a damaged answer is not silence.
   if (!replyOk && arrived > EchoLength(s_.rxRing, s_.txFrame) &&
@@ -335,6 +337,7 @@ void Engine::HandleMissingReply(uint8_t address) {
 }
 
 void Engine::DeviceWentAbsent(uint8_t address) {
+  health_.DeviceWentAbsent(address, clock_.MonotonicUs());
   // What a Z90's status said no longer holds: the first status answer after it returns counts
   // as a change of every bit (its state bits are set again and its sensor states read again),
   // and its tree is not whole until then.
@@ -666,7 +669,9 @@ void Engine::TransmitOnce() {
       observer_->OnFrameSent(clock_.MonotonicMs() - s_.portOpenedAtMs, f.data(), n + 1);
   }
   awaitingReply_.store(true);
+  const int64_t sendUs = clock_.MonotonicUs();
   port_.SendFrame(f.data(), static_cast<size_t>(n) + 1);
+  health_.FrameSent(f[0], resend, sendUs, clock_.MonotonicUs(), n + 1);
   if (!resend) ReleaseOldestFrame(s_.txRing);
   s_.linkFlags.Clear(LF_RESEND);
   s_.linkFlags.Clear(LF_BUSY);
@@ -688,6 +693,7 @@ void Engine::AnswerHostPoll() {
 // The receive side
 
 void Engine::OnBytes(const uint8_t* data, size_t n) {
+  health_.BytesHeard(clock_.MonotonicUs());
   for (int polls = ReceiveBytes(s_.rxRing, data, n); polls > 0; --polls)
     worker_->StartHostPollAnswer();
   if (fastReply_.on()) fastReply_.BytesArrived();

@@ -18,6 +18,7 @@
 #include "engine/engine_ui.h"
 #include "engine/fast_reply.h"
 #include "engine/first_readings.h"
+#include "engine/line_health.h"
 #include "engine/session.h"
 #include "engine/short_search_wait.h"
 #include "engine/steps.h"
@@ -138,6 +139,10 @@ class Engine final : public PortClient, public TransmitTask {
   // Whether the reply judged by the last tick passed its check.
   bool LastReplyGood() const { return lastReplyGood_; }
   void SetFrameObserver(FrameObserver* observer);
+  // What the frames of this connection met on the line, per device and for the whole line
+  // (cleared when the port opens).
+  LineHealth& lineHealth() { return health_; }
+  const LineHealth& lineHealth() const { return health_; }
   // The reason the port was lost while open, once the engine has closed it; empty otherwise.
   const std::string& lostReason() const { return lostReason_; }
 
@@ -240,6 +245,7 @@ class Engine final : public PortClient, public TransmitTask {
 
   std::mutex observerMutex_;
   FrameObserver* observer_ = nullptr;
+  LineHealth health_;
 
   // Where in the TxRing the status request of the poll step waits, and whether the frame sent
   // last was that request (a job may read the same addresses; only the poll's request is one).

@@ -52,6 +52,7 @@ void Engine::OpenPort(const std::string& device, OpenResult& result) {
   lostReason_.clear();
   restoreAcknowledged_ = false;
   fastReply_.Open(fastChosen_);  // before the receive side starts
+  health_.Clear();  // the figures are those of one connection
   result = port_.Open(device, s_.linkFlags, *this);
   if (!result.ok) {
     ui_.OnPortOpenFailed(result.reason);
