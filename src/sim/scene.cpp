@@ -296,8 +296,8 @@ SceneActivity ParseActivity(const json& value, const std::string& place) {
 SceneDevice ParseDevice(const json& value, const std::string& place) {
   Object(value, place);
   CheckKeys(value, place,
-            {"type", "address", "status", "silent_after", "log_commands", "memory", "events",
-             "activity", "corrupt_write", "description"});
+            {"type", "address", "status", "silent_after", "log_commands", "loss", "damage",
+             "memory", "events", "activity", "corrupt_write", "description"});
   for (const char* key : {"type", "address"})
     if (!value.contains(key)) Fail(place, "нет ключа " + Quoted(key));
   SceneDevice d;
@@ -310,6 +310,8 @@ SceneDevice ParseDevice(const json& value, const std::string& place) {
                                              std::numeric_limits<int>::max()));
   if (value.contains("log_commands"))
     d.logCommands = Boolean(value["log_commands"], place + ".log_commands");
+  if (value.contains("loss")) d.lossRate = Number(value["loss"], place + ".loss", 0, 1);
+  if (value.contains("damage")) d.damageRate = Number(value["damage"], place + ".damage", 0, 1);
   if (value.contains("description") && !value["description"].is_string())
     Fail(place + ".description", "нужна строка");
 
@@ -512,6 +514,8 @@ void PopulateBus(const Scene& scene, VirtualBus& bus) {
     std::unique_ptr<SimModel> model = BuildModel(d);
     SimModel& added = *model;
     bus.Add(std::move(model), d.silentAfter);
+    if (d.lossRate >= 0 || d.damageRate >= 0)
+      bus.SetReplyFaults(d.address, d.lossRate, d.damageRate);
     if (!d.activity.empty()) StartActivity(bus.scheduler(), added, d.activity);
   }
 }

@@ -38,6 +38,10 @@ struct SceneDevice {
   uint8_t status = 0;
   int silentAfter = -1;  // frames answered before it falls silent; -1 = never
   bool logCommands = true;
+  // The device's own chances of losing and of damaging a reply byte, in place of the bus's
+  // (negative: the bus's).
+  double lossRate = -1;
+  double damageRate = -1;
   std::vector<SceneMemory> memory;  // applied in order, over the factory contents
   std::vector<EventBytes> events;   // pushed into the event ring after the memory
   // Z90 only: pushed when the PC reads the key groups (a key dialog opens).

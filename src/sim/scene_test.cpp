@@ -95,6 +95,45 @@ TEST(Scene, DeviceFallsSilentAfterItsFrames) {
   EXPECT_EQ(replies, 4);  // two polls answered with two bytes each
 }
 
+// A device's own "loss" and "damage" apply to its replies alone, in place of the bus's.
+TEST(Scene, DeviceLossAndDamageApplyToThatDevicesRepliesOnly) {
+  const Scene scene = MustParse(R"({"bus": {"loss": 0.5, "seed": 3}, "devices": [
+      {"type": "Z7100", "address": 9, "loss": 0.05, "damage": 0.02},
+      {"type": "Z7100", "address": 10, "loss": 0},
+      {"type": "Z7100", "address": 11}]})");
+  ASSERT_EQ(scene.devices.size(), 3u);
+  EXPECT_DOUBLE_EQ(scene.devices[0].lossRate, 0.05);
+  EXPECT_DOUBLE_EQ(scene.devices[0].damageRate, 0.02);
+  EXPECT_DOUBLE_EQ(scene.devices[1].lossRate, 0.0);
+  EXPECT_LT(scene.devices[1].damageRate, 0.0);  // the bus's
+  EXPECT_LT(scene.devices[2].lossRate, 0.0);
+  VirtualScheduler scheduler;
+  VirtualBus bus(scheduler);
+  PopulateBus(scene, bus);
+  constexpr int kPolls = 2000;
+  int lost[3] = {}, damagedPairs[3] = {};
+  // Poll answers are one status byte twice: count the bytes heard and the damaged pairs.
+  for (const uint8_t address : {9, 10, 11}) {
+    std::vector<uint8_t> heard;
+    bus.Connect([&](const uint8_t* d, size_t n) { heard.insert(heard.end(), d, d + n); });
+    const uint8_t poll[] = {address, 2, 1, static_cast<uint8_t>(address ^ 3)};
+    int damaged = 0;
+    for (int i = 0; i < kPolls; ++i) {
+      heard.clear();
+      bus.SendFromPc(poll, sizeof poll);
+      scheduler.RunFor(50000);
+      if (heard.size() == 2 && heard[0] != heard[1]) ++damaged;
+      lost[address - 9] += 2 - static_cast<int>(heard.size());
+    }
+    damagedPairs[address - 9] = damaged;
+  }
+  EXPECT_NEAR(lost[0] / (2.0 * kPolls), 0.05, 0.012);
+  EXPECT_NEAR(damagedPairs[0] / static_cast<double>(kPolls), 2 * 0.02 * 0.95 * 0.95, 0.012);
+  EXPECT_EQ(lost[1], 0);
+  EXPECT_EQ(damagedPairs[1], 0);
+  EXPECT_NEAR(lost[2] / (2.0 * kPolls), 0.5, 0.03);
+}
+
 // Activity: each event again every period from its start on, stamped with the device clock,
 // which keeps running from wherever it was set.
 // The records between a controller's read and write pointers (no wrap).
@@ -267,6 +306,8 @@ const BadScene kBadScenes[] = {
      "«devices[0].corrupt_write.xor»: 0 вне диапазона 1..255"},
     {R"({"bus": {"echo": "yes"}, "devices": []})", "«bus.echo»: нужно «true» или «false»"},
     {R"({"bus": {"loss": 1.5}, "devices": []})", "«bus.loss»: 1.5 вне диапазона 0..1"},
+    {R"({"devices": [{"type": "Z90", "address": 5, "damage": -0.1}]})",
+     "«devices[0].damage»: -0.1 вне диапазона 0..1"},
     {R"({"bus": {"latency": 2}, "devices": []})", "«bus»: неизвестный ключ «latency»"},
     {R"({"bus": {"seed": 4294967296}, "devices": []})",
      "«bus.seed»: 4294967296 вне диапазона 0..4294967295"},

@@ -34,6 +34,14 @@ void VirtualBus::SetLatency(uint8_t address, int us) {
     if (slot.device->address() == address) slot.latencyUs = us;
 }
 
+void VirtualBus::SetReplyFaults(uint8_t address, double lossRate, double damageRate) {
+  for (auto& slot : slots_)
+    if (slot.device->address() == address) {
+      slot.lossRate = lossRate;
+      slot.damageRate = damageRate;
+    }
+}
+
 void VirtualBus::SendFromPc(const uint8_t* frame, size_t n) {
   if (n == 0) return;
   int64_t t = std::max(scheduler_.NowUs(), busyUntilUs_);
@@ -105,19 +113,22 @@ void VirtualBus::DeliverToDevices(const std::vector<uint8_t>& bytes,
       const std::vector<uint8_t> reply =
           slot.device->Answer(frame->data(), static_cast<int>(frame->size()));
       const int latency = slot.latencyUs >= 0 ? slot.latencyUs : conditions_.latencyUs;
-      if (!reply.empty()) Reply(reply, scheduler_.NowUs() + latency);
+      const double loss = slot.lossRate >= 0 ? slot.lossRate : conditions_.lossRate;
+      const double damage = slot.damageRate >= 0 ? slot.damageRate : conditions_.damageRate;
+      if (!reply.empty()) Reply(reply, scheduler_.NowUs() + latency, loss, damage);
     }
   }
 }
 
-void VirtualBus::Reply(const std::vector<uint8_t>& bytes, int64_t startUs) {
+void VirtualBus::Reply(const std::vector<uint8_t>& bytes, int64_t startUs, double lossRate,
+                       double damageRate) {
   std::uniform_real_distribution<double> chance(0.0, 1.0);
   std::uniform_int_distribution<int> bit(0, 7);
   int64_t t = std::max(startUs, busyUntilUs_);
   for (uint8_t b : bytes) {
     t += kByteUs;
-    if (conditions_.lossRate > 0 && chance(random_) < conditions_.lossRate) continue;
-    if (conditions_.damageRate > 0 && chance(random_) < conditions_.damageRate)
+    if (lossRate > 0 && chance(random_) < lossRate) continue;
+    if (damageRate > 0 && chance(random_) < damageRate)
       b ^= static_cast<uint8_t>(1u << bit(random_));
     Record(WireByte{t, b, false, false});
     DeliverToPc(t, b);

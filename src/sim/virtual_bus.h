@@ -62,6 +62,9 @@ class VirtualBus {
   void SetSilentAfter(uint8_t address, int frames);
   // The device at `address` answers after `us` instead of the bus's latency (-1: the bus's).
   void SetLatency(uint8_t address, int us);
+  // The device at `address` loses and damages its reply bytes with these chances instead of
+  // the bus's (a negative chance: the bus's).
+  void SetReplyFaults(uint8_t address, double lossRate, double damageRate);
 
   // What the PC's port hears.
   void Connect(std::function<void(const uint8_t*, size_t)> pcReceiver) {
@@ -98,9 +101,12 @@ class VirtualBus {
     FrameParser parser;
     int silentAfter = -1;
     int latencyUs = -1;
+    double lossRate = -1;    // -1: the bus's
+    double damageRate = -1;  // -1: the bus's
   };
   void DeliverToDevices(const std::vector<uint8_t>& bytes, const std::vector<bool>& marks);
-  void Reply(const std::vector<uint8_t>& bytes, int64_t startUs);
+  void Reply(const std::vector<uint8_t>& bytes, int64_t startUs, double lossRate,
+             double damageRate);
   void DeliverToPc(int64_t us, uint8_t byte);
 
   VirtualScheduler& scheduler_;
