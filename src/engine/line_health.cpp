@@ -169,7 +169,8 @@ LineHealth::~LineHealth() = default;
 void LineHealth::Clear() {
   std::lock_guard lock(mutex_);
   for (auto& r : records_) r.reset();
-  pendingAddress_ = -1;
+  // The reply to a frame sent before is neither counted nor taken for stray bytes.
+  if (pendingAddress_ >= 0) pendingAddress_ = kClearedInFlight;
   std::fill(samples_.begin(), samples_.end(), Sample{});
   sampleNext_ = 0;
   strayBytes_ = echoSeen_ = echoMissing_ = 0;
@@ -224,6 +225,10 @@ void LineHealth::ReplyJudged(uint8_t address, bool inFlight, int arrived, int ec
                              bool good, int64_t nowUs) {
   if (!counting()) return;
   std::lock_guard lock(mutex_);
+  if (inFlight && pendingAddress_ == kClearedInFlight) {
+    pendingAddress_ = -1;
+    return;
+  }
   if (!inFlight || pendingAddress_ != address) {
     strayBytes_ += std::max(arrived, 0);
     return;

@@ -150,7 +150,8 @@ class LineHealth {
   std::atomic<int64_t> lastByteUs_{0};
   mutable std::mutex mutex_;
   std::array<std::unique_ptr<Record>, 256> records_;
-  // The frame in flight.
+  // The frame in flight: its address, -1 when none, kClearedInFlight when sent before a Clear.
+  static constexpr int kClearedInFlight = -2;
   int pendingAddress_ = -1;
   int64_t pendingSentUs_ = 0;
   bool pendingRepeat_ = false;

@@ -14,6 +14,7 @@
 #include "app/cli/connection.h"
 #include "app/cli/events_command.h"
 #include "app/cli/gsm_command.h"
+#include "app/cli/health_command.h"
 #include "app/cli/keys_command.h"
 #include "app/cli/headless_bus.h"
 #include "app/cli/options.h"
@@ -238,6 +239,20 @@ constexpr CommandSpec kCommands[] = {
      "--follow --no-pace --json --address --demo --sim --port --trace --capture --only --fast "
      "--verify --no-verify",
      Events},
+    {"health",
+     "[--seconds N | --watch [--no-pace]] [--json] [--address АДРЕС] [--demo | --sim СЦЕНА.json "
+     "| --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "проверить линию: ответы, потери и время ответа каждого устройства",
+     "Открывает порт, ищет устройства и следит за линией N секунд (без --seconds 30): для "
+     "каждого устройства выводит строку — сколько кадров ему послано, сколько ответов пришло "
+     "целыми, без ответа и искажёнными, сколько кадров повторено, сколько раз оно пропадало, "
+     "долю потерянных байтов ответа, время ответа (мин, медиана, 95 %, макс) и вывод словами "
+     "(«связь в норме», «потери 3 %», «искажения 2 %», «нет ответа»), затем то же для всей "
+     "линии. С --watch выводит такую сводку каждые 5 секунд до SIGINT или SIGTERM. С --json — "
+     "объект JSON. На имитируемой шине (--demo, --sim) секунды идут без ожидания.",
+     "--seconds --watch --no-pace --json --address --demo --sim --port --trace --capture --only "
+     "--fast --search-wait",
+     Health},
 };
 
 }  // namespace

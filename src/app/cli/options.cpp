@@ -69,6 +69,15 @@ bool StoreSearchWait(Options& o, V value, Scope scope, std::string& error) {
           " до 10000, а не " + QuoteName(value);
   return false;
 }
+bool StoreSeconds(Options& o, V value, Scope, std::string& error) {
+  int seconds = -1;
+  if (ParseNumber(value, seconds) && seconds >= 1 && seconds <= 86400) {
+    o.seconds = seconds;
+    return true;
+  }
+  error = "Ключу --seconds нужно число секунд от 1 до 86400, а не " + QuoteName(value);
+  return false;
+}
 // Each --only adds its addresses to those of the --only before it.
 bool StoreOnly(Options& o, V value, Scope, std::string& error) {
   std::vector<uint8_t> list;
@@ -124,8 +133,14 @@ constexpr OptionSpec kOptions[] = {
     {"--follow", "", ValueKind::kNone, "для events: работать до остановки (SIGINT, SIGTERM)",
      StoreSwitch<&Options::follow>},
     {"--no-pace", "", ValueKind::kNone,
-     "для events --follow с --demo или --sim: имитируемое время без ожидания",
+     "для events --follow и health --watch с --demo или --sim: имитируемое время без ожидания",
      StoreSwitch<&Options::noPace>},
+    {"--seconds", "N", ValueKind::kWord,
+     "для health: следить за линией N секунд (без него 30; с --watch — до остановки)",
+     StoreSeconds},
+    {"--watch", "", ValueKind::kNone,
+     "для health: выводить сводку каждые 5 секунд до остановки (SIGINT, SIGTERM)",
+     StoreSwitch<&Options::watch>},
     {"--trace", "ФАЙЛ", ValueKind::kFile, "записать в ФАЙЛ каждый обмен по шине",
      StoreText<&Options::tracePath>},
     {"--capture", "ФАЙЛ.pcapng", ValueKind::kFile,

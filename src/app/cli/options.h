@@ -31,6 +31,8 @@ struct Options {
   bool json = false;          // --json
   bool follow = false;        // --follow
   bool noPace = false;        // --no-pace
+  bool watch = false;         // --watch (health)
+  std::optional<int> seconds; // --seconds N (health)
   int address = -1;           // --address
   bool fast = false;          // --fast
   bool noFast = false;        // --no-fast (the window); the later of it and --fast holds
