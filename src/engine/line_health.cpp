@@ -406,4 +406,23 @@ std::string HealthText(const LineHealth& health, const std::vector<uint8_t>& add
   return out;
 }
 
+std::vector<uint8_t> HealthDevices(const LineHealth& health, const DeviceTable& devices) {
+  std::vector<uint8_t> out;
+  for (uint8_t a : health.Addresses()) {
+    if (a == 0) continue;
+    if (devices[a].type != kTypeNone ||
+        health.Device(a, HealthSpan::kSession, 0).counts.good > 0)
+      out.push_back(a);
+  }
+  return out;
+}
+
+std::string HealthSummary(const LineHealth& health, const DeviceTable& devices, int64_t nowUs) {
+  if (health.Addresses().empty()) return {};
+  std::array<uint8_t, 256> types{};
+  for (int a = 0; a < 256; ++a) types[a] = devices[a].type;
+  return "Состояние линии\n" +
+         HealthText(health, HealthDevices(health, devices), types, HealthSpan::kSession, nowUs);
+}
+
 }  // namespace tvm

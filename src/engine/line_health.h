@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/device_table.h"
+
 namespace tvm {
 
 // The frames sent to one address and what became of them.
@@ -168,5 +170,12 @@ class LineHealth {
 // then the line. The `health` command prints this and the capture file carries it.
 std::string HealthText(const LineHealth& health, const std::vector<uint8_t>& addresses,
                        const std::array<uint8_t, 256>& types, HealthSpan span, int64_t nowUs);
+
+// The devices the figures are shown for: every address whose type is known, and any other
+// that gave a good reply.
+std::vector<uint8_t> HealthDevices(const LineHealth& health, const DeviceTable& devices);
+// The session's figures of those devices under a title line, for the end of a capture file;
+// empty when no frame was sent.
+std::string HealthSummary(const LineHealth& health, const DeviceTable& devices, int64_t nowUs);
 
 }  // namespace tvm

@@ -51,7 +51,7 @@ bool BusRecording::Open(const std::string& tracePath, const std::string& capture
   return true;
 }
 
-bool BusRecording::Finish(std::string& error) {
+bool BusRecording::Finish(std::string& error, const std::string& summary) {
   bool ok = true;
   if (traceFile_ != nullptr) {
     const bool written = std::fflush(traceFile_) == 0 && !std::ferror(traceFile_);
@@ -62,6 +62,7 @@ bool BusRecording::Finish(std::string& error) {
       ok = false;
     }
   }
+  if (capture_ && !summary.empty()) capture_->WriteSummary(summary);
   if (capture_ && !capture_->Close()) {
     if (ok) error = CaptureError(capturePath_, capture_->error());
     ok = false;

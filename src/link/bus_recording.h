@@ -22,9 +22,10 @@ class BusRecording {
   bool Open(const std::string& tracePath, const std::string& capturePath, std::string& error);
   // The observer to give the engine; null when neither file was asked for.
   FrameObserver* observer() { return observers_.empty() ? nullptr : &observers_; }
-  // Closes the files once the engine no longer sees the bus; false with `error` set when one
-  // of them could not be written completely.
-  bool Finish(std::string& error);
+  // Closes the files once the engine no longer sees the bus, the capture ending with `summary`
+  // (the line's figures) when it is not empty; false with `error` set when one of them could
+  // not be written completely.
+  bool Finish(std::string& error, const std::string& summary = {});
 
  private:
   std::string tracePath_;

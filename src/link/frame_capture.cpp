@@ -1,6 +1,7 @@
 #include "link/frame_capture.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -12,10 +13,15 @@ namespace {
 
 constexpr uint32_t kSectionHeaderBlock = 0x0A0D0D0A;
 constexpr uint32_t kInterfaceDescriptionBlock = 1;
+constexpr uint32_t kInterfaceStatisticsBlock = 5;
 constexpr uint32_t kEnhancedPacketBlock = 6;
 constexpr uint32_t kByteOrderMagic = 0x1A2B3C4D;
 
 constexpr uint16_t kOptEnd = 0;
+constexpr uint16_t kOptComment = 1;
+constexpr uint16_t kIsbEndTime = 3;
+// The longest comment option written: an option's length is 16 bits.
+constexpr size_t kMaxComment = 60000;
 constexpr uint16_t kShbUserAppl = 4;
 constexpr uint16_t kIfName = 2;
 constexpr uint16_t kIfTsResol = 9;
@@ -137,9 +143,38 @@ void PcapngCapture::OnHostPollAnswer(int64_t ms, const uint8_t* bytes, int n) {
   WritePacket(ms, kOutbound, bytes, n);
 }
 
+void PcapngCapture::WriteSummary(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  if (!ok_ || out_ == nullptr || summarised_) return;
+  summarised_ = true;
+  const uint64_t us = static_cast<uint64_t>(based_ ? baseUs_ + lastMs_ * 1000 : wall_());
+  Block isb(kInterfaceStatisticsBlock);
+  isb.U32(0);  // interface 0
+  isb.U32(static_cast<uint32_t>(us >> 32));
+  isb.U32(static_cast<uint32_t>(us));
+  for (size_t from = 0; from < text.size();) {
+    size_t n = std::min(text.size() - from, kMaxComment);
+    if (from + n < text.size()) {
+      const size_t lineEnd = text.rfind('\n', from + n - 1);
+      if (lineEnd != std::string::npos && lineEnd >= from) n = lineEnd + 1 - from;
+    }
+    isb.Option(kOptComment, text.data() + from, n);
+    from += n;
+  }
+  // The timestamp option: the high 32 bits, then the low, each little-endian.
+  uint8_t end[8];
+  for (int i = 0; i < 4; ++i) {
+    end[i] = static_cast<uint8_t>(us >> (32 + 8 * i));
+    end[4 + i] = static_cast<uint8_t>(us >> (8 * i));
+  }
+  isb.Option(kIsbEndTime, end, sizeof end);
+  WriteBlock(isb.Finish());
+  if (std::fflush(out_) != 0) Failed();
+}
+
 void PcapngCapture::WritePacket(int64_t ms, uint32_t direction, const uint8_t* bytes, int n) {
   std::lock_guard lock(mutex_);
-  if (!ok_ || out_ == nullptr) return;
+  if (!ok_ || out_ == nullptr || summarised_) return;
   if (!based_ || ms < lastMs_) {
     baseUs_ = wall_() - ms * 1000;
     based_ = true;

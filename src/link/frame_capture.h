@@ -49,6 +49,11 @@ class PcapngCapture final : public FrameObserver {
     std::lock_guard lock(mutex_);
     return error_;
   }
+  // Ends the capture with a summary of the session (the line's figures, as lines of text): an
+  // Interface Statistics Block of the bus interface, written after the last packet, carrying
+  // the text as its comments (several when it is longer than one option holds, cut at line
+  // ends). Packets after it are not written.
+  void WriteSummary(const std::string& text);
   // Closes a file that Create opened (after the last packet); false when anything written to
   // it was lost.
   bool Close();
@@ -78,6 +83,7 @@ class PcapngCapture final : public FrameObserver {
   int64_t lastMs_ = 0;
   bool ok_ = true;
   int error_ = 0;
+  bool summarised_ = false;
 };
 
 }  // namespace tvm

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace tvm {
@@ -28,6 +29,7 @@ struct Parsed {
   uint16_t linkType = 0;
   int tsResol = -1;
   std::vector<Packet> packets;
+  std::vector<std::string> statisticsComments;  // of the Interface Statistics Blocks
   bool wellFormed = true;
 };
 
@@ -67,6 +69,11 @@ Parsed Parse(const std::vector<uint8_t>& b) {
         if (code == 2) packet.flags = U32(b, v);
       });
       p.packets.push_back(packet);
+    } else if (type == 5) {
+      EXPECT_EQ(U32(b, at + 8), 0u);  // the bus interface
+      options(at + 20, [&](uint16_t code, size_t v, uint16_t n) {
+        if (code == 1) p.statisticsComments.emplace_back(b.begin() + v, b.begin() + v + n);
+      });
     }
     at += length;
   }
@@ -118,6 +125,41 @@ TEST(PcapngCapture, FramesAndReplyWindowsAsDirectedPacketsOfLinkTypeUser0) {
   EXPECT_EQ(p.packets[3].flags, PcapngCapture::kInbound);
   EXPECT_GT(p.packets[4].us, p.packets[3].us) << "a reopened port keeps the times running on";
   EXPECT_EQ(p.packets[4].us, 1'800'000'005'000'000u);
+}
+
+TEST(PcapngCapture, TheSummaryIsTheLastBlocksCommentCutAtLineEnds) {
+  struct Case {
+    std::string text;
+    size_t comments;
+  } cases[] = {
+      {"Состояние линии\n5 Z90: кадров 10 — связь в норме\n", 1},
+      // Longer than one option holds: cut after a line.
+      {std::string(59990, 'a') + "\n" + std::string(100, 'b') + "\n", 2},
+  };
+  for (const Case& c : cases) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    {
+      PcapngCapture capture(f, [] { return int64_t{1'800'000'000'000'000}; });
+      const uint8_t poll[] = {0x05, 0x02, 0x01, 0x06};
+      capture.OnFrameSent(10, poll, 4);
+      capture.WriteSummary(c.text);
+      capture.OnReplyBytes(20, poll, 4);  // after the summary: not written
+      capture.WriteSummary("again");      // nor a second summary
+      EXPECT_TRUE(capture.ok());
+    }
+    const Parsed p = Parse(ReadAll(f));
+    std::fclose(f);
+    ASSERT_TRUE(p.wellFormed);
+    EXPECT_EQ(p.blockTypes, (std::vector<uint32_t>{0x0A0D0D0A, 1, 6, 5}));
+    ASSERT_EQ(p.statisticsComments.size(), c.comments);
+    std::string joined;
+    for (const std::string& comment : p.statisticsComments) {
+      EXPECT_EQ(comment.back(), '\n');
+      joined += comment;
+    }
+    EXPECT_EQ(joined, c.text);
+  }
 }
 
 TEST(PcapngCapture, AFileThatCannotBeOpenedSaysWhy) {

@@ -170,9 +170,12 @@ class Connection {
 
   // Every line of the trace and every packet of the capture is in its file.
   bool FinishTrace() {
-    app().engine().SetFrameObserver(nullptr);
+    Engine& engine = app().engine();
+    engine.SetFrameObserver(nullptr);
     std::string error;
-    if (recording_.Finish(error)) return true;
+    if (recording_.Finish(error, HealthSummary(engine.lineHealth(), app().session().devices,
+                                               engine.clock().MonotonicUs())))
+      return true;
     Fail(error);
     return false;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -115,6 +116,46 @@ TEST_F(HealthCommand, WatchPrintsABlockEveryFiveSecondsOfBusTime) {
   }
   EXPECT_GT(blocks[2]["devices"][0]["frames"].get<int>(),
             blocks[0]["devices"][0]["frames"].get<int>());
+}
+
+// The comments of the last block of a pcapng file, when it is an Interface Statistics Block.
+std::string LastStatisticsComment(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+    return v;
+  };
+  size_t at = 0, last = 0;
+  while (at + 12 <= b.size()) {
+    last = at;
+    at += u32(at + 4);
+  }
+  if (at != b.size() || u32(last) != 5) return {};
+  std::string comments;
+  for (size_t o = last + 20; o + 4 <= last + u32(last + 4) - 4;) {
+    const uint32_t head = u32(o);
+    const uint16_t code = head & 0xFFFF, n = head >> 16;
+    if (code == 0) break;
+    if (code == 1) comments += b.substr(o + 4, n);
+    o += 4 + (n + 3u) / 4 * 4;
+  }
+  return comments;
+}
+
+TEST_F(HealthCommand, TheCaptureEndsWithTheLinesFigures) {
+  const std::string capture = At("line.pcapng");
+  const auto run = RunCli("health --sim " + Scene(kLossyScene) + " --seconds 60 --capture " +
+                          capture, kErrorsApart);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string summary = LastStatisticsComment(capture);
+  ASSERT_EQ(summary.rfind("Состояние линии\n", 0), 0u) << summary;
+  // The figures of the watching, the close with its restore write included.
+  EXPECT_NE(summary.find("\n5 Z90: кадров "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\n9 Z7100: "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("— потери "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\nлиния: "), std::string::npos) << summary;
 }
 
 TEST_F(HealthCommand, MistakesAreTold) {

@@ -120,8 +120,10 @@ int RunGui(int argc, char** argv, const cli::Options& o, WindowHarness* harness)
     ScreenshotWhenReady(window, QString::fromStdString(o.screenshot));
   if (harness != nullptr) harness->Start(window);
   const int result = window.exec();
-  window.connection().engine().SetFrameObserver(nullptr);
-  if (!recording.Finish(error)) {
+  Engine& engine = window.connection().engine();
+  engine.SetFrameObserver(nullptr);
+  if (!recording.Finish(error, HealthSummary(engine.lineHealth(), window.connection().session().devices,
+                                             engine.clock().MonotonicUs()))) {
     std::fprintf(stderr, "%s\n", error.c_str());
     if (result == 0) return 1;
   }
