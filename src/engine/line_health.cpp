@@ -1,6 +1,7 @@
 #include "engine/line_health.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -12,13 +13,15 @@ namespace {
 
 constexpr double kUsPerMs = 1000.0;
 
-// Reply times of the session: bins 2 % wide from 0.1 ms up to about 15 s, so that the median
-// and the 95th percentile are within 2 % whatever the reply's length.
+// Reply times of the session: 32 bins per doubling from 64 µs up to about 16 s (each bin about
+// 2 % wide), so that the median and the 95th percentile are within 2 % whatever the reply's
+// length. A bin is found with a few shifts, no logarithm.
 class TimeHistogram {
  public:
-  static constexpr int kBins = 600;
-  static constexpr double kFirstUs = 100.0;
-  static constexpr double kStep = 1.02;
+  static constexpr int kSubBits = 5;  // 32 bins per doubling
+  static constexpr int kFirstBits = 6;  // from 64 µs
+  static constexpr int kOctaves = 18;
+  static constexpr int kBins = (kOctaves + 1) << kSubBits;
 
   void Add(int64_t us) {
     bins_[BinOf(us)] += 1;
@@ -45,10 +48,23 @@ class TimeHistogram {
   }
 
  private:
+  // Below 64 µs: 2 µs bins; above: the doubling and the 5 bits after the leading one.
   static int BinOf(int64_t us) {
-    if (us < kFirstUs) return 0;
-    const int bin = 1 + static_cast<int>(std::log(us / kFirstUs) / std::log(kStep));
-    return std::min(bin, kBins - 1);
+    const uint64_t v = static_cast<uint64_t>(std::max<int64_t>(us, 0));
+    const int width = std::bit_width(v);
+    if (width <= kFirstBits) return static_cast<int>(v >> 1);
+    const int octave = width - kFirstBits;  // 1..
+    const int sub = static_cast<int>((v >> (width - 1 - kSubBits)) & ((1u << kSubBits) - 1));
+    return std::min((octave << kSubBits) + sub, kBins - 1);
+  }
+  // The largest time that falls in `bin`.
+  static double UpperOf(int bin) {
+    if (bin < (1 << kSubBits)) return 2.0 * bin + 1;
+    const int octave = bin >> kSubBits;
+    const int sub = bin & ((1 << kSubBits) - 1);
+    const int width = octave + kFirstBits;
+    const uint64_t low = (uint64_t{1} << (width - 1)) | (uint64_t(sub) << (width - 1 - kSubBits));
+    return static_cast<double>(low + (uint64_t{1} << (width - 1 - kSubBits)) - 1);
   }
   // Nearest rank: the bin holding the rank, at its upper edge, kept between min and max (so a
   // session of equal times gives that time exactly).
@@ -58,7 +74,7 @@ class TimeHistogram {
     for (int i = 0; i < kBins; ++i) {
       seen += bins_[i];
       if (seen >= rank) {
-        const double upper = kFirstUs * std::pow(kStep, i);
+        const double upper = UpperOf(i);
         return std::clamp(upper, static_cast<double>(minUs_), static_cast<double>(maxUs_));
       }
     }
@@ -94,13 +110,38 @@ std::string Percent(double value) {
 
 }  // namespace
 
-// One second of one address.
+// One second of one address, in narrow counters (a second carries at most a few hundred
+// frames): ten minutes of them are a few pages.
 struct SecondBucket {
   int64_t second = -1;
-  HealthCounts counts;
-  int replies = 0;
-  int64_t replySumUs = 0;
-  int64_t replyMaxUs = 0;
+  uint16_t frames = 0, good = 0, missing = 0, damaged = 0, retries = 0, absent = 0;
+  uint16_t replies = 0;
+  uint32_t expectedBytes = 0, lostBytes = 0;
+  uint32_t replySumUs = 0;  // at most a few hundred replies of at most seconds each: < 2^32
+  uint32_t replyMaxUs = 0;
+
+  void Add(const HealthCounts& c) {
+    frames = static_cast<uint16_t>(frames + c.frames);
+    good = static_cast<uint16_t>(good + c.good);
+    missing = static_cast<uint16_t>(missing + c.missing);
+    damaged = static_cast<uint16_t>(damaged + c.damaged);
+    retries = static_cast<uint16_t>(retries + c.retries);
+    absent = static_cast<uint16_t>(absent + c.absent);
+    expectedBytes += static_cast<uint32_t>(c.expectedBytes);
+    lostBytes += static_cast<uint32_t>(c.lostBytes);
+  }
+  HealthCounts Counts() const {
+    HealthCounts c;
+    c.frames = frames;
+    c.good = good;
+    c.missing = missing;
+    c.damaged = damaged;
+    c.retries = retries;
+    c.absent = absent;
+    c.expectedBytes = expectedBytes;
+    c.lostBytes = lostBytes;
+    return c;
+  }
 };
 
 struct LineHealth::Record {
@@ -213,11 +254,12 @@ void LineHealth::AddToSecond(Record& r, int64_t nowUs, const HealthCounts& delta
     b = SecondBucket{};
     b.second = second;
   }
-  b.counts += delta;
+  b.Add(delta);
   if (replyUs >= 0) {
-    b.replies += 1;
-    b.replySumUs += replyUs;
-    b.replyMaxUs = std::max(b.replyMaxUs, replyUs);
+    const uint32_t us = static_cast<uint32_t>(std::min<int64_t>(replyUs, INT32_MAX));
+    b.replies = static_cast<uint16_t>(b.replies + 1);
+    b.replySumUs += us;
+    b.replyMaxUs = std::max(b.replyMaxUs, us);
   }
 }
 
@@ -284,7 +326,7 @@ HealthCounts LineHealth::WindowCounts(const Record& r, int64_t nowUs) const {
   if (!r.figures) return c;
   const int64_t now = nowUs / 1000000;
   for (const SecondBucket& b : r.figures->seconds)
-    if (b.second > now - kWindowSeconds && b.second <= now) c += b.counts;
+    if (b.second > now - kWindowSeconds && b.second <= now) c += b.Counts();
   return c;
 }
 
@@ -354,10 +396,10 @@ std::vector<HealthSecond> LineHealth::History(uint8_t address,
       const SecondBucket& b = r->figures->seconds[static_cast<size_t>(s % kHistorySeconds)];
       if (b.second != s) continue;
       any = true;
-      h.counts += b.counts;
+      h.counts += b.Counts();
       h.replies += b.replies;
       sumUs += b.replySumUs;
-      maxUs = std::max(maxUs, b.replyMaxUs);
+      maxUs = std::max<int64_t>(maxUs, b.replyMaxUs);
     }
     if (!any) continue;
     h.replyMeanMs = h.replies == 0 ? 0.0 : sumUs / kUsPerMs / h.replies;
