@@ -14,11 +14,13 @@
 #include "config/view/sensor_dialog.h"
 #include "console/view/console_dialog.h"
 #include "engine/view/event_viewer.h"
+#include "engine/view/line_health_window.h"
 #include "engine/view/search_dialog.h"
 #include "engine/view/write_indicator.h"
 #include "gsm/view/binding_dialog.h"
 #include "gsm/view/task_list_dialog.h"
 #include "keys/view/key_dialog_view.h"
+#include "tree/health_tip.h"
 #include "tree/view/tree_images.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
@@ -121,6 +123,33 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
 
   writeIndicator_ = std::make_unique<WriteIndicatorWindow>(&ui_.host);
   eventViewer_ = std::make_unique<EventViewerSlot>(ui_, connection_->events(), this);
+  healthTips_.setInterval(1000);
+  connect(&healthTips_, &QTimer::timeout, this, [this] { UpdateHealthTips(); });
+  healthTips_.start();
+}
+
+void MainWindow::OpenLineHealth() {
+  if (lineHealth_ == nullptr) {
+    lineHealth_ = new LineHealthWindow(connection_->engine(), this);
+    lineHealth_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  lineHealth_->show();
+  lineHealth_->raise();
+  lineHealth_->activateWindow();
+}
+
+LineHealthWindow* MainWindow::lineHealthWindow() const { return lineHealth_.data(); }
+
+void MainWindow::UpdateHealthTips() {
+  const LineHealth& health = connection_->engine().lineHealth();
+  const int64_t nowUs = connection_->engine().clock().MonotonicUs();
+  for (int i = 0; i < treeView_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* view = treeView_->topLevelItem(i);
+    const TreeItem* item = connection_->tree().Item(view->data(0, Qt::UserRole).value<quint32>());
+    if (item == nullptr) continue;
+    const QString tip = QString::fromStdString(DeviceHealthTip(health, ItemAddress(item->data), nowUs));
+    if (view->toolTip(0) != tip) view->setToolTip(0, tip);
+  }
 }
 
 MainWindow::~MainWindow() {

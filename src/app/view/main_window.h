@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -21,6 +24,7 @@ class QTreeWidgetItem;
 
 namespace tvm {
 
+class LineHealthWindow;
 class SearchDialogSlot;
 class WriteIndicatorWindow;
 class EventViewerSlot;
@@ -58,6 +62,12 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   EventViewerSlot& eventViewer() { return *eventViewer_; }
   WriteIndicatorWindow& writeIndicator() { return *writeIndicator_; }
   bool closing() const { return closing_; }
+  // Opens the window "Состояние линии", or raises it when it is open.
+  void OpenLineHealth();
+  LineHealthWindow* lineHealthWindow() const;
+  // Sets the tooltips of the device items: a device that lost more than kTreeMarkPercent of its
+  // reply bytes in the last minute is marked (a timer does it every second).
+  void UpdateHealthTips();
 
   // EngineUi.
   void ShowError(std::string_view text) override;
@@ -111,6 +121,8 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   std::unique_ptr<SearchDialogSlot> searchDialog_;
   std::unique_ptr<WriteIndicatorWindow> writeIndicator_;
   std::unique_ptr<EventViewerSlot> eventViewer_;
+  QPointer<LineHealthWindow> lineHealth_;
+  QTimer healthTips_;
 };
 
 }  // namespace tvm
