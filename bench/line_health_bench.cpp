@@ -33,7 +33,7 @@ double DemoScanCpuMs(const tvm::sim::Scene& scene, bool counting) {
   return spent;
 }
 
-void BM_DemoScanLineHealthCost(benchmark::State& state) {
+void BM_LineHealthCountingCost(benchmark::State& state) {
   const tvm::sim::SceneResult scene = tvm::sim::ParseScene(tvm::sim::DemoSceneText());
   if (!scene) {
     state.SkipWithError(scene.error.c_str());
@@ -60,6 +60,6 @@ void BM_DemoScanLineHealthCost(benchmark::State& state) {
   state.counters["cpu_ms_not_counting"] = off / kPairs;
   state.counters["overhead_percent"] = off > 0 ? 100.0 * (on - off) / off : 0;
 }
-BENCHMARK(BM_DemoScanLineHealthCost)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_LineHealthCountingCost)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace

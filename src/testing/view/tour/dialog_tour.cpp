@@ -17,6 +17,7 @@
 #include "app/view/main_window.h"
 #include "engine/engine_ui.h"
 #include "engine/view/event_viewer.h"
+#include "engine/view/line_health_window.h"
 #include "testing/view/fit_check.h"
 #include "ui/controls.h"
 
@@ -127,6 +128,12 @@ const std::vector<TourRow>& Table() {
         Press(4127)},
        /*waitForReads=*/false,
        /*settleMs=*/3000},
+      // The line's figures of the whole tour so far, the plot of its last ten minutes under them.
+      {kLineHealthDialog,
+       "состояние линии",
+       {OpenLineHealthWindow()},
+       /*waitForReads=*/true,
+       /*settleMs=*/1500},
       // COM closes the port (after the restore write) and opens it again: a new search, whose
       // dialog the engine closes when the search is over.
       {1013,
@@ -411,6 +418,12 @@ void DialogTour::StepRoute() {
       if (box) box->setCurrentRow(a.item.number);
       ++action_;
       Enter(Phase::kRoute);
+      return;
+    }
+    case TourAction::kOpenLineHealth: {
+      ++action_;
+      Enter(Phase::kRoute);
+      window_.OpenLineHealth();
       return;
     }
     case TourAction::kAwaitPortClosed: {

@@ -51,6 +51,7 @@ struct TourAction {
     kPick,             // choose the entry of combo box `number` of the current window that
                        // begins with `text` (once the combo is enabled)
     kSelectRow,        // select row item.number of list `number` of the current window
+    kOpenLineHealth,   // open the window "Состояние линии" (MainWindow::OpenLineHealth)
   };
   Kind kind = kPress;
   int number = 0;
@@ -62,6 +63,7 @@ inline TourAction Press(int button) { return {TourAction::kPress, button, {}}; }
 inline TourAction Await(int dialog) { return {TourAction::kAwait, dialog, {}}; }
 inline TourAction AwaitPortClosed() { return {TourAction::kAwaitPortClosed, 0, {}}; }
 inline TourAction Pick(int combo, const char* text) { return {TourAction::kPick, combo, {}, text}; }
+inline TourAction OpenLineHealthWindow() { return {TourAction::kOpenLineHealth, 0, {}}; }
 inline TourAction SelectRow(int list, int row) {
   return {TourAction::kSelectRow, list, {0, kLevelDevice, row}};
 }
