@@ -26,7 +26,7 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::WindowTitleHint |
 
 const char* const kHeaders[kLineHealthColumns] = {
     "Адрес",    "Тип",         "Кадров",      "Ответов",  "Без ответа",
-    "Искажено", "Повторов",    "Пропадало",   "Потери, %", "Ответ мин, мс",
+    "Искажено", "Повторов",    "Пропадало",   "Потери, %", "Мин, мс",
     "Медиана, мс", "95 %, мс", "Макс, мс", "Вывод"};
 
 QString Number(double value) { return QString::fromStdString(HealthNumber(value)); }
@@ -122,10 +122,17 @@ void LineHealthPlot::paintEvent(QPaintEvent*) {
   p.fillRect(QRect(x, 2 + text / 2 - 1, 10, 3), QColor(30, 80, 200));
   p.drawText(QPoint(x + 14, 2 + fm.ascent()), replyLegend);
 
-  // Grid and scales: four divisions up, a mark every two minutes across.
+  // Grid and scales: five divisions up (four for a top of 2, 20, ...), a mark every two
+  // minutes across.
+  const int divisions = std::lround(lossTop / std::pow(10.0, std::floor(std::log10(lossTop)))) == 2
+                            ? 4
+                            : 5;
+  auto scaleText = [](double value) {
+    return QString::number(value, 'g', 3).replace(QLatin1Char('.'), QLatin1Char(','));
+  };
   p.setPen(QColor(220, 220, 220));
-  for (int i = 0; i <= 4; ++i) {
-    const int y = area.bottom() - area.height() * i / 4;
+  for (int i = 0; i <= divisions; ++i) {
+    const int y = area.bottom() - area.height() * i / divisions;
     p.drawLine(area.left(), y, area.right(), y);
   }
   for (int m = 0; m <= 10; m += 2) {
@@ -133,14 +140,12 @@ void LineHealthPlot::paintEvent(QPaintEvent*) {
     p.drawLine(gx, area.top(), gx, area.bottom());
   }
   p.setPen(palette().text().color());
-  for (int i = 0; i <= 4; ++i) {
-    const int y = area.bottom() - area.height() * i / 4;
+  for (int i = 0; i <= divisions; ++i) {
+    const int y = area.bottom() - area.height() * i / divisions;
     const QRect left(0, y - text / 2, area.left() - 4, text);
-    p.drawText(left, Qt::AlignRight | Qt::AlignVCenter,
-               QString::number(lossTop * i / 4, 'g', 3));
+    p.drawText(left, Qt::AlignRight | Qt::AlignVCenter, scaleText(lossTop * i / divisions));
     const QRect right(area.right() + 4, y - text / 2, width() - area.right() - 4, text);
-    p.drawText(right, Qt::AlignLeft | Qt::AlignVCenter,
-               QString::number(replyTop * i / 4, 'g', 3));
+    p.drawText(right, Qt::AlignLeft | Qt::AlignVCenter, scaleText(replyTop * i / divisions));
   }
   for (int m = 0; m <= 10; m += 2) {
     const int gx = area.left() + static_cast<int>(area.width() * (span - m * 60) / span);
@@ -219,13 +224,13 @@ LineHealthWindow::LineHealthWindow(Engine& engine, QWidget* owner)
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(true);
-  layout->addWidget(table_, 2);
+  layout->addWidget(table_, 1);
 
   lineNote_ = new QLabel(this);
   layout->addWidget(lineNote_);
   plot_ = new LineHealthPlot(this);
-  layout->addWidget(plot_, 3);
-  resize(980, 560);
+  layout->addWidget(plot_, 1);
+  resize(1120, 640);
 
   connect(span_, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
   connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { Refresh(); });
