@@ -283,7 +283,8 @@ bool Engine::HandleReply() {
       observer_->OnReplyBytes(clock_.MonotonicMs() - s_.portOpenedAtMs, nullptr, 0);
   }
   lastReplyGood_ = replyOk;
-  health_.ReplyJudged(address, traced, arrived, arrived != 0 ? EchoLength(s_.rxRing, s_.txFrame) : 0,
+  health_.ReplyJudged(address, traced, arrived,
+                      arrived != 0 ? EchoLength(s_.rxRing, s_.txFrame) : 0,
                       ExpectedReplyLength(s_.txFrame), replyOk, clock_.MonotonicUs());
   // A search poll whose window brought bytes that fail the check is asked again (as a job's
   // frame is repeated) before its address is given up: a damaged answer is not silence.

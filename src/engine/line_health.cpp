@@ -18,7 +18,7 @@ constexpr double kUsPerMs = 1000.0;
 // length. A bin is found with a few shifts, no logarithm.
 class TimeHistogram {
  public:
-  static constexpr int kSubBits = 5;  // 32 bins per doubling
+  static constexpr int kSubBits = 5;    // 32 bins per doubling
   static constexpr int kFirstBits = 6;  // from 64 µs
   static constexpr int kOctaves = 18;
   static constexpr int kBins = (kOctaves + 1) << kSubBits;
@@ -180,19 +180,24 @@ std::string HealthVerdict(const HealthCounts& c) {
   if (c.frames == 0 && c.judged() == 0) return "нет данных";
   if (c.good == 0) return "нет ответа";
   if (c.LossPercent() >= kLossVerdictPercent) return "потери " + Percent(c.LossPercent());
-  if (c.DamagePercent() >= kDamageVerdictPercent)
-    return "искажения " + Percent(c.DamagePercent());
+  if (c.DamagePercent() >= kDamageVerdictPercent) return "искажения " + Percent(c.DamagePercent());
   return "связь в норме";
 }
 
 std::string_view HealthTypeName(uint8_t type) {
   switch (type) {
-    case kTypeZ90: return "Z90";
-    case kTypeGsm: return "GSM";
-    case kTypePu70: return "PU70";
-    case kTypeZ7100: return "Z7100";
-    case kTypeZ7200: return "Z7200";
-    default: return "?";
+    case kTypeZ90:
+      return "Z90";
+    case kTypeGsm:
+      return "GSM";
+    case kTypePu70:
+      return "PU70";
+    case kTypeZ7100:
+      return "Z7100";
+    case kTypeZ7200:
+      return "Z7200";
+    default:
+      return "?";
   }
 }
 
@@ -245,8 +250,7 @@ void LineHealth::RepeatQueued(uint8_t address) {
   pendingQueuedRepeat_ = true;
 }
 
-void LineHealth::AddToSecond(Record& r, int64_t nowUs, const HealthCounts& delta,
-                             int64_t replyUs) {
+void LineHealth::AddToSecond(Record& r, int64_t nowUs, const HealthCounts& delta, int64_t replyUs) {
   if (!r.figures) return;
   const int64_t second = nowUs / 1000000;
   SecondBucket& b = r.figures->seconds[static_cast<size_t>(second % kHistorySeconds)];
@@ -452,8 +456,7 @@ std::vector<uint8_t> HealthDevices(const LineHealth& health, const DeviceTable& 
   std::vector<uint8_t> out;
   for (uint8_t a : health.Addresses()) {
     if (a == 0) continue;
-    if (devices[a].type != kTypeNone ||
-        health.Device(a, HealthSpan::kSession, 0).counts.good > 0)
+    if (devices[a].type != kTypeNone || health.Device(a, HealthSpan::kSession, 0).counts.good > 0)
       out.push_back(a);
   }
   return out;

@@ -22,12 +22,12 @@ namespace tvm {
 
 // The frames sent to one address and what became of them.
 struct HealthCounts {
-  int64_t frames = 0;    // frames sent (first sendings and repeats)
-  int64_t good = 0;      // replies that passed their check
-  int64_t missing = 0;   // no byte of a reply came (the echo aside)
-  int64_t damaged = 0;   // bytes came but failed the check (too few, too many, wrong)
-  int64_t retries = 0;   // frames sent again after a reply that did not pass
-  int64_t absent = 0;    // times the device was shown absent
+  int64_t frames = 0;         // frames sent (first sendings and repeats)
+  int64_t good = 0;           // replies that passed their check
+  int64_t missing = 0;        // no byte of a reply came (the echo aside)
+  int64_t damaged = 0;        // bytes came but failed the check (too few, too many, wrong)
+  int64_t retries = 0;        // frames sent again after a reply that did not pass
+  int64_t absent = 0;         // times the device was shown absent
   int64_t expectedBytes = 0;  // reply bytes the judged frames should have brought
   int64_t lostBytes = 0;      // of those, how many did not come
 
@@ -63,7 +63,7 @@ struct LineHealthTotals {
 struct HealthSecond {
   int64_t second = 0;  // the clock's second (monotonic µs / 1e6)
   HealthCounts counts;
-  int replies = 0;        // good replies timed
+  int replies = 0;  // good replies timed
   double replyMeanMs = 0;
   double replyMaxMs = 0;
 };

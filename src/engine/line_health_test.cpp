@@ -20,9 +20,9 @@ void Exchange(LineHealth& h, uint8_t address, int64_t atUs, int heard, int expec
 TEST(LineHealth, CountsOutcomesLostBytesAndRepeats) {
   LineHealth h;
   Exchange(h, 5, 1 * kSecond, 4, 4, true);
-  Exchange(h, 5, 2 * kSecond, 0, 4, false);                 // nothing came
-  Exchange(h, 5, 3 * kSecond, 3, 4, false, 0, true);        // a byte lost, sent again
-  Exchange(h, 5, 4 * kSecond, 4, 4, false, 0, true);        // all bytes, failed the check
+  Exchange(h, 5, 2 * kSecond, 0, 4, false);           // nothing came
+  Exchange(h, 5, 3 * kSecond, 3, 4, false, 0, true);  // a byte lost, sent again
+  Exchange(h, 5, 4 * kSecond, 4, 4, false, 0, true);  // all bytes, failed the check
   h.DeviceWentAbsent(5, 4 * kSecond);
   const DeviceHealth d = h.Device(5, HealthSpan::kSession, 5 * kSecond);
   EXPECT_EQ(d.counts.frames, 4);

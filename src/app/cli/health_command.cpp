@@ -73,9 +73,8 @@ Json HealthDocument(const LineHealth& health, const std::vector<uint8_t>& addres
 // given up for now). Unlike the other commands, a device whose first reading did not complete
 // is no failure here: a line that loses bytes is what this command is for.
 bool AwaitSearchOver(Connection& c) {
-  const bool done =
-      c.Run([&] { return !c.app().PortOpen() || c.app().session().treeEnabled; },
-            c.bus().SearchLimitMs());
+  const bool done = c.Run([&] { return !c.app().PortOpen() || c.app().session().treeEnabled; },
+                          c.bus().SearchLimitMs());
   if (StopSignal() != 0) return false;
   if (!c.app().PortOpen()) {
     if (c.app().engine().lostReason().empty()) Fail("Порт закрыт");

@@ -41,8 +41,8 @@ const Json* DeviceAt(const Json& doc, int address) {
 }
 
 TEST_F(HealthCommand, TheLossyDeviceShowsItsLossAndTheOthersNone) {
-  const auto run = RunCli("health --sim " + Scene(kLossyScene) + " --seconds 600 --json",
-                          kErrorsApart);
+  const auto run =
+      RunCli("health --sim " + Scene(kLossyScene) + " --seconds 600 --json", kErrorsApart);
   ASSERT_EQ(run.status, 0) << run.out;
   const Json doc = Json::parse(run.out);
   EXPECT_DOUBLE_EQ(doc["seconds"].get<double>(), 600.0);
@@ -55,8 +55,8 @@ TEST_F(HealthCommand, TheLossyDeviceShowsItsLossAndTheOthersNone) {
   const std::string verdict = (*lossy)["verdict"];
   EXPECT_EQ(verdict.rfind("потери ", 0), 0u) << verdict;
   // Every frame but perhaps the one in flight at the end has been judged.
-  const int judged = (*lossy)["good"].get<int>() + (*lossy)["missing"].get<int>() +
-                     (*lossy)["damaged"].get<int>();
+  const int judged =
+      (*lossy)["good"].get<int>() + (*lossy)["missing"].get<int>() + (*lossy)["damaged"].get<int>();
   EXPECT_LE((*lossy)["frames"].get<int>() - judged, 1);
   // The quickest reply: 2 ms latency, then the Z90's 4-byte status answer, the Z7200's 2-byte
   // poll answer, at 1.146 ms a byte.
@@ -100,8 +100,8 @@ TEST_F(HealthCommand, TextHasALinePerDeviceAndTheLine) {
 }
 
 TEST_F(HealthCommand, WatchPrintsABlockEveryFiveSecondsOfBusTime) {
-  const auto run = RunCli("health --demo --watch --no-pace --seconds 12 --json --address 12",
-                          kErrorsApart);
+  const auto run =
+      RunCli("health --demo --watch --no-pace --seconds 12 --json --address 12", kErrorsApart);
   ASSERT_EQ(run.status, 0) << run.out;
   std::istringstream in(run.out);
   std::vector<Json> blocks;
@@ -146,8 +146,8 @@ std::string LastStatisticsComment(const std::string& path) {
 
 TEST_F(HealthCommand, TheCaptureEndsWithTheLinesFigures) {
   const std::string capture = At("line.pcapng");
-  const auto run = RunCli("health --sim " + Scene(kLossyScene) + " --seconds 60 --capture " +
-                          capture, kErrorsApart);
+  const auto run = RunCli(
+      "health --sim " + Scene(kLossyScene) + " --seconds 60 --capture " + capture, kErrorsApart);
   ASSERT_EQ(run.status, 0) << run.out;
   const std::string summary = LastStatisticsComment(capture);
   ASSERT_EQ(summary.rfind("Состояние линии\n", 0), 0u) << summary;
@@ -167,8 +167,7 @@ TEST_F(HealthCommand, MistakesAreTold) {
       {"health", 2, "Команде health нужен ключ --demo, --sim или --port"},
       {"health --demo --seconds 0", 2, "Ключу --seconds нужно число секунд от 1 до 86400"},
       {"health --demo --address 77", 1, "По адресу 77 ни одно устройство не ответило"},
-      {"health --sim " + Scene(R"({"devices": []})"), 1,
-       "Ни одно устройство на шине не ответило"},
+      {"health --sim " + Scene(R"({"devices": []})"), 1, "Ни одно устройство на шине не ответило"},
   };
   for (const Case& c : cases) {
     const auto run = RunCli(c.args);

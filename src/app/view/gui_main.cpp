@@ -122,8 +122,9 @@ int RunGui(int argc, char** argv, const cli::Options& o, WindowHarness* harness)
   const int result = window.exec();
   Engine& engine = window.connection().engine();
   engine.SetFrameObserver(nullptr);
-  if (!recording.Finish(error, HealthSummary(engine.lineHealth(), window.connection().session().devices,
-                                             engine.clock().MonotonicUs()))) {
+  const std::string summary = HealthSummary(
+      engine.lineHealth(), window.connection().session().devices, engine.clock().MonotonicUs());
+  if (!recording.Finish(error, summary)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     if (result == 0) return 1;
   }

@@ -147,7 +147,8 @@ void MainWindow::UpdateHealthTips() {
     QTreeWidgetItem* view = treeView_->topLevelItem(i);
     const TreeItem* item = connection_->tree().Item(view->data(0, Qt::UserRole).value<quint32>());
     if (item == nullptr) continue;
-    const QString tip = QString::fromStdString(DeviceHealthTip(health, ItemAddress(item->data), nowUs));
+    const QString tip =
+        QString::fromStdString(DeviceHealthTip(health, ItemAddress(item->data), nowUs));
     if (view->toolTip(0) != tip) view->setToolTip(0, tip);
   }
 }

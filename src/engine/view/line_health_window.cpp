@@ -25,9 +25,8 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Dialog | Qt::WindowTitleHint |
                                          Qt::WindowCloseButtonHint;
 
 const char* const kHeaders[kLineHealthColumns] = {
-    "Адрес",    "Тип",         "Кадров",      "Ответов",  "Без ответа",
-    "Искажено", "Повторов",    "Пропадало",   "Потери, %", "Мин, мс",
-    "Медиана, мс", "95 %, мс", "Макс, мс", "Вывод"};
+    "Адрес",     "Тип",       "Кадров",  "Ответов",     "Без ответа", "Искажено", "Повторов",
+    "Пропадало", "Потери, %", "Мин, мс", "Медиана, мс", "95 %, мс",   "Макс, мс", "Вывод"};
 
 QString Number(double value) { return QString::fromStdString(HealthNumber(value)); }
 
@@ -111,8 +110,7 @@ void LineHealthPlot::paintEvent(QPaintEvent*) {
 
   // Title and legend.
   p.setPen(palette().text().color());
-  p.drawText(QRect(area.left(), 2, area.width(), text), Qt::AlignLeft | Qt::AlignVCenter,
-             title_);
+  p.drawText(QRect(area.left(), 2, area.width(), text), Qt::AlignLeft | Qt::AlignVCenter, title_);
   const QString lossLegend = QStringLiteral("потери, %");
   const QString replyLegend = QStringLiteral("время ответа, мс");
   int x = area.right() - fm.horizontalAdvance(lossLegend + replyLegend) - 40;
@@ -124,9 +122,8 @@ void LineHealthPlot::paintEvent(QPaintEvent*) {
 
   // Grid and scales: five divisions up (four for a top of 2, 20, ...), a mark every two
   // minutes across.
-  const int divisions = std::lround(lossTop / std::pow(10.0, std::floor(std::log10(lossTop)))) == 2
-                            ? 4
-                            : 5;
+  const int divisions =
+      std::lround(lossTop / std::pow(10.0, std::floor(std::log10(lossTop)))) == 2 ? 4 : 5;
   auto scaleText = [](double value) {
     return QString::number(value, 'g', 3).replace(QLatin1Char('.'), QLatin1Char(','));
   };
@@ -177,9 +174,9 @@ void LineHealthPlot::paintEvent(QPaintEvent*) {
   int64_t previous = 0;
   for (const HealthSecond& s : seconds_) {
     if (s.replies == 0) continue;
-    const QPointF point(xOf(s.second) - barWidth / 2,
-                        area.bottom() - area.height() * std::min(s.replyMeanMs, replyTop) /
-                                            replyTop);
+    const QPointF point(
+        xOf(s.second) - barWidth / 2,
+        area.bottom() - area.height() * std::min(s.replyMeanMs, replyTop) / replyTop);
     // A gap of more than a few seconds without a timed reply breaks the line.
     if (!started || s.second - previous > 5)
       line.moveTo(point);
@@ -293,11 +290,10 @@ void LineHealthWindow::Refresh() {
 
   const uint8_t plotted = SelectedAddress();
   const QString title =
-      plotted == 0
-          ? QStringLiteral("Последние 10 минут: вся линия")
-          : QStringLiteral("Последние 10 минут: %1 %2")
-                .arg(plotted)
-                .arg(QString::fromUtf8(HealthTypeName(devices[plotted].type).data()));
+      plotted == 0 ? QStringLiteral("Последние 10 минут: вся линия")
+                   : QStringLiteral("Последние 10 минут: %1 %2")
+                         .arg(plotted)
+                         .arg(QString::fromUtf8(HealthTypeName(devices[plotted].type).data()));
   plot_->SetSeries(health.History(plotted, rows_, nowUs), nowUs / 1000000, title);
 }
 
