@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSizeGrip>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -244,6 +245,10 @@ void Walk(std::vector<FitProblem>& out, const QWidget& dialog, const QWidget& pa
       const QWidget& other = *children[j];
       const QRect common = r.intersected(other.geometry());
       if (common.isEmpty()) continue;
+      // A resizable window's size grip is drawn over its corner, whatever lies there.
+      if (qobject_cast<const QSizeGrip*>(&w) != nullptr ||
+          qobject_cast<const QSizeGrip*>(&other) != nullptr)
+        continue;
       // A control lying inside a group box that is its sibling is drawn on the box.
       const auto* boxA = qobject_cast<const QGroupBox*>(&w);
       const auto* boxB = qobject_cast<const QGroupBox*>(&other);
