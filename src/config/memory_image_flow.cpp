@@ -134,6 +134,21 @@ std::vector<ImageRange> HexFileRanges(ImageDevice device, ConstImageSpan image) 
   return ranges;
 }
 
+std::vector<ImageTransfer> ImageReads(ImageDevice device) {
+  const DeviceProfile& p = ProfileOf(device);
+  std::vector<ImageTransfer> reads;
+  for (int i = 0; i < p.readCount; ++i) reads.push_back({p.reads[i].kind, p.reads[i].start, p.reads[i].end});
+  return reads;
+}
+
+std::vector<ImageTransfer> ImageWrites(ImageDevice device, ConstImageSpan image) {
+  const DeviceProfile& p = ProfileOf(device);
+  std::vector<ImageTransfer> writes;
+  for (int i = 0; i < p.writeCount; ++i)
+    writes.push_back({p.writes[i].kind, p.writes[i].start, EndOf(p.writes[i], image)});
+  return writes;
+}
+
 std::string BuildHexFile(ImageDevice device, ConstImageSpan image) {
   std::string text;
   for (const ImageRange& r : HexFileRanges(device, image))

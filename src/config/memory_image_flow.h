@@ -108,6 +108,18 @@ inline constexpr std::string_view kNotVerifiedOnRead =
 inline constexpr std::string_view kNotVerifiedOnLoad =
     "Записанное не подтвердилось проверкой: память устройства отличается от файла";
 
+// One transfer of a whole-memory save or load: its command and device addresses.
+struct ImageTransfer {
+  Cmd kind = Cmd::kNone;
+  int32_t start = 0;
+  int32_t end = 0;
+};
+// The reads of a save, in order (a Z90's second one takes the whole reaction area).
+std::vector<ImageTransfer> ImageReads(ImageDevice device);
+// The writes of a load of `image`, in order: a Z90's bytes 251..255 and 541..573 and a GSM
+// module's 251..255 are never written; a Z90's reaction program ends where byte 574 says.
+std::vector<ImageTransfer> ImageWrites(ImageDevice device, ConstImageSpan image);
+
 // The ranges of the device memory a HEX file holds, in file order. A Z90's last range is the
 // reaction program, whose length is byte 574 of the image.
 std::vector<ImageRange> HexFileRanges(ImageDevice device, ConstImageSpan image);

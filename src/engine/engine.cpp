@@ -15,7 +15,6 @@ constexpr std::string_view kJobOverflow = "Переполнение записи
 constexpr int kIdleTickMs = 100;
 constexpr uint8_t kStatusLowAddress = 120;     // StateMemory 120..122: the Z90 StatusWord
 constexpr uint8_t kModemStatusLowAddress = 0;  // StateMemory 0..1 of a GSM module
-constexpr int kMaxChunk = 64;
 
 uint8_t Bcd(int value) { return static_cast<uint8_t>(((value / 10) % 10) << 4 | (value % 10)); }
 
@@ -561,12 +560,7 @@ void Engine::BuildJobFrame() {
     PushFrame(job, read, check_.at(), InfoOf(read).IsTransfer() ? check_.size() : 0);
     return;
   }
-  int n = std::clamp(job.end - job.current, 0, kMaxChunk);
-  // Writes never cross a 256-byte page of the device memory.
-  if (job.info().IsWrite() && n > 0 &&
-      ((job.current >> 8) & 0x3FF) != (((job.current + n - 1) >> 8) & 0x3FF))
-    n = ((job.current + n) & ~0xFF) - job.current;
-  PushJobFrame(job, n);
+  PushJobFrame(job, ChunkBytes(job.kind, job.current, job.end));
 }
 
 void Engine::PushJobFrame(const Job& job, int n) { PushFrame(job, job.kind, job.current, n); }

@@ -36,6 +36,18 @@ struct Job {
 
 inline constexpr int kJobQueueSize = 512;
 
+// A transfer goes out in chunks of at most this many bytes.
+inline constexpr int kMaxChunkBytes = 64;
+// The bytes of the chunk of a `kind` transfer that starts at `current` of a range ending at
+// `end`: at most kMaxChunkBytes, and a write never crosses a 256-byte page of the device memory.
+inline int ChunkBytes(Cmd kind, int32_t current, int32_t end) {
+  int n = end - current < 0 ? 0 : (end - current > kMaxChunkBytes ? kMaxChunkBytes : end - current);
+  if (InfoOf(kind).IsWrite() && n > 0 &&
+      ((current >> 8) & 0x3FF) != (((current + n - 1) >> 8) & 0x3FF))
+    n = ((current + n) & ~0xFF) - current;
+  return n;
+}
+
 // Every pushed job gets the next number; a job's slot is its number modulo the ring size.
 using JobId = uint64_t;
 

@@ -37,7 +37,6 @@ constexpr size_t kMaxFileBytes = 64u << 20;
 // linear address 0x0003, RegMemory 8..9 at 0x30008 and 14..16 at 0x3000E. The table is kept
 // below 0x30000.
 constexpr int32_t kPu70RegBase = 0x30000;
-constexpr int32_t kPu70TableLimit = kPu70RegBase;
 
 std::unique_ptr<std::array<uint8_t, kImageBufferSize>> NewImage() {
   return std::make_unique<std::array<uint8_t, kImageBufferSize>>();

@@ -30,8 +30,9 @@ inline constexpr int32_t kZ7100ZoneStart = 16;
 // Z7200: ParamMemory 0..207 (48..207 kept).
 inline constexpr int32_t kZ7200MemorySize = 208;
 inline constexpr int32_t kZ7200ZoneStart = 48;
-// PU70: the group name table is ExtMemory 0.. as far as its end (RegMemory 14..16) says; the
-// settings are RegMemory 8..9.
+// PU70: the group name table is ExtMemory 0.. as far as its end (RegMemory 14..16) says (whole
+// records, below kPu70TableLimit); the settings are RegMemory 8..9.
+inline constexpr int32_t kPu70TableLimit = 0x30000;
 
 struct SiteDevice {
   uint8_t address = 0;

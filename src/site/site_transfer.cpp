@@ -1,0 +1,427 @@
+#include "site/site_transfer.h"
+
+#include <algorithm>
+
+#include "config/memory_image_flow.h"
+#include "console/console_settings.h"
+#include "engine/transfer_check.h"
+#include "keys/key_file.h"
+#include "site/site_decode.h"
+
+namespace tvm::site {
+
+namespace {
+
+// A job still in the queue but marked for dropping counts as dropped.
+JobState StateOf(Engine& engine, JobId id) {
+  JobQueue& queue = engine.session().jobs;
+  const JobState state = queue.StateOf(id);
+  if (state != JobState::kPending) return state;
+  const Job* job = queue.Find(id);
+  return job != nullptr && job->address != 0 ? JobState::kPending : JobState::kDropped;
+}
+
+// Marks the jobs still waiting for dropping; the one on the line ends with its frame.
+void CancelJobs(Engine& engine, const std::vector<JobId>& ids) {
+  Session& s = engine.session();
+  for (JobId id : ids) {
+    if (StateOf(engine, id) != JobState::kPending) continue;
+    if (id == s.jobs.HeadId() && s.linkFlags.Test(LF_JOB_ACTIVE)) {
+      Job& job = s.jobs.Head();
+      job.end = job.current;
+      continue;
+    }
+    s.jobs.Find(id)->address = 0;
+  }
+}
+
+std::string StateText(JobState state) {
+  switch (state) {
+    case JobState::kDropped:
+      return "устройство перестало отвечать";
+    case JobState::kFailed:
+      return "проверка не сошлась";
+    default:
+      return "передача потеряна";
+  }
+}
+
+bool Present(Engine& engine, uint8_t address) {
+  return engine.session().devices[address].presence != 0;
+}
+
+}  // namespace
+
+std::vector<std::pair<uint8_t, uint8_t>> BackedUpDevices(const Session& session) {
+  std::vector<std::pair<uint8_t, uint8_t>> list;
+  for (int a = 1; a < 256; ++a) {
+    const uint8_t type = session.devices[static_cast<uint8_t>(a)].type;
+    if (BackedUp(type)) list.emplace_back(static_cast<uint8_t>(a), type);
+  }
+  return list;
+}
+
+// ---- SiteReader -----------------------------------------------------------------------------
+
+SiteReader::SiteReader(Engine& engine, AccessKeys& keys) : engine_(engine), keys_(keys) {}
+
+SiteReader::~SiteReader() {
+  if (!done_) Cancel();
+  keys_.Detach(this);
+}
+
+void SiteReader::Start(std::vector<std::pair<uint8_t, uint8_t>> devices, TransferCallback progress) {
+  list_ = std::move(devices);
+  progress_ = std::move(progress);
+  devices_.clear();
+  // The jobs point into the devices' memory: it never moves while they run.
+  devices_.reserve(list_.size());
+  index_ = 0;
+  error_.clear();
+  done_ = false;
+  if (list_.empty()) {
+    done_ = true;
+    return;
+  }
+  StartDevice();
+}
+
+void SiteReader::Queue(Cmd kind, int32_t start, int32_t end, uint8_t* buffer) {
+  if (!error_.empty() || start >= end) return;
+  const std::optional<JobId> id =
+      engine_.EnqueueTransfer(kind, Step::kNone, list_[index_].first, start, end, buffer);
+  if (!id) {
+    Fail("очередь заданий переполнена");
+    return;
+  }
+  jobs_.push_back({*id, end - start});
+}
+
+void SiteReader::StartDevice() {
+  const auto [address, type] = list_[index_];
+  SiteDevice d;
+  d.address = address;
+  d.type = type;
+  jobs_.clear();
+  bytes_ = 0;
+  stage_ = Stage::kMemory;
+  failuresAtStart_ = engine_.transferFailures();
+  switch (type) {
+    case kTypeZ90:
+      d.memory.assign(kZ90MemorySize, 0);
+      break;
+    case kTypeGsm:
+      d.memory.assign(kGsmMemorySize, 0);
+      break;
+    case kTypeZ7100:
+      d.memory.assign(kZ7100MemorySize, 0);
+      break;
+    case kTypeZ7200:
+      d.memory.assign(kZ7200MemorySize, 0);
+      break;
+    default:
+      break;
+  }
+  devices_.push_back(std::move(d));
+  SiteDevice& dev = devices_.back();
+  if (progress_)
+    progress_({static_cast<int>(index_) + 1, static_cast<int>(list_.size()), address, type, 0});
+  if (type == kTypeZ90 || type == kTypeGsm) {
+    for (const ImageTransfer& r : ImageReads(type == kTypeZ90 ? ImageDevice::kZ90 : ImageDevice::kGsm))
+      Queue(r.kind, r.start, r.end, dev.memory.data() + r.start);
+  } else if (type == kTypePu70) {
+    Queue(Cmd::kReadReg, kConsoleSettingsAt, kConsoleSettingsAt + kConsoleSettingsSize,
+          pu70Settings_.data());
+    Queue(Cmd::kReadReg, kGroupNamesEndAt, kGroupNamesEndAt + kGroupNamesEndSize, pu70End_.data());
+  } else {
+    const int32_t start = type == kTypeZ7200 ? kZ7200ZoneStart : kZ7100ZoneStart;
+    Queue(Cmd::kReadParam, start, static_cast<int32_t>(dev.memory.size()), dev.memory.data() + start);
+  }
+}
+
+void SiteReader::Fail(const std::string& why) {
+  if (!error_.empty()) return;
+  const auto [address, type] = list_[index_];
+  error_ = DeviceLabel(address, type) + ": не прочитано: " + why;
+  std::vector<JobId> ids;
+  for (const Tracked& t : jobs_) ids.push_back(t.id);
+  CancelJobs(engine_, ids);
+  keys_.Detach(this);
+  done_ = true;
+}
+
+void SiteReader::Cancel() {
+  if (done_) return;
+  Fail("прервано");
+}
+
+bool SiteReader::JobsDone() {
+  for (const Tracked& t : jobs_) {
+    const JobState state = StateOf(engine_, t.id);
+    if (state == JobState::kPending) return false;
+    if (state != JobState::kDone) {
+      Fail(state == JobState::kFailed ? TransferFailureMessage(engine_.lastTransferFailure())
+                                      : StateText(state));
+      return false;
+    }
+  }
+  return true;
+}
+
+void SiteReader::NextDevice() {
+  SiteDevice& d = devices_.back();
+  KeepHexRanges(d);
+  if (progress_)
+    progress_({static_cast<int>(index_) + 1, static_cast<int>(list_.size()), d.address, d.type, bytes_});
+  if (++index_ == list_.size()) {
+    done_ = true;
+    return;
+  }
+  StartDevice();
+}
+
+void SiteReader::Poll() {
+  while (!done_) {
+    const auto [address, type] = list_[index_];
+    SiteDevice& d = devices_.back();
+    if (engine_.transferFailures() > failuresAtStart_) {
+      Fail(TransferFailureMessage(engine_.lastTransferFailure()));
+      return;
+    }
+    if (!Present(engine_, address)) {
+      Fail("устройство не отвечает");
+      return;
+    }
+    if (stage_ == Stage::kKeys) {
+      if (keys_.state() == AccessKeys::State::kDamaged) {
+        Fail(std::string(kKeyTableDamaged));
+        return;
+      }
+      if (keys_.state() != AccessKeys::State::kLoaded) return;
+      d.keys = keys_.loadedRows();
+      SortKeyRows(d.keys);
+      // The backup takes the table as it is: no key presented at a reader is added.
+      engine_.session().linkFlags.Clear(LF_KEY_CAPTURE);
+      keys_.Detach(this);
+      bytes_ += static_cast<int64_t>(keys_.tableEnd() > 3070 ? keys_.tableEnd() - 3070 : 0);
+      NextDevice();
+      continue;
+    }
+    if (!JobsDone()) return;
+    for (const Tracked& t : jobs_) bytes_ += t.bytes;
+    jobs_.clear();
+    if (type == kTypeZ90) {
+      stage_ = Stage::kKeys;
+      if (!keys_.Open(address, this)) {
+        Fail("очередь заданий переполнена");
+        return;
+      }
+      continue;
+    }
+    if (type == kTypePu70 && stage_ == Stage::kMemory) {
+      stage_ = Stage::kTable;
+      std::copy_n(pu70Settings_.begin(), kConsoleSettingsSize, d.consoleSettings.begin());
+      std::copy_n(pu70End_.begin(), kGroupNamesEndSize, d.groupNamesEnd.begin());
+      const int32_t end = std::min(
+          GroupTableReadEnd(DecodeGroupNamesEnd(d.groupNamesEnd), kImageBufferSize), kPu70TableLimit);
+      d.memory.assign(static_cast<size_t>(std::max(end, 0)), 0);
+      if (end > 0) {
+        Queue(Cmd::kReadExt, 0, end, d.memory.data());
+        continue;
+      }
+    }
+    NextDevice();
+  }
+}
+
+// ---- SiteWriter -----------------------------------------------------------------------------
+
+SiteWriter::SiteWriter(Engine& engine, AccessKeys& keys) : engine_(engine), keys_(keys) {}
+
+SiteWriter::~SiteWriter() {
+  if (!done_) Cancel();
+  keys_.Detach(this);
+}
+
+void SiteWriter::Start(const RestorePlan& plan, TransferCallback progress) {
+  plan_ = plan;
+  progress_ = std::move(progress);
+  writes_.clear();
+  reads_.clear();
+  error_.clear();
+  keysPartial_ = false;
+  done_ = false;
+  stage_ = Stage::kChunks;
+  failuresAtStart_ = engine_.transferFailures();
+  SiteDevice& t = plan_.target;
+  settings_ = t.consoleSettings;
+  for (const WriteChunk& c : plan_.chunks) {
+    uint8_t* buffer = t.type == kTypePu70 ? settings_.data() : t.memory.data() + c.start;
+    const std::optional<JobId> id =
+        engine_.EnqueueTransfer(c.kind, Step::kNone, t.address, c.start, c.end, buffer);
+    if (!id) {
+      Fail("очередь заданий переполнена");
+      return;
+    }
+    writes_.push_back({*id, c, false});
+  }
+  if (writes_.empty()) {
+    if (plan_.keys) {
+      StartKeys();
+    } else {
+      done_ = true;
+    }
+  }
+}
+
+std::vector<WriteChunk> SiteWriter::Unconfirmed() const {
+  std::vector<WriteChunk> chunks;
+  for (const Tracked& t : writes_)
+    if (!t.confirmed) chunks.push_back(t.chunk);
+  return chunks;
+}
+
+void SiteWriter::Fail(const std::string& why) {
+  if (!error_.empty()) return;
+  error_ = DeviceLabel(plan_.target.address, plan_.target.type) + ": " + why;
+  std::vector<JobId> ids = reads_;
+  for (const Tracked& t : writes_) ids.push_back(t.id);
+  CancelJobs(engine_, ids);
+  if (stage_ == Stage::kKeysSaving && keys_.state() == AccessKeys::State::kSaving) keys_.GiveUp();
+  done_ = true;
+}
+
+void SiteWriter::Cancel() {
+  if (done_) return;
+  Fail("прервано");
+}
+
+void SiteWriter::StartKeys() {
+  stage_ = Stage::kKeysLoading;
+  if (!keys_.Open(plan_.target.address, this)) Fail("очередь заданий переполнена");
+}
+
+void SiteWriter::Poll() {
+  while (!done_) {
+    const uint8_t address = plan_.target.address;
+    if (engine_.transferFailures() > failuresAtStart_) {
+      Fail(TransferFailureMessage(engine_.lastTransferFailure()));
+      return;
+    }
+    if (!Present(engine_, address)) {
+      Fail("устройство не отвечает");
+      return;
+    }
+    switch (stage_) {
+      case Stage::kChunks: {
+        bool pending = false;
+        int64_t bytes = 0;
+        for (Tracked& t : writes_) {
+          const JobState state = StateOf(engine_, t.id);
+          if (state == JobState::kPending) {
+            pending = true;
+            continue;
+          }
+          if (state != JobState::kDone) {
+            Fail("запись не подтверждена: " + StateText(state));
+            return;
+          }
+          t.confirmed = true;
+          bytes += t.chunk.end - t.chunk.start;
+        }
+        if (pending) return;
+        if (progress_) progress_({1, 1, address, plan_.target.type, bytes});
+        if (!engine_.verify()) {
+          // Without verification what was written is read back here and compared.
+          stage_ = Stage::kReadBack;
+          readBack_.assign(plan_.target.type == kTypePu70 ? 2 : plan_.target.memory.size(), 0);
+          for (const Tracked& t : writes_) {
+            const int32_t offset = plan_.target.type == kTypePu70 ? -t.chunk.start : 0;
+            const std::optional<JobId> id = engine_.EnqueueTransfer(
+                ReadBackCommandOf(t.chunk.kind), Step::kNone, address, t.chunk.start, t.chunk.end,
+                readBack_.data() + t.chunk.start + offset);
+            if (!id) {
+              Fail("очередь заданий переполнена");
+              return;
+            }
+            reads_.push_back(*id);
+          }
+          continue;
+        }
+        if (plan_.keys) {
+          StartKeys();
+          continue;
+        }
+        done_ = true;
+        return;
+      }
+      case Stage::kReadBack: {
+        for (JobId id : reads_) {
+          const JobState state = StateOf(engine_, id);
+          if (state == JobState::kPending) return;
+          if (state != JobState::kDone) {
+            Fail("запись не прочитана обратно: " + StateText(state));
+            return;
+          }
+        }
+        std::vector<WriteChunk> wrong;
+        for (const Tracked& t : writes_) {
+          const uint8_t* want = plan_.target.type == kTypePu70 ? settings_.data()
+                                                              : plan_.target.memory.data() + t.chunk.start;
+          const uint8_t* got = readBack_.data() + (plan_.target.type == kTypePu70 ? 0 : t.chunk.start);
+          if (!std::equal(want, want + (t.chunk.end - t.chunk.start), got)) wrong.push_back(t.chunk);
+        }
+        if (!wrong.empty()) {
+          for (Tracked& t : writes_)
+            if (std::find(wrong.begin(), wrong.end(), t.chunk) != wrong.end()) t.confirmed = false;
+          Fail("прочитано не то, что записано: " + ChunkRangesText(plan_.target.type, wrong));
+          return;
+        }
+        reads_.clear();
+        if (plan_.keys) {
+          StartKeys();
+          continue;
+        }
+        done_ = true;
+        return;
+      }
+      case Stage::kKeysLoading: {
+        if (keys_.state() == AccessKeys::State::kDamaged) {
+          Fail(std::string(kKeyTableDamaged));
+          return;
+        }
+        if (keys_.state() != AccessKeys::State::kLoaded) return;
+        engine_.session().linkFlags.Clear(LF_KEY_CAPTURE);
+        const KeySaveOutcome started = keys_.Save(plan_.target.keys);
+        if (started == KeySaveOutcome::kNone) {
+          Fail(std::string(kKeyTableTooLarge));
+          return;
+        }
+        if (started != KeySaveOutcome::kInProgress) {
+          Fail("контроллер не отвечает: ключи не записаны");
+          return;
+        }
+        keysPartial_ = true;
+        stage_ = Stage::kKeysSaving;
+        continue;
+      }
+      case Stage::kKeysSaving: {
+        keys_.Poll();
+        if (keys_.state() == AccessKeys::State::kSaving || keys_.state() == AccessKeys::State::kEnding)
+          return;
+        if (keys_.lastOutcome() != KeySaveOutcome::kWritten) {
+          const KeySaveProgress& p = keys_.progress();
+          Fail("таблица ключей записана не полностью: записано записей " + std::to_string(p.written) +
+               " из " + std::to_string(p.total));
+          return;
+        }
+        keysPartial_ = false;
+        keys_.Detach(this);
+        done_ = true;
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace tvm::site
