@@ -193,7 +193,9 @@ FolderWrite WriteSiteFolder(const std::string& dirName, const SiteSnapshot& snap
   };
   auto writeFile = [&](const std::string& name, const std::string& bytes) {
     const fs::path path = temp / name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A key file holds the codes that open the doors: it is for its owner only.
+    const mode_t mode = name.ends_with("-keys.txt") ? kKeyFileMode : 0666;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) return errno;
     return WriteAndClose(fd, bytes);
   };

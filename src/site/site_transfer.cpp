@@ -105,6 +105,7 @@ void SiteReader::StartDevice() {
   jobs_.clear();
   bytes_ = 0;
   stage_ = Stage::kMemory;
+  notVerified_ = false;
   failuresAtStart_ = engine_.transferFailures();
   switch (type) {
     case kTypeZ90:
@@ -193,6 +194,10 @@ void SiteReader::Poll() {
       return;
     }
     if (stage_ == Stage::kKeys) {
+      if (notVerified_) {
+        Fail(std::string(kKeyTableNotVerified));
+        return;
+      }
       if (keys_.state() == AccessKeys::State::kDamaged) {
         Fail(std::string(kKeyTableDamaged));
         return;
@@ -250,6 +255,7 @@ void SiteWriter::Start(const RestorePlan& plan, TransferCallback progress) {
   reads_.clear();
   error_.clear();
   keysPartial_ = false;
+  notVerified_ = false;
   done_ = false;
   stage_ = Stage::kChunks;
   failuresAtStart_ = engine_.transferFailures();
@@ -386,6 +392,10 @@ void SiteWriter::Poll() {
         return;
       }
       case Stage::kKeysLoading: {
+        if (notVerified_) {
+          Fail(std::string(kKeyTableNotVerified));
+          return;
+        }
         if (keys_.state() == AccessKeys::State::kDamaged) {
           Fail(std::string(kKeyTableDamaged));
           return;

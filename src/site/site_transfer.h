@@ -52,11 +52,13 @@ class SiteReader final : public KeyTableListener {
   // KeyTableListener: only the table's arrival matters here.
   void TableLoaded(const std::vector<KeyRow>&, bool) override {}
   void TableDamaged() override {}
+  void TableNotVerified() override { notVerified_ = true; }
   void KeyPresented(uint32_t) override {}
   void SaveEnded(KeySaveOutcome) override {}
 
  private:
   enum class Stage { kMemory, kTable, kKeys };
+  bool notVerified_ = false;
   void StartDevice();
   void Queue(Cmd kind, int32_t start, int32_t end, uint8_t* buffer);
   void Fail(const std::string& why);
@@ -107,10 +109,12 @@ class SiteWriter final : public KeyTableListener {
 
   void TableLoaded(const std::vector<KeyRow>&, bool) override {}
   void TableDamaged() override {}
+  void TableNotVerified() override { notVerified_ = true; }
   void KeyPresented(uint32_t) override {}
   void SaveEnded(KeySaveOutcome) override {}
 
  private:
+  bool notVerified_ = false;
   enum class Stage { kChunks, kReadBack, kKeysLoading, kKeysSaving };
   void Fail(const std::string& why);
   void StartKeys();

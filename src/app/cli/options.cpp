@@ -57,6 +57,11 @@ bool StoreAddress(Options& o, V value, Scope, std::string& error) {
   error = "Ключу --address нужен адрес на шине от 1 до 255, а не " + QuoteName(value);
   return false;
 }
+bool StoreTo(Options& o, V value, Scope, std::string& error) {
+  if (ParseBusAddress(value, o.to)) return true;
+  error = "Ключу --to нужен адрес на шине от 1 до 255, а не " + QuoteName(value);
+  return false;
+}
 // The window takes 0, which forgets the remembered wait; a command has no wait to forget.
 bool StoreSearchWait(Options& o, V value, Scope scope, std::string& error) {
   const int least = scope == Scope::kWindow ? 0 : 1;
@@ -127,6 +132,11 @@ constexpr OptionSpec kOptions[] = {
     {"--port", "УСТРОЙСТВО", ValueKind::kDevice,
      "последовательный порт адаптера шины, например /dev/ttyUSB0", StorePort},
     {"--address", "АДРЕС", ValueKind::kWord, "адрес устройства на шине, от 1 до 255", StoreAddress},
+    {"--to", "АДРЕС", ValueKind::kWord,
+     "для restore: записать устройство копии с --address в устройство того же типа по АДРЕСУ",
+     StoreTo},
+    {"--dry-run", "", ValueKind::kNone, "для restore: показать отличия и ничего не записывать",
+     StoreSwitch<&Options::dryRun>},
     {"--yes", "", ValueKind::kNone, "отвечать «Да» на вопросы (без него ответ «Нет»)",
      StoreSwitch<&Options::yes>},
     {"--json", "", ValueKind::kNone, "результат в формате JSON", StoreSwitch<&Options::json>},

@@ -34,6 +34,8 @@ struct Options {
   bool watch = false;         // --watch (health)
   std::optional<int> seconds; // --seconds N (health)
   int address = -1;           // --address
+  int to = -1;                // --to (restore: the device the backup's device goes into)
+  bool dryRun = false;        // --dry-run (restore: show the difference, write nothing)
   bool fast = false;          // --fast
   bool noFast = false;        // --no-fast (the window); the later of it and --fast holds
   // --verify (true) or --no-verify (false), the later one holding; neither: as fast mode
