@@ -212,6 +212,7 @@ void Z90Keys(const std::vector<KeyRow>& rows, DecodedDevice& out) {
   MakeNamesUnique(area);
   out.areas.push_back(std::move(area));
   DecodedArea groups = Area("Группы ключей", true, {});
+  groups.summary = true;
   for (const AccessLevel& level : AccessLevelTexts()) {
     const auto it = perLevel.find(std::string(level.text));
     if (it != perLevel.end())
@@ -245,13 +246,11 @@ void GsmAreas(const std::vector<uint8_t>& m, DecodedDevice& out) {
   out.areas.push_back(std::move(phones));
 
   DecodedArea texts = Area("Тексты SMS", false, {{kSmsTexts.start, kSmsTexts.end()}});
-  std::array<std::string, kTextCount> decoded;
   for (int i = 0; i < kTextCount; ++i) {
     SmsTextRecord record{};
     std::copy_n(m.begin() + TextAt(i), kTextRecordSize, record.begin());
     if (record[0] != kSlotInUse) continue;
-    decoded[static_cast<size_t>(i)] = DeviceWords(DecodeSmsText(record));
-    One(texts, "текст SMS " + std::to_string(i), decoded[static_cast<size_t>(i)]);
+    One(texts, "текст SMS " + std::to_string(i), DeviceWords(DecodeSmsText(record)));
   }
   out.areas.push_back(std::move(texts));
 
@@ -269,12 +268,9 @@ void GsmAreas(const std::vector<uint8_t>& m, DecodedDevice& out) {
     for (int k = 0; k < row.PairCount(); ++k) {
       const uint8_t p = row.phone[static_cast<size_t>(k)];
       const uint8_t t = row.text[static_cast<size_t>(k)];
-      const std::string phone =
-          p < kPhoneCount && NumberInUse(m.data() + PhoneAt(p)) ? DeviceWords(NumberText(m.data() + PhoneAt(p)))
-                                                                : "телефон " + std::to_string(p);
-      const std::string text = t < kTextCount && !decoded[t].empty() ? "«" + decoded[t] + "»"
-                                                                     : "текст " + std::to_string(t);
-      pairs += (k ? "; " : "") + phone + " → " + text;
+      // By their numbers: a phone's or a text's own change is named in its own area.
+      pairs += (k ? "; " : "") + std::string("телефон ") + std::to_string(p) + " → текст SMS " +
+               std::to_string(t);
     }
     tasks.items.push_back({"задача " + std::to_string(i),
                            {{"номер", std::to_string(row.id)},

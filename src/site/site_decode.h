@@ -37,6 +37,9 @@ struct DecodedArea {
   std::string removed;  // "удалён", "удалена"
   std::vector<DecodedItem> items;
   std::vector<ByteRange> covers;  // the bytes the items show
+  // A summary of other areas (the key groups, counted from the keys): in the .json file, but
+  // not compared, as its changes are those of the area it sums up.
+  bool summary = false;
 };
 
 struct DecodedDevice {

@@ -159,12 +159,14 @@ DeviceDiff DiffDevices(const SiteDevice& a, const SiteDevice& b, int currentYear
   const DecodedDevice db = DecodeDevice(b, currentYear);
   DeviceDiff out{DeviceDiff::Kind::kChanged, b.address, b.type, db.label, {}};
   for (const DecodedArea& area : da.areas) {
+    if (area.summary) continue;
     const auto it = std::find_if(db.areas.begin(), db.areas.end(),
                                  [&](const DecodedArea& x) { return x.name == area.name; });
     AreaDiff d = DiffArea(area, it != db.areas.end() ? &*it : nullptr);
     if (!d.items.empty()) out.areas.push_back(std::move(d));
   }
   for (const DecodedArea& area : db.areas) {
+    if (area.summary) continue;
     const bool known = std::any_of(da.areas.begin(), da.areas.end(),
                                    [&](const DecodedArea& x) { return x.name == area.name; });
     if (known) continue;
