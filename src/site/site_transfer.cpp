@@ -67,7 +67,6 @@ SiteReader::SiteReader(Engine& engine, AccessKeys& keys) : engine_(engine), keys
 
 SiteReader::~SiteReader() {
   if (!done_) Cancel();
-  keys_.Detach(this);
 }
 
 void SiteReader::Start(std::vector<std::pair<uint8_t, uint8_t>> devices, TransferCallback progress) {
@@ -147,7 +146,6 @@ void SiteReader::Fail(const std::string& why) {
   std::vector<JobId> ids;
   for (const Tracked& t : jobs_) ids.push_back(t.id);
   CancelJobs(engine_, ids);
-  keys_.Detach(this);
   done_ = true;
 }
 
@@ -194,6 +192,11 @@ void SiteReader::Poll() {
       return;
     }
     if (stage_ == Stage::kKeys) {
+      keys_.Poll();
+      if (engine_.transferFailures() > failuresAtStart_) {
+        Fail(TransferFailureMessage(engine_.lastTransferFailure()));
+        return;
+      }
       if (notVerified_) {
         Fail(std::string(kKeyTableNotVerified));
         return;
@@ -207,7 +210,6 @@ void SiteReader::Poll() {
       SortKeyRows(d.keys);
       // The backup takes the table as it is: no key presented at a reader is added.
       engine_.session().linkFlags.Clear(LF_KEY_CAPTURE);
-      keys_.Detach(this);
       bytes_ += static_cast<int64_t>(keys_.tableEnd() > 3070 ? keys_.tableEnd() - 3070 : 0);
       NextDevice();
       continue;
@@ -217,7 +219,8 @@ void SiteReader::Poll() {
     jobs_.clear();
     if (type == kTypeZ90) {
       stage_ = Stage::kKeys;
-      if (!keys_.Open(address, this)) {
+      // No listener: the table stays loaded for a restore's key save that follows.
+      if (!keys_.Open(address, nullptr)) {
         Fail("очередь заданий переполнена");
         return;
       }
@@ -245,7 +248,6 @@ SiteWriter::SiteWriter(Engine& engine, AccessKeys& keys) : engine_(engine), keys
 
 SiteWriter::~SiteWriter() {
   if (!done_) Cancel();
-  keys_.Detach(this);
 }
 
 void SiteWriter::Start(const RestorePlan& plan, TransferCallback progress) {
@@ -304,7 +306,14 @@ void SiteWriter::Cancel() {
 
 void SiteWriter::StartKeys() {
   stage_ = Stage::kKeysLoading;
-  if (!keys_.Open(plan_.target.address, this)) Fail("очередь заданий переполнена");
+  // The table the reading of this controller left loaded is the one to save over, unless a
+  // chunk written since holds the event ring's place or the memory size that the save uses.
+  bool ringWritten = false;
+  for (const WriteChunk& c : plan_.chunks) ringWritten = ringWritten || (c.start < 256 && c.end > 247);
+  if (keys_.state() == AccessKeys::State::kLoaded && keys_.address() == plan_.target.address &&
+      !ringWritten)
+    return;
+  if (!keys_.Open(plan_.target.address, nullptr)) Fail("очередь заданий переполнена");
 }
 
 void SiteWriter::Poll() {
@@ -392,6 +401,11 @@ void SiteWriter::Poll() {
         return;
       }
       case Stage::kKeysLoading: {
+        keys_.Poll();
+        if (engine_.transferFailures() > failuresAtStart_) {
+          Fail(TransferFailureMessage(engine_.lastTransferFailure()));
+          return;
+        }
         if (notVerified_) {
           Fail(std::string(kKeyTableNotVerified));
           return;
@@ -426,7 +440,6 @@ void SiteWriter::Poll() {
           return;
         }
         keysPartial_ = false;
-        keys_.Detach(this);
         done_ = true;
         return;
       }

@@ -71,9 +71,9 @@ bool ReadDevices(Connection& c, const std::vector<std::pair<uint8_t, uint8_t>>& 
   return true;
 }
 
-// Opens the bus and awaits the search; false (told) when that failed or found nothing.
-bool Connect(Connection& c, const Options& o) {
-  if (!c.Setup(o)) return false;
+// Opens the bus (after Setup) and awaits the search; false (told) when that failed or found
+// nothing.
+bool Connect(Connection& c) {
   if (!c.Open() || !c.AwaitSearch()) return false;
   if (!c.AnyDevice()) {
     Fail("Ни одно устройство на шине не ответило");
@@ -111,7 +111,8 @@ int Backup(const Options& o) {
     return kExitFailure;
   }
   Connection c;
-  if (!Connect(c, o)) return c.End(false, "резервная копия не записана");
+  if (!c.Setup(o)) return kExitFailure;
+  if (!Connect(c)) return c.End(false, "резервная копия не записана");
   site::SiteSnapshot snapshot;
   if (!ReadBus(c, o, snapshot)) return c.End(false, "резервная копия не записана");
   const site::FolderWrite written = site::WriteSiteFolder(
@@ -142,7 +143,8 @@ int Diff(const Options& o) {
   Connection c;
   if (o.bus != BusKind::kNone) {
     site::SiteSnapshot live;
-    if (!Connect(c, o) || !ReadBus(c, o, live)) {
+    if (!c.Setup(o)) return kExitUsage;
+    if (!Connect(c) || !ReadBus(c, o, live)) {
       const int end = c.End(false);
       return end == kExitFailure ? kExitUsage : end;
     }
@@ -184,7 +186,8 @@ int Restore(const Options& o) {
     chosen = read.snapshot->devices;
   }
   Connection c;
-  if (!Connect(c, o)) return c.End(false, "ничего не записано");
+  if (!c.Setup(o)) return kExitFailure;
+  if (!Connect(c)) return c.End(false, "ничего не записано");
   const Session& session = c.app().session();
   // Each device of the backup goes to its address (or --to), where a device of its type must be.
   bool skipped = false;

@@ -192,6 +192,50 @@ TEST_F(DemoBackup, RestoreNamesAndSkipsADeviceOfAnotherType) {
       << run.out;
 }
 
+// A scene file: the demo bus with timer 2 of the Z90 at 31.12.2026 22:00.
+fs::path EditedScene(const fs::path& dir) {
+  auto scene = nlohmann::json::parse(ReadAll(fs::path(TM_RESOURCE_DIR) / "demo_scene.json"));
+  auto& first = scene["devices"][0]["memory"]["param"]["200"][0];
+  std::string bytes = first.get<std::string>();
+  bytes.replace(9, 8, "80 FD 6C");  // ParamMemory 203..205
+  first = bytes;
+  const fs::path path = dir / "edited_scene.json";
+  std::ofstream(path) << scene.dump();
+  return path;
+}
+
+TEST_F(DemoBackup, RestoreWritesOnlyTheChunkThatDiffersAndOnlyWithYes) {
+  const fs::path edited = root / "edited";
+  const fs::path scene = EditedScene(root);
+  ASSERT_EQ(RunCli("backup --sim " + scene.string() + " " + edited.string()).status, 0);
+  testing::ShellRun run = RunCli("diff " + backup.string() + " " + edited.string(),
+                                 testing::kErrorsDropped);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "05(0x05) Контроллер Z90: Таймер2: 31.12.2026 23:30 → 31.12.2026 22:00\n");
+  // The memory writes of a restore: every frame but the close's write of ParamMemory 59..60.
+  auto writes = [](const std::string& trace) {
+    std::vector<std::vector<int>> found;
+    for (const std::vector<int>& f : testing::SentFrames(trace))
+      if (f.size() > 5 && (f[2] == CommandCode(Cmd::kWriteParam) || f[2] == CommandCode(Cmd::kWriteExt)) &&
+          !(f[0] == 5 && f[2] == CommandCode(Cmd::kWriteParam) && f[3] == 59))
+        found.push_back(f);
+    return found;
+  };
+  const fs::path trace = root / "restore_edit.trace";
+  run = RunCli("restore " + edited.string() + " --demo --fast --trace " + trace.string());
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("Таймер2: 31.12.2026 23:30 → 31.12.2026 22:00"), std::string::npos) << run.out;
+  EXPECT_TRUE(writes(ReadAll(trace)).empty()) << "written without --yes";
+  run = RunCli("restore " + edited.string() + " --demo --fast --yes --trace " + trace.string());
+  EXPECT_EQ(run.status, 0) << run.out;
+  const std::vector<std::vector<int>> sent = writes(ReadAll(trace));
+  ASSERT_EQ(sent.size(), 1u) << run.out;
+  // One ParamMemory chunk of the Z90 that holds bytes 203..205: 192..250 as load-hex cuts it.
+  EXPECT_EQ(sent[0][0], 5);
+  EXPECT_EQ(sent[0][2], CommandCode(Cmd::kWriteParam));
+  EXPECT_EQ(sent[0][3] | sent[0][4] << 8, 192);
+}
+
 // A backup stopped by SIGINT or SIGTERM while it reads the GSM module leaves no folder, and no
 // temporary folder beside it.
 TEST(BackupStop, SignalLeavesNothing) {
