@@ -113,7 +113,14 @@ void BM_SiteRestoreAfterEdits(benchmark::State& state) {
     sim::SimDevice& z90 = *d.rig.bus.Find(5);
     TimerValue::Date(31, 12, 6, 22, 0).ToBytes(z90.memory(sim::Space::kParam).data() + 203);
     auto& ext = z90.memory(sim::Space::kExt);
-    ext[3070 + 4] = ext[3070 + 4] == kGeneralAccess ? 0x41 : kGeneralAccess;
+    // The first key of the table that is not "Генеральный" becomes one.
+    const uint32_t end = ext[10] | ext[11] << 8 | ext[12] << 16;
+    for (uint32_t p = 3070; p < end; p += 12) {
+      if (ext[p + 4] != kGeneralAccess && (ext[p + 4] & kGroupNumberMask) != 0) {
+        ext[p + 4] = kGeneralAccess;
+        break;
+      }
+    }
     const gsm::SmsTextRecord text = gsm::EncodeSmsText(*Utf8ToWindows1251("Охрана: пожар!"));
     std::copy(text.begin(), text.end(), d.rig.bus.Find(12)->memory(sim::Space::kExt).begin() + 748);
 
@@ -123,7 +130,10 @@ void BM_SiteRestoreAfterEdits(benchmark::State& state) {
     state.counters["read_ms"] = static_cast<double>(d.rig.scheduler.NowUs() - from) / 1000;
     site::SiteWriter writer(d.rig.engine, d.keys);
     for (size_t i = 0; i < backup.size(); ++i) {
-      writer.Start(site::PlanRestore(backup[i], live.devices()[i], d.rig.session.gsmModuleAddress));
+      const site::RestorePlan plan =
+          site::PlanRestore(backup[i], live.devices()[i], d.rig.session.gsmModuleAddress);
+      if (backup[i].type == kTypeZ90 && !plan.keys) state.SkipWithError("no key changed");
+      writer.Start(plan);
       d.rig.RunUntil(
           [&] {
             writer.Poll();

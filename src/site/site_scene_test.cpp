@@ -196,5 +196,32 @@ TEST_F(DemoSite, ADeviceThatStopsAnsweringFailsTheReadingNamingIt) {
   EXPECT_NE(reader.error().find("12(0x0C) GSM модуль"), std::string::npos) << reader.error();
 }
 
+TEST_F(DemoSite, ARestoreCutShortNamesTheDeviceAndTheRangesPartlyWritten) {
+  const SiteSnapshot before = ReadAll();
+  // Every SMS text of the module differs from the backup: many chunks to write.
+  sim::SimDevice& gsm = *rig.bus.Find(12);
+  for (int i = 0; i < gsm::kTextCount; ++i) gsm.memory(Space::kExt)[gsm::TextAt(i) + 5] ^= 0x5A;
+  const SiteSnapshot edited = ReadAll();
+  const RestorePlan plan =
+      PlanRestore(*before.Find(12), *edited.Find(12), rig.session.gsmModuleAddress);
+  ASSERT_GT(plan.chunks.size(), 4u);
+  SiteWriter writer(rig.engine, keys);
+  writer.Start(plan);
+  rig.bus.SetSilentAfter(12, 3);
+  ASSERT_TRUE(rig.RunUntil(
+      [&] {
+        writer.Poll();
+        return writer.done();
+      },
+      kLimitMs));
+  EXPECT_FALSE(writer.ok());
+  EXPECT_TRUE(writer.error().starts_with("12(0x0C) GSM модуль: ")) << writer.error();
+  const std::vector<WriteChunk> partly = writer.Unconfirmed();
+  EXPECT_FALSE(partly.empty());
+  EXPECT_LT(partly.size(), plan.chunks.size());  // the first ones were acknowledged
+  EXPECT_TRUE(ChunkRangesText(kTypeGsm, partly).starts_with("ExtMemory "))
+      << ChunkRangesText(kTypeGsm, partly);
+}
+
 }  // namespace
 }  // namespace tvm::site
