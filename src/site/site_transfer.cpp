@@ -104,7 +104,6 @@ void SiteReader::StartDevice() {
   jobs_.clear();
   bytes_ = 0;
   stage_ = Stage::kMemory;
-  notVerified_ = false;
   failuresAtStart_ = engine_.transferFailures();
   switch (type) {
     case kTypeZ90:
@@ -197,10 +196,6 @@ void SiteReader::Poll() {
         Fail(TransferFailureMessage(engine_.lastTransferFailure()));
         return;
       }
-      if (notVerified_) {
-        Fail(std::string(kKeyTableNotVerified));
-        return;
-      }
       if (keys_.state() == AccessKeys::State::kDamaged) {
         Fail(std::string(kKeyTableDamaged));
         return;
@@ -257,7 +252,6 @@ void SiteWriter::Start(const RestorePlan& plan, TransferCallback progress) {
   reads_.clear();
   error_.clear();
   keysPartial_ = false;
-  notVerified_ = false;
   done_ = false;
   stage_ = Stage::kChunks;
   failuresAtStart_ = engine_.transferFailures();
@@ -404,10 +398,6 @@ void SiteWriter::Poll() {
         keys_.Poll();
         if (engine_.transferFailures() > failuresAtStart_) {
           Fail(TransferFailureMessage(engine_.lastTransferFailure()));
-          return;
-        }
-        if (notVerified_) {
-          Fail(std::string(kKeyTableNotVerified));
           return;
         }
         if (keys_.state() == AccessKeys::State::kDamaged) {

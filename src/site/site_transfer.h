@@ -2,7 +2,8 @@
 // engine's normal jobs (so that with verification on every read and write is verified). Both are
 // polled: call Poll() after the engine's ticks, from a window's timer or a headless loop, until
 // done(). A job that ends in any state but done fails the run with a message naming the device;
-// the caller gives up on time.
+// the caller gives up on time. The key table is read and saved through AccessKeys without a
+// listener (its state is watched): a table whose reading fails verification is damaged for it.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +31,10 @@ using TransferCallback = std::function<void(const TransferProgress&)>;
 // The devices of the bus that a backup takes, in address order: (address, type).
 std::vector<std::pair<uint8_t, uint8_t>> BackedUpDevices(const Session& session);
 
-class SiteReader final : public KeyTableListener {
+class SiteReader final {
  public:
   SiteReader(Engine& engine, AccessKeys& keys);
-  ~SiteReader() override;
+  ~SiteReader();
   SiteReader(const SiteReader&) = delete;
   SiteReader& operator=(const SiteReader&) = delete;
 
@@ -49,16 +50,8 @@ class SiteReader final : public KeyTableListener {
   const std::string& error() const { return error_; }
   std::vector<SiteDevice>& devices() { return devices_; }
 
-  // KeyTableListener: only the table's arrival matters here.
-  void TableLoaded(const std::vector<KeyRow>&, bool) override {}
-  void TableDamaged() override {}
-  void TableNotVerified() override { notVerified_ = true; }
-  void KeyPresented(uint32_t) override {}
-  void SaveEnded(KeySaveOutcome) override {}
-
  private:
   enum class Stage { kMemory, kTable, kKeys };
-  bool notVerified_ = false;
   void StartDevice();
   void Queue(Cmd kind, int32_t start, int32_t end, uint8_t* buffer);
   void Fail(const std::string& why);
@@ -85,10 +78,10 @@ class SiteReader final : public KeyTableListener {
   std::string error_;
 };
 
-class SiteWriter final : public KeyTableListener {
+class SiteWriter final {
  public:
   SiteWriter(Engine& engine, AccessKeys& keys);
-  ~SiteWriter() override;
+  ~SiteWriter();
   SiteWriter(const SiteWriter&) = delete;
   SiteWriter& operator=(const SiteWriter&) = delete;
 
@@ -107,14 +100,7 @@ class SiteWriter final : public KeyTableListener {
   // Whether the key table may be partly written (its save started and did not end written).
   bool keysPartial() const { return keysPartial_; }
 
-  void TableLoaded(const std::vector<KeyRow>&, bool) override {}
-  void TableDamaged() override {}
-  void TableNotVerified() override { notVerified_ = true; }
-  void KeyPresented(uint32_t) override {}
-  void SaveEnded(KeySaveOutcome) override {}
-
  private:
-  bool notVerified_ = false;
   enum class Stage { kChunks, kReadBack, kKeysLoading, kKeysSaving };
   void Fail(const std::string& why);
   void StartKeys();
