@@ -162,8 +162,10 @@ site::SiteSnapshot FullBus(bool edited) {
     d.address = static_cast<uint8_t>(a);
     d.type = kTypeZ90;
     d.memory.assign(site::kZ90MemorySize, 0);
-    for (int i = 0; i < 32; ++i) d.memory[static_cast<size_t>(i)] = static_cast<uint8_t>(1 + i % 21);
-    for (int i = 67; i < 541; ++i) d.memory[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7 + a);
+    for (int i = 0; i < 32; ++i)
+      d.memory[static_cast<size_t>(i)] = static_cast<uint8_t>(1 + i % 21);
+    for (int i = 67; i < 541; ++i)
+      d.memory[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7 + a);
     TimerValue::Date(1 + a % 28, 1 + a % 12, 6, 8, 30).ToBytes(d.memory.data() + 200);
     for (int i = 203; i < 224; ++i) d.memory[static_cast<size_t>(i)] = 0xFF;
     d.memory[254] = kTypeZ90;
@@ -172,7 +174,8 @@ site::SiteSnapshot FullBus(bool edited) {
     if (edited && a % 10 == 0) TimerValue::Date(2, 2, 6, 9, 0).ToBytes(d.memory.data() + 200);
     for (int k = 0; k < 200; ++k) {
       KeyRow row = NewKeyRow(static_cast<uint32_t>(a) << 16 | static_cast<uint32_t>(k));
-      row.columns[kColumnLevel] = edited && a % 10 == 0 && k == 7 ? "Генеральный" : "Проход через дверь";
+      row.columns[kColumnLevel] =
+          edited && a % 10 == 0 && k == 7 ? "Генеральный" : "Проход через дверь";
       d.keys.push_back(row);
     }
     site::KeepHexRanges(d);

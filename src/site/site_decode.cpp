@@ -76,8 +76,7 @@ void Z90Sensors(const std::vector<uint8_t>& m, DecodedDevice& out) {
 }
 
 void Z90Controller(const std::vector<uint8_t>& m, DecodedDevice& out) {
-  DecodedArea area = Area("Параметры контроллера", false,
-                          {{59, 67}, {195, 196}, {235, 256}});
+  DecodedArea area = Area("Параметры контроллера", false, {{59, 67}, {195, 196}, {235, 256}});
   auto at = [&](int a) { return m[static_cast<size_t>(a)]; };
   auto number = [&](int a) { return std::to_string(at(a)); };
   One(area, "Опрос GSM модуля", OnOff(at(59)));
@@ -95,8 +94,7 @@ void Z90Controller(const std::vector<uint8_t>& m, DecodedDevice& out) {
   One(area, "Задержка постановки на охрану", number(244));
   One(area, "Время принудительной постановки", number(245));
   One(area, "Время принудительного снятия", number(246));
-  One(area, "Начало кольца событий",
-      std::to_string(at(247) | at(248) << 8 | at(249) << 16));
+  One(area, "Начало кольца событий", std::to_string(at(247) | at(248) << 8 | at(249) << 16));
   One(area, "Байты 250..251", HexBytes(std::span<const uint8_t>(m.data() + 250, 2)));
   One(area, "Версия", number(252));
   One(area, "Адрес", number(253));
@@ -119,9 +117,10 @@ void Z90Timers(const std::vector<uint8_t>& m, int year, DecodedDevice& out) {
           m.data() + kTimerTableAt, kTimerCount * kTimerSlotSize));
   for (size_t i = 0; i < timers.size(); ++i) {
     const TimerValue v = timers[i];
-    std::string value = v.IsDate() ? DateText(v.day(), v.month(), v.ShownYear(year)) + " " +
-                                         TimeText(v.hour(), v.minute())
-                                   : WeekdaysText(v.weekdays()) + " " + TimeText(v.hour(), v.minute());
+    std::string value =
+        v.IsDate()
+            ? DateText(v.day(), v.month(), v.ShownYear(year)) + " " + TimeText(v.hour(), v.minute())
+            : WeekdaysText(v.weekdays()) + " " + TimeText(v.hour(), v.minute());
     One(area, "Таймер" + std::to_string(i + 1), std::move(value));
   }
   out.areas.push_back(std::move(area));
@@ -178,8 +177,9 @@ void Z90Reactions(const std::vector<uint8_t>& m, DecodedDevice& out) {
 }
 
 void Z90Bindings(const std::vector<uint8_t>& m, DecodedDevice& out) {
-  DecodedArea area = Area("Привязки задач GSM", true,
-                          {{gsm::kBindingStart, gsm::kBindingStart + gsm::kBindingCount * gsm::kBindingSize}});
+  DecodedArea area =
+      Area("Привязки задач GSM", true,
+           {{gsm::kBindingStart, gsm::kBindingStart + gsm::kBindingCount * gsm::kBindingSize}});
   gsm::BindingImage image{};
   std::copy_n(m.begin() + gsm::kBindingStart, image.size(), image.begin());
   const gsm::BindingWorkTable table = gsm::PackBindings(image);
@@ -202,11 +202,12 @@ void Z90Keys(const std::vector<KeyRow>& rows, DecodedDevice& out) {
   std::map<std::string, int> perLevel;
   for (const KeyRow& row : rows) {
     const auto& c = row.columns;
-    area.items.push_back({"ключ " + c[kColumnKey],
-                          {{"уровень доступа", c[kColumnLevel]},
-                           {"срок действия", c[kColumnDateRange].empty() ? "без срока" : c[kColumnDateRange]},
-                           {"число проходов", c[kColumnPasses].empty() ? "без ограничения" : c[kColumnPasses]},
-                           {"длительное открытие", c[kColumnLong] == "1" ? "разрешено" : "нет"}}});
+    area.items.push_back(
+        {"ключ " + c[kColumnKey],
+         {{"уровень доступа", c[kColumnLevel]},
+          {"срок действия", c[kColumnDateRange].empty() ? "без срока" : c[kColumnDateRange]},
+          {"число проходов", c[kColumnPasses].empty() ? "без ограничения" : c[kColumnPasses]},
+          {"длительное открытие", c[kColumnLong] == "1" ? "разрешено" : "нет"}}});
     ++perLevel[c[kColumnLevel]];
   }
   MakeNamesUnique(area);
@@ -216,8 +217,8 @@ void Z90Keys(const std::vector<KeyRow>& rows, DecodedDevice& out) {
   for (const AccessLevel& level : AccessLevelTexts()) {
     const auto it = perLevel.find(std::string(level.text));
     if (it != perLevel.end())
-      groups.items.push_back({"группа «" + std::string(level.text) + "»",
-                              {{"ключей", std::to_string(it->second)}}});
+      groups.items.push_back(
+          {"группа «" + std::string(level.text) + "»", {{"ключей", std::to_string(it->second)}}});
   }
   for (const auto& [text, count] : perLevel)
     if (AccessLevelIndex(text) < 0)
@@ -254,8 +255,9 @@ void GsmAreas(const std::vector<uint8_t>& m, DecodedDevice& out) {
   }
   out.areas.push_back(std::move(texts));
 
-  DecodedArea tasks = Area("Задачи", true,
-                           {{kGsmTasks.start, kGsmTasks.end()}, {kGsmTaskLabels.start, kGsmTaskLabels.end()}});
+  DecodedArea tasks =
+      Area("Задачи", true,
+           {{kGsmTasks.start, kGsmTasks.end()}, {kGsmTaskLabels.start, kGsmTaskLabels.end()}});
   TaskImage taskImage{};
   LabelImage labels{};
   std::copy_n(m.begin() + kGsmTasks.start, taskImage.size(), taskImage.begin());
@@ -292,12 +294,14 @@ void GsmAreas(const std::vector<uint8_t>& m, DecodedDevice& out) {
 void Pu70Areas(const SiteDevice& d, DecodedDevice& out) {
   DecodedArea settings = Area("Параметры пульта", false, {});
   const ConsoleSettings s = ConsoleSettings::FromBytes(d.consoleSettings);
-  for (const ConsoleSwitch& sw : kConsoleSwitches) One(settings, std::string(sw.text), s.Switch(sw) ? "да" : "нет");
+  for (const ConsoleSwitch& sw : kConsoleSwitches)
+    One(settings, std::string(sw.text), s.Switch(sw) ? "да" : "нет");
   One(settings, std::string(kConsoleMinutesText), std::to_string(s.minutes));
   out.areas.push_back(std::move(settings));
   DecodedArea groups = Area("Названия групп", false, {{0, static_cast<int32_t>(d.memory.size())}});
   for (const GroupNameRecord& r : DecodeGroupNames(d.memory))
-    One(groups, "контроллер " + std::to_string(r.controller) + ", группа " + std::to_string(r.group),
+    One(groups,
+        "контроллер " + std::to_string(r.controller) + ", группа " + std::to_string(r.group),
         r.name);
   MakeNamesUnique(groups);
   out.areas.push_back(std::move(groups));
@@ -308,9 +312,9 @@ void Pu70Areas(const SiteDevice& d, DecodedDevice& out) {
 void ZoneAreas(const SiteDevice& d, DecodedDevice& out) {
   const bool z7200 = d.type == kTypeZ7200;
   const int32_t start = z7200 ? kZ7200ZoneStart : kZ7100ZoneStart;
-  const uint8_t* types = d.memory.data() + start;        // 64
-  const uint8_t* sensorGroups = types + 64;               // 64
-  const uint8_t* groupTypes = sensorGroups + 64;          // 32
+  const uint8_t* types = d.memory.data() + start;  // 64
+  const uint8_t* sensorGroups = types + 64;        // 64
+  const uint8_t* groupTypes = sensorGroups + 64;   // 32
   DecodedArea groups = Area("Группы", true, {{start + 128, start + 160}});
   for (int g = 0; g < 32; ++g) {
     const uint8_t k = ZoneGroupTypeCode(d.type, groupTypes[g]);
@@ -366,7 +370,8 @@ DecodedDevice DecodeDevice(const SiteDevice& d, int currentYear) {
     case kTypeZ7100:
     case kTypeZ7200:
       out.space = "ParamMemory";
-      if (d.memory.size() >= static_cast<size_t>(d.type == kTypeZ7200 ? kZ7200MemorySize : kZ7100MemorySize))
+      if (d.memory.size() >=
+          static_cast<size_t>(d.type == kTypeZ7200 ? kZ7200MemorySize : kZ7100MemorySize))
         ZoneAreas(d, out);
       break;
     default:

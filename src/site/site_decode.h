@@ -32,8 +32,8 @@ struct ByteRange {
 };
 
 struct DecodedArea {
-  std::string name;     // "Таймеры"
-  std::string added;    // the word after an item that is new: "добавлен", "добавлена"
+  std::string name;   // "Таймеры"
+  std::string added;  // the word after an item that is new: "добавлен", "добавлена"
   std::string removed;  // "удалён", "удалена"
   std::vector<DecodedItem> items;
   std::vector<ByteRange> covers;  // the bytes the items show

@@ -57,7 +57,8 @@ AreaDiff DiffArea(const DecodedArea& a, const DecodedArea* b) {
     older[item.name] = true;
     const auto it = newer.find(item.name);
     if (it == newer.end()) {
-      out.items.push_back({ItemDiff::Kind::kRemoved, item.name, AllFields(item, false), 0, a.removed});
+      out.items.push_back(
+          {ItemDiff::Kind::kRemoved, item.name, AllFields(item, false), 0, a.removed});
       continue;
     }
     ItemDiff change{ItemDiff::Kind::kChanged, item.name, {}, 0, {}};
@@ -70,7 +71,8 @@ AreaDiff DiffArea(const DecodedArea& a, const DecodedArea* b) {
       }
     }
     for (const DecodedField& g : it->second->fields)
-      if (FindField(item, g.name) == nullptr) change.fields.push_back({g.name, std::nullopt, g.value});
+      if (FindField(item, g.name) == nullptr)
+        change.fields.push_back({g.name, std::nullopt, g.value});
     if (!change.fields.empty()) out.items.push_back(std::move(change));
   }
   for (const DecodedItem& item : other.items)
@@ -90,9 +92,7 @@ bool Covers(const DecodedArea& area, int32_t at) {
 void DiffBytes(const SiteDevice& a, const SiteDevice& b, const DecodedDevice& da,
                std::vector<AreaDiff>& areas) {
   const size_t size = std::max(a.memory.size(), b.memory.size());
-  auto at = [](const std::vector<uint8_t>& m, size_t i) -> int {
-    return i < m.size() ? m[i] : -1;
-  };
+  auto at = [](const std::vector<uint8_t>& m, size_t i) -> int { return i < m.size() ? m[i] : -1; };
   // The area (index into da.areas, or -1) that shows each byte, and whether it named a change.
   auto owner = [&](int32_t address) {
     for (size_t k = 0; k < da.areas.size(); ++k)
@@ -122,14 +122,17 @@ void DiffBytes(const SiteDevice& a, const SiteDevice& b, const DecodedDevice& da
       runs.push_back({k, address, address, 1});
     }
   }
-  auto hex = [](const std::vector<uint8_t>& m, int32_t first, int32_t last) -> std::optional<std::string> {
+  auto hex = [](const std::vector<uint8_t>& m, int32_t first,
+                int32_t last) -> std::optional<std::string> {
     if (static_cast<size_t>(first) >= m.size()) return std::nullopt;
     const size_t end = std::min(m.size(), static_cast<size_t>(last) + 1);
     return HexBytes(std::span<const uint8_t>(m.data() + first, end - static_cast<size_t>(first)));
   };
   for (const Run& r : runs) {
-    const std::string areaName = r.owner >= 0 ? da.areas[static_cast<size_t>(r.owner)].name : "Память";
-    auto it = std::find_if(areas.begin(), areas.end(), [&](const AreaDiff& d) { return d.area == areaName; });
+    const std::string areaName =
+        r.owner >= 0 ? da.areas[static_cast<size_t>(r.owner)].name : "Память";
+    auto it = std::find_if(areas.begin(), areas.end(),
+                           [&](const AreaDiff& d) { return d.area == areaName; });
     if (it == areas.end()) {
       areas.push_back({areaName, {}});
       it = areas.end() - 1;
@@ -193,11 +196,14 @@ SiteDiff DiffSnapshots(const SiteSnapshot& a, const SiteSnapshot& b, int current
       continue;
     }
     if (older != nullptr)
-      out.devices.push_back({DeviceDiff::Kind::kMissing, address, older->type,
-                             DeviceLabel(address, older->type), {}});
+      out.devices.push_back({DeviceDiff::Kind::kMissing,
+                             address,
+                             older->type,
+                             DeviceLabel(address, older->type),
+                             {}});
     if (newer != nullptr)
-      out.devices.push_back({DeviceDiff::Kind::kAdded, address, newer->type,
-                             DeviceLabel(address, newer->type), {}});
+      out.devices.push_back(
+          {DeviceDiff::Kind::kAdded, address, newer->type, DeviceLabel(address, newer->type), {}});
   }
   return out;
 }
@@ -248,8 +254,11 @@ json DiffJson(const SiteDiff& diff) {
   for (const DeviceDiff& d : diff.devices) {
     if (d.kind != DeviceDiff::Kind::kChanged) {
       const bool added = d.kind == DeviceDiff::Kind::kAdded;
-      list.push_back({{"device", d.label}, {"address", d.address}, {"area", nullptr},
-                      {"item", nullptr}, {"field", nullptr},
+      list.push_back({{"device", d.label},
+                      {"address", d.address},
+                      {"area", nullptr},
+                      {"item", nullptr},
+                      {"field", nullptr},
                       {"old", added ? json(nullptr) : json(std::string(SiteTypeName(d.type)))},
                       {"new", added ? json(std::string(SiteTypeName(d.type))) : json(nullptr)}});
       continue;
@@ -260,18 +269,26 @@ json DiffJson(const SiteDiff& diff) {
         if (item.kind == ItemDiff::Kind::kAdded || item.kind == ItemDiff::Kind::kRemoved) {
           json fields = json::object();
           for (const FieldChange& f : item.fields)
-            fields[f.field.empty() ? "value" : f.field] = item.kind == ItemDiff::Kind::kAdded ? *f.is : *f.was;
+            fields[f.field.empty() ? "value" : f.field] =
+                item.kind == ItemDiff::Kind::kAdded ? *f.is : *f.was;
           const bool added = item.kind == ItemDiff::Kind::kAdded;
-          list.push_back({{"device", d.label}, {"address", d.address}, {"area", area.area},
-                          {"item", item.item}, {"field", nullptr},
+          list.push_back({{"device", d.label},
+                          {"address", d.address},
+                          {"area", area.area},
+                          {"item", item.item},
+                          {"field", nullptr},
                           {"old", added ? json(nullptr) : fields},
                           {"new", added ? fields : json(nullptr)}});
           continue;
         }
         for (const FieldChange& f : item.fields) {
-          json entry = {{"device", d.label}, {"address", d.address}, {"area", area.area},
-                        {"item", item.item}, {"field", f.field.empty() ? json(nullptr) : json(f.field)},
-                        {"old", value(f.was)}, {"new", value(f.is)}};
+          json entry = {{"device", d.label},
+                        {"address", d.address},
+                        {"area", area.area},
+                        {"item", item.item},
+                        {"field", f.field.empty() ? json(nullptr) : json(f.field)},
+                        {"old", value(f.was)},
+                        {"new", value(f.is)}};
           if (item.kind == ItemDiff::Kind::kBytes) entry["bytes"] = item.bytes;
           list.push_back(std::move(entry));
         }

@@ -24,7 +24,7 @@ struct FieldChange {
 struct ItemDiff {
   enum class Kind { kChanged, kAdded, kRemoved, kBytes };
   Kind kind = Kind::kChanged;
-  std::string item;  // kBytes: "ParamMemory 541..573"
+  std::string item;                 // kBytes: "ParamMemory 541..573"
   std::vector<FieldChange> fields;  // kBytes: one, with the bytes of the range as hex
   int bytes = 0;                    // kBytes: how many bytes of the range differ
   std::string word;                 // kAdded / kRemoved: "добавлен", "удалена"

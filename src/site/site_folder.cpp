@@ -43,8 +43,8 @@ std::unique_ptr<std::array<uint8_t, kImageBufferSize>> NewImage() {
 }
 
 void AppendLinearAddress(std::string& out, uint16_t high) {
-  const uint8_t bytes[] = {2, 0, 0, 4, static_cast<uint8_t>(high >> 8),
-                           static_cast<uint8_t>(high & 0xFF)};
+  const uint8_t bytes[] = {
+      2, 0, 0, 4, static_cast<uint8_t>(high >> 8), static_cast<uint8_t>(high & 0xFF)};
   uint8_t sum = 0;
   static constexpr char kHex[] = "0123456789ABCDEF";
   out += ':';
@@ -72,7 +72,7 @@ void AppendRanges(std::string& out, ConstImageSpan image, int32_t start, int32_t
     } else {
       auto shifted = NewImage();
       std::copy(image.begin() + at, image.begin() + stop, shifted->begin() + (at & 0xFFFF));
-      WriteHexRecords(out, ConstImageSpan(*shifted), at & 0xFFFF, stop - (segment << 16) );
+      WriteHexRecords(out, ConstImageSpan(*shifted), at & 0xFFFF, stop - (segment << 16));
     }
     at = stop;
   }
@@ -293,9 +293,9 @@ FolderRead ReadSiteFolder(const std::string& dirName, const FolderProgress& prog
     return failed(siteFile, "формат " + doc["format"].dump() + ", а эта программа читает формат " +
                                 std::to_string(kFormatVersion));
   SiteSnapshot snapshot;
-  for (auto [key, field] : {std::pair{"program", &snapshot.program},
-                            std::pair{"created", &snapshot.created},
-                            std::pair{"port", &snapshot.port}, std::pair{"note", &snapshot.note}}) {
+  for (auto [key, field] :
+       {std::pair{"program", &snapshot.program}, std::pair{"created", &snapshot.created},
+        std::pair{"port", &snapshot.port}, std::pair{"note", &snapshot.note}}) {
     if (!doc.contains(key) || !doc[key].is_string())
       return failed(siteFile, std::string("нет строки ") + key);
     *field = doc[key].get<std::string>();
@@ -316,7 +316,8 @@ FolderRead ReadSiteFolder(const std::string& dirName, const FolderProgress& prog
     const uint8_t type = SiteTypeOfName(entry["type"].get<std::string>());
     if (address < 1 || address > 255) return failed(siteFile, where + ": адрес не 1..255");
     if (type == 0)
-      return failed(siteFile, where + ": неизвестный тип " + QuoteName(entry["type"].get<std::string>()));
+      return failed(siteFile,
+                    where + ": неизвестный тип " + QuoteName(entry["type"].get<std::string>()));
     if (snapshot.Find(static_cast<uint8_t>(address)) != nullptr)
       return failed(siteFile, where + ": адрес " + std::to_string(address) + " уже был");
     if (!snapshot.devices.empty() && snapshot.devices.back().address > address)
@@ -336,7 +337,8 @@ FolderRead ReadSiteFolder(const std::string& dirName, const FolderProgress& prog
       const WholeFile f = ReadRegularFile(file.string(), kMaxFileBytes);
       if (f.error != 0) return failed(file, FileErrorText(f.error));
       if (Sha256Hex(f.bytes) != sums[name].get<std::string>())
-        return failed(file, "SHA-256 не совпадает с записанной в site.json: файл изменён или повреждён");
+        return failed(file,
+                      "SHA-256 не совпадает с записанной в site.json: файл изменён или повреждён");
       if (name.ends_with(".hex")) {
         if (!ParseHex(f.bytes, *image)) return failed(file, "неверный HEX");
         if (type == kTypePu70) {
@@ -344,12 +346,13 @@ FolderRead ReadSiteFolder(const std::string& dirName, const FolderProgress& prog
                       d.consoleSettings.begin());
           std::copy_n(image->begin() + kPu70RegBase + kGroupNamesEndAt, kGroupNamesEndSize,
                       d.groupNamesEnd.begin());
-          const int32_t end = std::min(GroupTableReadEnd(DecodeGroupNamesEnd(d.groupNamesEnd),
-                                                         kImageBufferSize),
-                                       kPu70TableLimit);
+          const int32_t end =
+              std::min(GroupTableReadEnd(DecodeGroupNamesEnd(d.groupNamesEnd), kImageBufferSize),
+                       kPu70TableLimit);
           d.memory.assign(image->begin(), image->begin() + end);
         } else {
-          if ((*image)[254] != type) return failed(file, "HEX файл не для " + std::string(SiteTypeName(type)));
+          if ((*image)[254] != type)
+            return failed(file, "HEX файл не для " + std::string(SiteTypeName(type)));
           const int32_t size = type == kTypeZ90 ? kZ90MemorySize : kGsmMemorySize;
           d.memory.assign(image->begin(), image->begin() + size);
           KeepHexRanges(d);

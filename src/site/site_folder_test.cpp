@@ -27,11 +27,11 @@ SiteSnapshot SampleSnapshot() {
   z90.address = 5;
   z90.type = kTypeZ90;
   z90.memory.assign(kZ90MemorySize, 0);
-  z90.memory[0] = 4;       // sensor 0: a door contact
+  z90.memory[0] = 4;  // sensor 0: a door contact
   z90.memory[254] = kTypeZ90;
   z90.memory[253] = 5;
   for (int a = 200; a < 224; ++a) z90.memory[a] = 0xFF;  // no timers
-  z90.memory[574] = 0;     // no reactions
+  z90.memory[574] = 0;                                   // no reactions
   z90.memory[575] = 0;
   for (int a = 541; a < 574; ++a) z90.memory[a] = 0x55;  // never in the file
   KeyRow row = NewKeyRow(0x0A00E215);
@@ -55,8 +55,8 @@ SiteSnapshot SampleSnapshot() {
   zone.address = 120;
   zone.type = kTypeZ7100;
   zone.memory.assign(kZ7100MemorySize, 0);
-  zone.memory[16] = 1;    // sensor 0: a security sensor
-  zone.memory[80] = 2;    // in group 2
+  zone.memory[16] = 1;  // sensor 0: a security sensor
+  zone.memory[80] = 2;  // in group 2
   zone.memory[144 + 2] = 2;
   s.devices = {z90, gsm, pu70, zone};
   return s;
@@ -81,9 +81,9 @@ class SiteFolderTest : public testing::FolderTest {
 
 TEST_F(SiteFolderTest, WrittenFolderReadsBackAsTheSnapshot) {
   Write();
-  const std::vector<std::string> expected = {
-      "05-z90.hex", "05-z90-keys.txt", "05-z90.json", "12-gsm.hex", "12-gsm.json",
-      "40-pu70.hex", "40-pu70.json", "120-z7100.json", "site.json"};
+  const std::vector<std::string> expected = {"05-z90.hex",   "05-z90-keys.txt", "05-z90.json",
+                                             "12-gsm.hex",   "12-gsm.json",     "40-pu70.hex",
+                                             "40-pu70.json", "120-z7100.json",  "site.json"};
   for (const std::string& name : expected) EXPECT_TRUE(fs::exists(fs::path(Dir()) / name)) << name;
   // Nothing is left beside the folder.
   int entries = 0;
@@ -93,7 +93,8 @@ TEST_F(SiteFolderTest, WrittenFolderReadsBackAsTheSnapshot) {
   const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(Read(Dir() + "/site.json"));
   std::vector<std::string> keys;
   for (const auto& [k, v] : doc.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"format", "program", "created", "port", "note", "devices"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"format", "program", "created", "port", "note", "devices"}));
   EXPECT_EQ(doc["devices"][0]["files"]["05-z90.hex"], Sha256Hex(Read(Dir() + "/05-z90.hex")));
   EXPECT_EQ(doc["devices"][3]["type"], "Z7100");
 
@@ -130,8 +131,8 @@ TEST_F(SiteFolderTest, ExistingFolderIsReplacedOnlyWhenAskedAndOnlyABackup) {
 
 TEST_F(SiteFolderTest, StoppedWriteLeavesNothing) {
   int asked = 0;
-  const FolderWrite w = WriteSiteFolder(Dir(), SampleSnapshot(), false, 2026, {},
-                                        [&] { return ++asked == 2; });
+  const FolderWrite w =
+      WriteSiteFolder(Dir(), SampleSnapshot(), false, 2026, {}, [&] { return ++asked == 2; });
   EXPECT_FALSE(w.ok);
   EXPECT_TRUE(fs::is_empty(dir));
 }
@@ -147,12 +148,14 @@ TEST_F(SiteFolderTest, DamageIsRefusedNamingTheFile) {
        "site.json"},
       {"another format",
        [](SiteFolderTest& t) {
-         auto doc = nlohmann::ordered_json::parse(testing::FolderTest::Read(t.Dir() + "/site.json"));
+         auto doc =
+             nlohmann::ordered_json::parse(testing::FolderTest::Read(t.Dir() + "/site.json"));
          doc["format"] = 2;
          t.Rewrite("site.json", doc.dump(2));
        },
        "site.json"},
-      {"a file changed", [](SiteFolderTest& t) { t.Rewrite("12-gsm.json", "{}\n"); }, "12-gsm.json"},
+      {"a file changed", [](SiteFolderTest& t) { t.Rewrite("12-gsm.json", "{}\n"); },
+       "12-gsm.json"},
       {"a file missing",
        [](SiteFolderTest& t) { fs::remove(fs::path(t.Dir()) / "05-z90-keys.txt"); },
        "05-z90-keys.txt"},

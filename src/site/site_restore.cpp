@@ -29,7 +29,8 @@ std::string SpaceName(Cmd kind) {
 
 }  // namespace
 
-RestorePlan PlanRestore(const SiteDevice& backup, const SiteDevice& live, uint8_t gsmModuleAddress) {
+RestorePlan PlanRestore(const SiteDevice& backup, const SiteDevice& live,
+                        uint8_t gsmModuleAddress) {
   RestorePlan plan;
   plan.target = backup;
   SiteDevice& t = plan.target;
@@ -37,9 +38,11 @@ RestorePlan PlanRestore(const SiteDevice& backup, const SiteDevice& live, uint8_
   if (t.type == kTypeZ90 || t.type == kTypeGsm) {
     t.memory.resize(live.memory.size());
     // What load-hex never writes stays as the device has it.
-    for (int32_t a = 251; a < 256; ++a) t.memory[static_cast<size_t>(a)] = live.memory[static_cast<size_t>(a)];
+    for (int32_t a = 251; a < 256; ++a)
+      t.memory[static_cast<size_t>(a)] = live.memory[static_cast<size_t>(a)];
     if (t.type == kTypeZ90) {
-      for (int32_t a = 541; a < 574; ++a) t.memory[static_cast<size_t>(a)] = live.memory[static_cast<size_t>(a)];
+      for (int32_t a = 541; a < 574; ++a)
+        t.memory[static_cast<size_t>(a)] = live.memory[static_cast<size_t>(a)];
       t.memory[kGsmAddressByte] = gsmModuleAddress;
     }
     static thread_local std::array<uint8_t, kImageBufferSize> image{};
@@ -54,7 +57,8 @@ RestorePlan PlanRestore(const SiteDevice& backup, const SiteDevice& live, uint8_
         const auto from = t.memory.begin() + at;
         const auto was = live.memory.begin() + at;
         const bool inLive = static_cast<size_t>(at + n) <= live.memory.size();
-        if (!inLive || !std::equal(from, from + n, was)) plan.chunks.push_back({w.kind, at, at + n});
+        if (!inLive || !std::equal(from, from + n, was))
+          plan.chunks.push_back({w.kind, at, at + n});
         at += n;
       }
     }
@@ -65,13 +69,15 @@ RestorePlan PlanRestore(const SiteDevice& backup, const SiteDevice& live, uint8_
           if (had.sortValue == row.sortValue) row.byte4AsRead = had.byte4AsRead;
       bool same = t.keys.size() == live.keys.size();
       for (size_t i = 0; same && i < t.keys.size(); ++i)
-        same = t.keys[i].columns == live.keys[i].columns && t.keys[i].sortValue == live.keys[i].sortValue;
+        same = t.keys[i].columns == live.keys[i].columns &&
+               t.keys[i].sortValue == live.keys[i].sortValue;
       plan.keys = !same;
     }
   } else if (t.type == kTypePu70) {
     plan.chunksInAll = 1;
     if (t.consoleSettings != live.consoleSettings)
-      plan.chunks.push_back({Cmd::kWriteReg, kConsoleSettingsAt, kConsoleSettingsAt + kConsoleSettingsSize});
+      plan.chunks.push_back(
+          {Cmd::kWriteReg, kConsoleSettingsAt, kConsoleSettingsAt + kConsoleSettingsSize});
     if (t.memory != live.memory || t.groupNamesEnd != live.groupNamesEnd)
       plan.notWritten = "названия групп пульта (окно пульта их только читает)";
     t.memory = live.memory;
@@ -91,7 +97,8 @@ std::string ChunkRangesText(uint8_t type, const std::vector<WriteChunk>& chunks)
   int32_t first = -1, last = -1;
   auto flush = [&] {
     if (first < 0) return;
-    out += (out.empty() ? "" : ", ") + space + " " + std::to_string(first) + ".." + std::to_string(last);
+    out += (out.empty() ? "" : ", ") + space + " " + std::to_string(first) + ".." +
+           std::to_string(last);
   };
   Cmd kind = Cmd::kNone;
   for (const WriteChunk& c : chunks) {

@@ -69,8 +69,7 @@ class DemoSite : public ::testing::Test {
     }
     // SMS text 3.
     sim::SimDevice& gsm = *rig.bus.Find(12);
-    const gsm::SmsTextRecord record =
-        gsm::EncodeSmsText(*Utf8ToWindows1251("Охрана: пожар!"));
+    const gsm::SmsTextRecord record = gsm::EncodeSmsText(*Utf8ToWindows1251("Охрана: пожар!"));
     std::copy(record.begin(), record.end(), gsm.memory(Space::kExt).begin() + gsm::TextAt(3));
   }
 
@@ -96,8 +95,8 @@ TEST_F(DemoSite, TwoBackupsAroundEditsDifferInExactlyThoseEdits) {
   ASSERT_EQ(lines.size(), 3u) << text;
   EXPECT_TRUE(lines[0].starts_with("05(0x05) Контроллер Z90: Таймер2: ")) << lines[0];
   EXPECT_TRUE(lines[0].ends_with(" → 31.12.2026 22:00")) << lines[0];
-  EXPECT_TRUE(lines[1].starts_with("05(0x05) Контроллер Z90: ключ " + editedKey +
-                                   ": уровень доступа «"))
+  EXPECT_TRUE(
+      lines[1].starts_with("05(0x05) Контроллер Z90: ключ " + editedKey + ": уровень доступа «"))
       << lines[1];
   EXPECT_TRUE(lines[1].ends_with("» → «Генеральный»")) << lines[1];
   EXPECT_TRUE(lines[2].starts_with("12(0x0C) GSM модуль: текст SMS 3: «")) << lines[2];
@@ -163,7 +162,8 @@ TEST_F(DemoSite, RestoreWritesOnlyTheDifferingChunksAndLeavesTheBackupsEqual) {
     int keyWrites = 0;
     for (const std::vector<uint8_t>& f : rig.PcFrames()) {
       if (f.size() < 5) continue;
-      if (f[2] == CommandCode(Cmd::kWriteParam)) sent.insert({f[0], f[0] == 5 ? f[3] | f[4] << 8 : f[3]});
+      if (f[2] == CommandCode(Cmd::kWriteParam))
+        sent.insert({f[0], f[0] == 5 ? f[3] | f[4] << 8 : f[3]});
       if (f[2] == CommandCode(Cmd::kWriteExt)) {
         const int32_t at = f[3] | f[4] << 8 | f[5] << 16;
         if (f[0] == 5) {

@@ -67,7 +67,8 @@ void KeepHexRanges(SiteDevice& device) {
       device.type == kTypeZ90 ? ImageDevice::kZ90 : ImageDevice::kGsm, ConstImageSpan(scratch));
   std::vector<uint8_t> kept(device.memory.size(), 0);
   for (const ImageRange& r : ranges)
-    for (int32_t a = r.start; a < r.end && a < size; ++a) kept[static_cast<size_t>(a)] = device.memory[a];
+    for (int32_t a = r.start; a < r.end && a < size; ++a)
+      kept[static_cast<size_t>(a)] = device.memory[a];
   std::fill(scratch.begin(), scratch.begin() + size, 0);
   device.memory = std::move(kept);
 }

@@ -69,7 +69,8 @@ SiteReader::~SiteReader() {
   if (!done_) Cancel();
 }
 
-void SiteReader::Start(std::vector<std::pair<uint8_t, uint8_t>> devices, TransferCallback progress) {
+void SiteReader::Start(std::vector<std::pair<uint8_t, uint8_t>> devices,
+                       TransferCallback progress) {
   list_ = std::move(devices);
   progress_ = std::move(progress);
   devices_.clear();
@@ -126,7 +127,8 @@ void SiteReader::StartDevice() {
   if (progress_)
     progress_({static_cast<int>(index_) + 1, static_cast<int>(list_.size()), address, type, 0});
   if (type == kTypeZ90 || type == kTypeGsm) {
-    for (const ImageTransfer& r : ImageReads(type == kTypeZ90 ? ImageDevice::kZ90 : ImageDevice::kGsm))
+    for (const ImageTransfer& r :
+         ImageReads(type == kTypeZ90 ? ImageDevice::kZ90 : ImageDevice::kGsm))
       Queue(r.kind, r.start, r.end, dev.memory.data() + r.start);
   } else if (type == kTypePu70) {
     Queue(Cmd::kReadReg, kConsoleSettingsAt, kConsoleSettingsAt + kConsoleSettingsSize,
@@ -134,7 +136,8 @@ void SiteReader::StartDevice() {
     Queue(Cmd::kReadReg, kGroupNamesEndAt, kGroupNamesEndAt + kGroupNamesEndSize, pu70End_.data());
   } else {
     const int32_t start = type == kTypeZ7200 ? kZ7200ZoneStart : kZ7100ZoneStart;
-    Queue(Cmd::kReadParam, start, static_cast<int32_t>(dev.memory.size()), dev.memory.data() + start);
+    Queue(Cmd::kReadParam, start, static_cast<int32_t>(dev.memory.size()),
+          dev.memory.data() + start);
   }
 }
 
@@ -170,7 +173,8 @@ void SiteReader::NextDevice() {
   SiteDevice& d = devices_.back();
   KeepHexRanges(d);
   if (progress_)
-    progress_({static_cast<int>(index_) + 1, static_cast<int>(list_.size()), d.address, d.type, bytes_});
+    progress_(
+        {static_cast<int>(index_) + 1, static_cast<int>(list_.size()), d.address, d.type, bytes_});
   if (++index_ == list_.size()) {
     done_ = true;
     return;
@@ -225,8 +229,9 @@ void SiteReader::Poll() {
       stage_ = Stage::kTable;
       std::copy_n(pu70Settings_.begin(), kConsoleSettingsSize, d.consoleSettings.begin());
       std::copy_n(pu70End_.begin(), kGroupNamesEndSize, d.groupNamesEnd.begin());
-      const int32_t end = std::min(
-          GroupTableReadEnd(DecodeGroupNamesEnd(d.groupNamesEnd), kImageBufferSize), kPu70TableLimit);
+      const int32_t end =
+          std::min(GroupTableReadEnd(DecodeGroupNamesEnd(d.groupNamesEnd), kImageBufferSize),
+                   kPu70TableLimit);
       d.memory.assign(static_cast<size_t>(std::max(end, 0)), 0);
       if (end > 0) {
         Queue(Cmd::kReadExt, 0, end, d.memory.data());
@@ -303,7 +308,8 @@ void SiteWriter::StartKeys() {
   // The table the reading of this controller left loaded is the one to save over, unless a
   // chunk written since holds the event ring's place or the memory size that the save uses.
   bool ringWritten = false;
-  for (const WriteChunk& c : plan_.chunks) ringWritten = ringWritten || (c.start < 256 && c.end > 247);
+  for (const WriteChunk& c : plan_.chunks)
+    ringWritten = ringWritten || (c.start < 256 && c.end > 247);
   if (keys_.state() == AccessKeys::State::kLoaded && keys_.address() == plan_.target.address &&
       !ringWritten)
     return;
@@ -375,10 +381,13 @@ void SiteWriter::Poll() {
         }
         std::vector<WriteChunk> wrong;
         for (const Tracked& t : writes_) {
-          const uint8_t* want = plan_.target.type == kTypePu70 ? settings_.data()
-                                                              : plan_.target.memory.data() + t.chunk.start;
-          const uint8_t* got = readBack_.data() + (plan_.target.type == kTypePu70 ? 0 : t.chunk.start);
-          if (!std::equal(want, want + (t.chunk.end - t.chunk.start), got)) wrong.push_back(t.chunk);
+          const uint8_t* want = plan_.target.type == kTypePu70
+                                    ? settings_.data()
+                                    : plan_.target.memory.data() + t.chunk.start;
+          const uint8_t* got =
+              readBack_.data() + (plan_.target.type == kTypePu70 ? 0 : t.chunk.start);
+          if (!std::equal(want, want + (t.chunk.end - t.chunk.start), got))
+            wrong.push_back(t.chunk);
         }
         if (!wrong.empty()) {
           for (Tracked& t : writes_)
@@ -421,12 +430,13 @@ void SiteWriter::Poll() {
       }
       case Stage::kKeysSaving: {
         keys_.Poll();
-        if (keys_.state() == AccessKeys::State::kSaving || keys_.state() == AccessKeys::State::kEnding)
+        if (keys_.state() == AccessKeys::State::kSaving ||
+            keys_.state() == AccessKeys::State::kEnding)
           return;
         if (keys_.lastOutcome() != KeySaveOutcome::kWritten) {
           const KeySaveProgress& p = keys_.progress();
-          Fail("таблица ключей записана не полностью: записано записей " + std::to_string(p.written) +
-               " из " + std::to_string(p.total));
+          Fail("таблица ключей записана не полностью: записано записей " +
+               std::to_string(p.written) + " из " + std::to_string(p.total));
           return;
         }
         keysPartial_ = false;

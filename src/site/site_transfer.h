@@ -20,7 +20,7 @@
 namespace tvm::site {
 
 struct TransferProgress {
-  int device = 0;   // from 1
+  int device = 0;  // from 1
   int devices = 0;
   uint8_t address = 0;
   uint8_t type = 0;

@@ -51,7 +51,8 @@ bool ReadDevices(Connection& c, const std::vector<std::pair<uint8_t, uint8_t>>& 
                  std::vector<site::SiteDevice>& out) {
   site::SiteReader reader(c.app().engine(), c.app().keys());
   reader.Start(devices, [](const site::TransferProgress& p) { TellProgress(p, "прочитано"); });
-  const int64_t limit = c.bus().SearchLimitMs() * std::max<int64_t>(1, static_cast<int64_t>(devices.size()));
+  const int64_t limit =
+      c.bus().SearchLimitMs() * std::max<int64_t>(1, static_cast<int64_t>(devices.size()));
   c.Run(
       [&] {
         reader.Poll();
@@ -100,7 +101,8 @@ bool OnlyAddress(site::SiteSnapshot& s, int address) {
 
 int Backup(const Options& o) {
   if (o.bus == BusKind::kNone || o.positional.size() != 1)
-    return UsageError(o.command, "Команде backup нужны ПАПКА и один из ключей --demo, --sim, --port");
+    return UsageError(o.command,
+                      "Команде backup нужны ПАПКА и один из ключей --demo, --sim, --port");
   if (o.positional[0].empty())
     return UsageError(o.command, "Команде backup нужно имя ПАПКИ, а не пустая строка");
   const std::string dir = o.positional[0];
@@ -115,8 +117,8 @@ int Backup(const Options& o) {
   if (!Connect(c)) return c.End(false, "резервная копия не записана");
   site::SiteSnapshot snapshot;
   if (!ReadBus(c, o, snapshot)) return c.End(false, "резервная копия не записана");
-  const site::FolderWrite written = site::WriteSiteFolder(
-      dir, snapshot, o.yes, CurrentYear(c), {}, [] { return StopSignal() != 0; });
+  const site::FolderWrite written = site::WriteSiteFolder(dir, snapshot, o.yes, CurrentYear(c), {},
+                                                          [] { return StopSignal() != 0; });
   if (!written.ok && StopSignal() == 0) Fail(written.error);
   if (written.ok)
     std::fprintf(stderr, "Резервная копия записана в %s: устройств %zu\n",
@@ -127,8 +129,9 @@ int Backup(const Options& o) {
 int Diff(const Options& o) {
   const size_t folders = o.bus == BusKind::kNone ? 2 : 1;
   if (o.positional.size() != folders)
-    return UsageError(o.command, "Команде diff нужны две ПАПКИ или ПАПКА и один из ключей --demo, "
-                                 "--sim, --port");
+    return UsageError(o.command,
+                      "Команде diff нужны две ПАПКИ или ПАПКА и один из ключей --demo, "
+                      "--sim, --port");
   std::vector<site::SiteSnapshot> sides;
   for (const std::string& dir : o.positional) {
     site::FolderRead read = site::ReadSiteFolder(dir);
@@ -167,7 +170,8 @@ int Diff(const Options& o) {
 
 int Restore(const Options& o) {
   if (o.bus == BusKind::kNone || o.positional.size() != 1)
-    return UsageError(o.command, "Команде restore нужны ПАПКА и один из ключей --demo, --sim, --port");
+    return UsageError(o.command,
+                      "Команде restore нужны ПАПКА и один из ключей --demo, --sim, --port");
   if (o.to >= 0 && o.address < 0)
     return UsageError(o.command, "Ключ --to действует только вместе с --address");
   // Every file of the backup is checked before the bus is opened.
@@ -238,8 +242,9 @@ int Restore(const Options& o) {
     const site::RestorePlan& plan = plans[i];
     if (plan.chunks.empty() && !plan.keys) continue;
     const std::string label = site::DeviceLabel(plan.target.address, plan.target.type);
-    std::fprintf(stderr, "%s: записывается кусков памяти %zu из %d%s\n", TerminalText(label).c_str(),
-                 plan.chunks.size(), plan.chunksInAll, plan.keys ? " и таблица ключей" : "");
+    std::fprintf(stderr, "%s: записывается кусков памяти %zu из %d%s\n",
+                 TerminalText(label).c_str(), plan.chunks.size(), plan.chunksInAll,
+                 plan.keys ? " и таблица ключей" : "");
     writer.Start(plan);
     c.Run(
         [&] {
@@ -254,7 +259,8 @@ int Restore(const Options& o) {
       if (!partly.empty() || writer.keysPartial()) {
         left += "; могли быть записаны частично: ";
         if (!partly.empty()) left += site::ChunkRangesText(plan.target.type, partly);
-        if (writer.keysPartial()) left += std::string(partly.empty() ? "" : ", ") + "таблица ключей";
+        if (writer.keysPartial())
+          left += std::string(partly.empty() ? "" : ", ") + "таблица ключей";
       }
       if (i + 1 < plans.size()) left += "; следующие устройства не записаны";
       if (StopSignal() == 0) Fail(writer.error() + "\n" + left);

@@ -208,15 +208,16 @@ TEST_F(DemoBackup, RestoreWritesOnlyTheChunkThatDiffersAndOnlyWithYes) {
   const fs::path edited = root / "edited";
   const fs::path scene = EditedScene(root);
   ASSERT_EQ(RunCli("backup --sim " + scene.string() + " " + edited.string()).status, 0);
-  testing::ShellRun run = RunCli("diff " + backup.string() + " " + edited.string(),
-                                 testing::kErrorsDropped);
+  testing::ShellRun run =
+      RunCli("diff " + backup.string() + " " + edited.string(), testing::kErrorsDropped);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "05(0x05) Контроллер Z90: Таймер2: 31.12.2026 23:30 → 31.12.2026 22:00\n");
   // The memory writes of a restore: every frame but the close's write of ParamMemory 59..60.
   auto writes = [](const std::string& trace) {
     std::vector<std::vector<int>> found;
     for (const std::vector<int>& f : testing::SentFrames(trace))
-      if (f.size() > 5 && (f[2] == CommandCode(Cmd::kWriteParam) || f[2] == CommandCode(Cmd::kWriteExt)) &&
+      if (f.size() > 5 &&
+          (f[2] == CommandCode(Cmd::kWriteParam) || f[2] == CommandCode(Cmd::kWriteExt)) &&
           !(f[0] == 5 && f[2] == CommandCode(Cmd::kWriteParam) && f[3] == 59))
         found.push_back(f);
     return found;
@@ -224,7 +225,8 @@ TEST_F(DemoBackup, RestoreWritesOnlyTheChunkThatDiffersAndOnlyWithYes) {
   const fs::path trace = root / "restore_edit.trace";
   run = RunCli("restore " + edited.string() + " --demo --fast --trace " + trace.string());
   EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("Таймер2: 31.12.2026 23:30 → 31.12.2026 22:00"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Таймер2: 31.12.2026 23:30 → 31.12.2026 22:00"), std::string::npos)
+      << run.out;
   EXPECT_TRUE(writes(ReadAll(trace)).empty()) << "written without --yes";
   run = RunCli("restore " + edited.string() + " --demo --fast --yes --trace " + trace.string());
   EXPECT_EQ(run.status, 0) << run.out;
@@ -271,7 +273,8 @@ TEST(BackupStop, SignalLeavesNothing) {
           const size_t line = seen.rfind('\n');
           if (line != std::string::npos) {
             for (const std::vector<int>& f : testing::SentFrames(seen.substr(0, line + 1)))
-              if (f.size() > 2 && f[0] == 12 && f[2] == CommandCode(Cmd::kReadExt)) signalled = true;
+              if (f.size() > 2 && f[0] == 12 && f[2] == CommandCode(Cmd::kReadExt))
+                signalled = true;
             if (signalled) kill(pid, signal);
           }
         }
