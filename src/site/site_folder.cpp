@@ -122,7 +122,24 @@ bool Replaceable(const fs::path& dir) {
   return fs::is_regular_file(fs::symlink_status(dir / kSiteJson, ec));
 }
 
+// The folder a write to `name` makes: "dir/" is "dir".
+fs::path TargetOf(const std::string& name) {
+  const fs::path dir = fs::path(name).lexically_normal();
+  return dir.has_filename() ? dir : dir.parent_path();
+}
+
 }  // namespace
+
+std::string FolderRefusal(const std::string& dirName, bool replace) {
+  const fs::path target = TargetOf(dirName);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(target, ec))) return {};
+  if (!replace) return "Папка " + Quoted(target) + " уже есть: она заменяется только с --yes";
+  if (!Replaceable(target))
+    return "Не заменяю " + Quoted(target) +
+           ": это не папка резервной копии (в ней нет site.json) и не пустая папка";
+  return {};
+}
 
 std::vector<SiteFile> DeviceFiles(const SiteDevice& device, int currentYear) {
   const std::vector<std::string> names = DeviceFileNames(device.address, device.type);
@@ -165,20 +182,11 @@ FolderWrite WriteSiteFolder(const std::string& dirName, const SiteSnapshot& snap
                             int currentYear, const FolderProgress& progress,
                             const std::function<bool()>& stop) {
   FolderWrite out;
-  const fs::path dir = fs::path(dirName).lexically_normal();
-  fs::path target = dir.has_filename() ? dir : dir.parent_path();
+  const fs::path target = TargetOf(dirName);
   std::error_code ec;
-  const fs::file_status status = fs::symlink_status(target, ec);
-  const bool exists = fs::exists(status);
-  if (exists && !replace) {
-    out.error = "Папка " + Quoted(target) + " уже есть: она заменяется только с --yes";
-    return out;
-  }
-  if (exists && !Replaceable(target)) {
-    out.error = "Не заменяю " + Quoted(target) +
-                ": это не папка резервной копии (в ней нет site.json) и не пустая папка";
-    return out;
-  }
+  const bool exists = fs::exists(fs::symlink_status(target, ec));
+  out.error = FolderRefusal(dirName, replace);
+  if (!out.error.empty()) return out;
   const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   std::string pattern = (parent / ("." + target.filename().string() + ".part-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {

@@ -26,6 +26,10 @@ std::string SiteJsonText(const SiteSnapshot& snapshot,
 // Progress of writing or reading a folder: device n of m (from 1), the device.
 using FolderProgress = std::function<void(int n, int m, const SiteDevice& device)>;
 
+// Why `dir` cannot take a backup now (it exists and `replace` is not set, or it is neither a
+// backup folder nor empty); empty when it can. WriteSiteFolder asks the same.
+std::string FolderRefusal(const std::string& dir, bool replace);
+
 struct FolderWrite {
   bool ok = false;
   std::string error;  // names the file or the folder

@@ -1,7 +1,6 @@
 #include "app/cli/site_command.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "app/cli/connection.h"
 #include "app/cli/usage.h"
@@ -14,7 +13,6 @@ namespace tvm::cli {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 std::string PortName(const Options& o) {
   switch (o.bus) {
@@ -107,9 +105,8 @@ int Backup(const Options& o) {
     return UsageError(o.command, "Команде backup нужно имя ПАПКИ, а не пустая строка");
   const std::string dir = o.positional[0];
   // A folder that may not be replaced is refused before the bus is searched.
-  std::error_code ec;
-  if (fs::exists(fs::symlink_status(dir, ec)) && !o.yes) {
-    Fail("Папка " + QuoteName(dir) + " уже есть: она заменяется только с --yes");
+  if (const std::string refused = site::FolderRefusal(dir, o.yes); !refused.empty()) {
+    Fail(refused);
     return kExitFailure;
   }
   Connection c;

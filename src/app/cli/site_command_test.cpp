@@ -122,6 +122,16 @@ TEST_F(DemoBackup, ExistingFolderIsKeptWithoutYes) {
   EXPECT_FALSE(fs::exists(trace)) << "the bus was opened";
   EXPECT_EQ(ReadAll(copy / "site.json"), before);
   EXPECT_EQ(RunCli("backup --demo --yes " + copy.string()).status, 0);
+  // A folder that is not a backup is never replaced, --yes or not.
+  const fs::path mine = root / "mine";
+  fs::create_directories(mine);
+  std::ofstream(mine / "notes.txt") << "mine";
+  const testing::ShellRun refused =
+      RunCli("backup --demo --yes " + mine.string() + " --trace " + trace.string());
+  EXPECT_EQ(refused.status, 1) << refused.out;
+  EXPECT_NE(refused.out.find("site.json"), std::string::npos) << refused.out;
+  EXPECT_FALSE(fs::exists(trace)) << "the bus was opened";
+  EXPECT_EQ(ReadAll(mine / "notes.txt"), "mine");
 }
 
 TEST_F(DemoBackup, DamagedBackupIsRefusedNamingTheFileBeforeTheBusIsOpened) {
