@@ -13,7 +13,6 @@ namespace tvm::cli {
 
 namespace {
 
-
 std::string PortName(const Options& o) {
   switch (o.bus) {
     case BusKind::kPort:
