@@ -377,9 +377,9 @@ FolderRead ReadSiteFolder(const std::string& dirName, const FolderProgress& prog
       } else if (type == kTypeZ7100 || type == kTypeZ7200) {
         std::string problem;
         if (!ZoneMemoryFromJson(f.bytes, d, problem)) return failed(file, problem);
-      } else {
-        if (!json::accept(f.bytes)) return failed(file, "не JSON");
       }
+      // The .json of a Z90, a GSM module and a PU70 is made from the HEX and key files and never
+      // read back: its SHA-256 is its check.
     }
     if (progress) progress(n, m, d);
     snapshot.devices.push_back(std::move(d));
