@@ -16,6 +16,7 @@
 #include "app/cli/gsm_command.h"
 #include "app/cli/health_command.h"
 #include "app/cli/keys_command.h"
+#include "app/cli/offline_command.h"
 #include "app/cli/headless_bus.h"
 #include "app/cli/options.h"
 #include "app/cli/show.h"
@@ -37,7 +38,8 @@ namespace {
 
 int Scan(const Options& o) {
   if (o.bus == BusKind::kNone) {
-    return UsageError(o.command, "Команде scan нужен ключ --demo, --sim или --port");
+    return UsageError(o.command,
+                      "Команде scan нужен ключ --demo, --sim, --port или --offline");
   }
   if (!o.positional.empty()) return UsageError(o.command, StrayWord(o));
   Connection c;
@@ -57,7 +59,8 @@ int MemoryImage(const Options& o, bool save) {
   if (o.bus == BusKind::kNone || o.address < 0 || o.positional.size() != 1) {
     return UsageError(o.command,
                       "Команде " + o.command +
-                          " нужны ключ --address, ФАЙЛ и один из ключей --demo, --sim, --port");
+                          " нужны ключ --address, ФАЙЛ и один из ключей --demo, --sim, --port, "
+                          "--offline");
   }
   if (o.positional[0].empty())
     return UsageError(o.command, "Команде " + o.command + " нужно имя ФАЙЛА, а не пустая строка");
@@ -139,46 +142,57 @@ std::string ShowWords() {
 std::string GsmWords() { return "dial"; }
 std::string KeysWords() { return "export import"; }
 
+// backup: the backup of a new site (--offline-new) made of factory-fresh devices.
+int Backup(const Options& o) {
+  if (o.offlineNew.empty())
+    return UsageError(o.command, "Команде backup нужен ключ --offline-new ПАПКА с --devices");
+  return OfflineNew(o);
+}
+
 int Save(const Options& o) { return MemoryImage(o, true); }
 int Load(const Options& o) { return MemoryImage(o, false); }
 
 // One row per command: the texts of --help, of the manual page and of the completion, and the
 // function that runs it. The row without a name is the window.
 constexpr CommandSpec kCommands[] = {
-    {"", "[--demo] [--port УСТРОЙСТВО] [--only А[,Б...]] [--fast | --no-fast] "
+    {"", "[--demo] [--port УСТРОЙСТВО] [--offline ПАПКА] [--only А[,Б...]] [--fast | --no-fast] "
      "[--search-wait МС] [--verify | --no-verify] [--screenshot ФАЙЛ] [--settings ПАПКА] "
      "[--trace ФАЙЛ]", "окно программы",
      "Открывает окно программы. Номер порта выбирается рядом с кнопкой «COM»: последовательные "
-     "адаптеры этой машины, пути из --port и, с --demo, демонстрационная шина. Без дисплея "
-     "вместо окна выполняется scan --demo.",
-     "--demo --port --only --fast --no-fast --search-wait --verify --no-verify --screenshot "
-     "--settings --trace --capture",
+     "адаптеры этой машины, пути из --port, с --demo демонстрационная шина и, с --offline, "
+     "копия объекта из резервной копии в ПАПКЕ (изменения записываются в ПАПКУ, когда окно "
+     "закрывается). Без дисплея вместо окна выполняется scan --demo.",
+     "--demo --port --offline --only --fast --no-fast --search-wait --verify --no-verify "
+     "--screenshot --settings --trace --capture",
      nullptr},
-    {"scan", "[--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+    {"scan", "[--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО | "
+     "--offline ПАПКА] [--trace ФАЙЛ]",
      "найти устройства на шине и вывести дерево",
      "Открывает порт, опрашивает адреса шины с 1 по 255, ждёт конца первого чтения каждого "
      "найденного устройства и выводит дерево устройств: по элементу в строке, отступ в два "
      "пробела на уровень, текст элемента и номер значка в квадратных скобках. Закрывает порт, "
      "как кнопка «COM»: если найден контроллер Z90, сначала записывает обратно параметры GSM, "
      "выключенные на время связи.",
-     "--demo --sim --port --trace --capture --only --fast --search-wait "
+     "--demo --sim --port --offline --trace --capture --only --fast --search-wait "
      "--verify --no-verify", Scan},
     {"save-hex",
-     "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО | "
+     "--offline ПАПКА] [--trace ФАЙЛ]",
      "сохранить память контроллера Z90 или GSM модуля в файл HEX",
      "Читает всю память контроллера Z90 или GSM модуля с адресом АДРЕС и сохраняет её в ФАЙЛ в "
      "формате Intel HEX. Файл пишется во временный файл рядом и заменяет ФАЙЛ, только когда "
      "прочитано всё: если устройство перестало отвечать, прежний ФАЙЛ остаётся как был. "
      "Существующий ФАЙЛ заменяется только с --yes.",
-     "--address --yes --demo --sim --port --trace --capture --only --fast --search-wait "
+     "--address --yes --demo --sim --port --offline --trace --capture --only --fast --search-wait "
      "--verify --no-verify", Save},
     {"load-hex",
-     "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "--address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО | "
+     "--offline ПАПКА] [--trace ФАЙЛ]",
      "записать файл HEX в память контроллера Z90 или GSM модуля",
      "Записывает ФАЙЛ Intel HEX в память контроллера Z90 или GSM модуля с адресом АДРЕС. "
      "Без --yes на вопрос «Будут заменены все настройки. Заменять?» отвечается «Нет». Файл "
      "для устройства другого вида или с неверными записями отвергается до записи.",
-     "--address --yes --demo --sim --port --trace --capture --only --fast --search-wait "
+     "--address --yes --demo --sim --port --offline --trace --capture --only --fast --search-wait "
      "--verify --no-verify", Load},
     {"verify",
      "--address АДРЕС ФАЙЛ [--json] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
@@ -238,24 +252,27 @@ constexpr CommandSpec kCommands[] = {
      "путь можно передать другой копии программы в --port.",
      "--scene --pty", Simulate},
     {"show",
-     "ВИД --address АДРЕС [--json] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "ВИД --address АДРЕС [--json] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО | "
+     "--offline ПАПКА] [--trace ФАЙЛ]",
      "вывести, что хранит устройство (таймеры, реакции, ключи, GSM модуль)",
      "Читает с устройства по адресу АДРЕС то, что называет ВИД, и выводит это текстом или, с "
      "--json, в формате JSON: timers и reactions — таймеры и реакции контроллера Z90, keys — "
      "его таблицу ключей (ключ в строке, тексты столбцов окна «Ключи»), gsm — "
      "задачи, телефонную книгу и белый список GSM модуля, bindings — привязки событий "
      "контроллера Z90 к задачам GSM модуля.",
-     "--address --json --demo --sim --port --trace --capture --only --fast --search-wait "
+     "--address --json --demo --sim --port --offline --trace --capture --only --fast --search-wait "
      "--verify --no-verify", Show, ShowWords},
     {"gsm",
-     "dial --address АДРЕС НОМЕР [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "dial --address АДРЕС НОМЕР [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО | "
+     "--offline ПАПКА] [--trace ФАЙЛ]",
      "проверка связи: GSM модуль звонит на НОМЕР",
      "Велит GSM модулю по адресу АДРЕС позвонить на НОМЕР и выводит состояние модема, пока "
      "звонок не закончится.",
-     "--address --demo --sim --port --trace --capture --only --fast --search-wait "
+     "--address --demo --sim --port --offline --trace --capture --only --fast --search-wait "
      "--verify --no-verify", Gsm, GsmWords},
     {"keys",
-     "export|import --address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] "
+     "export|import --address АДРЕС ФАЙЛ [--yes] [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО "
+     "| --offline ПАПКА] "
      "[--trace ФАЙЛ]",
      "перенести ключи контроллера Z90 в файл ключей и из него",
      "export записывает таблицу ключей контроллера Z90 по адресу АДРЕС в ФАЙЛ ключей, как кнопка "
@@ -264,19 +281,19 @@ constexpr CommandSpec kCommands[] = {
      "как «OK»: ключ, который уже есть, заменяется только с --yes (без него он остаётся и "
      "называется в сообщении). Файл с ошибкой не записывается вовсе. Код 0 — только когда "
      "контроллер подтвердил каждую запись.",
-     "--address --yes --demo --sim --port --trace --capture --only --fast --search-wait "
+     "--address --yes --demo --sim --port --offline --trace --capture --only --fast --search-wait "
      "--verify --no-verify", Keys, KeysWords},
     {"events",
      "[--follow [--no-pace]] [--json] [--address АДРЕС] [--demo | --sim СЦЕНА.json | --port "
-     "УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "УСТРОЙСТВО | --offline ПАПКА] [--trace ФАЙЛ]",
      "выводить события контроллеров",
      "Открывает порт, ищет устройства и выводит каждое событие контроллеров строкой, как в окне "
      "«Просмотр событий» (с --json: объектом JSON в строке; с --address: только событий "
      "контроллера АДРЕС). Без --follow заканчивает, когда событий больше нет; с --follow "
      "работает до SIGINT или SIGTERM и тогда закрывает порт, как кнопка «COM», с записью "
      "параметров GSM. Каждая строка выводится сразу.",
-     "--follow --no-pace --json --address --demo --sim --port --trace --capture --only --fast "
-     "--verify --no-verify",
+     "--follow --no-pace --json --address --demo --sim --port --offline --trace --capture --only "
+     "--fast --verify --no-verify",
      Events},
     {"health",
      "[--seconds N | --watch [--no-pace]] [--json] [--address АДРЕС] [--demo | --sim СЦЕНА.json "
@@ -292,6 +309,13 @@ constexpr CommandSpec kCommands[] = {
      "--seconds --watch --no-pace --json --address --demo --sim --port --trace --capture --only "
      "--fast --search-wait",
      Health},
+    {"backup", "--offline-new ПАПКА --devices ТИП@АДРЕС[,...] [--yes]",
+     "резервная копия нового объекта из устройств с заводским содержимым",
+     "С --offline-new создаёт в ПАПКЕ резервную копию объекта, которого ещё нет: устройства "
+     "--devices (ТИП@АДРЕС через запятую, типы Z90, GSM, PU70, Z7100, Z7200, адреса от 1 до "
+     "255, каждый адрес один раз) с заводским содержимым. Её настраивают без объекта с "
+     "--offline ПАПКА. Существующая ПАПКА резервной копии заменяется только с --yes.",
+     "--offline-new --devices --yes", Backup},
 };
 
 }  // namespace

@@ -440,7 +440,8 @@ TEST(HeadlessHelp, HelpVersionAndUsageErrorsHaveTheirExitCodesAndFirstLines) {
   const std::string overall = "Использование: tuvik-mirtan [КОМАНДА] [КЛЮЧИ]";
   // Usage lines are checked up to their options, which grow as options are added.
   const std::string scanUsage =
-      "Использование: tuvik-mirtan scan [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО]";
+      "Использование: tuvik-mirtan scan [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО | "
+      "--offline ПАПКА]";
   struct Case {
     std::string args;
     int status;
@@ -454,7 +455,7 @@ TEST(HeadlessHelp, HelpVersionAndUsageErrorsHaveTheirExitCodesAndFirstLines) {
       {"scan -h --demo", 0, scanUsage, ""},
       {"save-hex --help", 0,
        "Использование: tuvik-mirtan save-hex --address АДРЕС ФАЙЛ [--yes] [--demo | --sim "
-       "СЦЕНА.json | --port УСТРОЙСТВО]",
+       "СЦЕНА.json | --port УСТРОЙСТВО | --offline ПАПКА]",
        ""},
       {"--version", 0, std::string("tuvik-mirtan ") + TM_VERSION, ""},
       {"scan --bogus", 2, "", "Неизвестный ключ «--bogus»"},
@@ -462,8 +463,8 @@ TEST(HeadlessHelp, HelpVersionAndUsageErrorsHaveTheirExitCodesAndFirstLines) {
       {"scan --demo --address 0", 2, "",
        "Ключу --address нужен адрес на шине от 1 до 255, а не «0»"},
       {"scan --demo --port /dev/ttyUSB0", 2, "",
-       "Ключи --demo, --sim и --port исключают друг друга"},
-      {"scan", 2, "", "Команде scan нужен ключ --demo, --sim или --port"},
+       "Ключи --demo, --sim, --port и --offline исключают друг друга"},
+      {"scan", 2, "", "Команде scan нужен ключ --demo, --sim, --port или --offline"},
       {"frobnicate", 2, "", "Неизвестная команда «frobnicate»"},
       {"frobnicate --help", 2, "", "Неизвестная команда «frobnicate»"},
   };

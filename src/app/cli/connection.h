@@ -55,6 +55,9 @@ class Connection {
     } else if (o.bus == BusKind::kScene) {
       request.kind = BusRequest::Kind::kScene;
       request.scenePath = o.scenePath;
+    } else if (o.bus == BusKind::kOffline) {
+      request.kind = BusRequest::Kind::kOffline;
+      request.offlineDir = o.offlineDir;
     }
     device_ = o.bus == BusKind::kPort ? o.device : "sim";
     std::string error;
@@ -180,18 +183,28 @@ class Connection {
     return false;
   }
 
+  // A bus opened from a site backup writes what changed back into its folder, once the port is
+  // closed; a write that failed is told and fails the command.
+  bool FinishBus() {
+    std::string error;
+    if (bus_->Finish(error)) return true;
+    Fail(error);
+    return false;
+  }
+
   // The end of every command on a bus: the port closed as the COM button closes it, the trace
-  // complete; a command ended by a signal says so (with `lost`, what became of its work) and
-  // exits with 128 + the signal's number.
+  // complete, a backup opened as the bus written back; a command ended by a signal says so (with
+  // `lost`, what became of its work) and exits with 128 + the signal's number.
   int End(bool ok, std::string_view lost = {}) {
     const bool closed = Close();
     const bool traced = FinishTrace();
+    const bool finished = FinishBus();
     if (const int signal = StopSignal(); signal != 0) {
       Fail(std::string("Прервано по сигналу ") + SignalName(signal) +
            (lost.empty() ? "" : ": " + std::string(lost)));
       return ExitStatusOf(signal);
     }
-    return ok && closed && traced ? kExitOk : kExitFailure;
+    return ok && closed && traced && finished ? kExitOk : kExitFailure;
   }
 
   // The end of a command that runs until it is stopped (events --follow): a stop signal is its
@@ -199,7 +212,8 @@ class Connection {
   int EndWhenStopped(bool ok) {
     const bool closed = Close();
     const bool traced = FinishTrace();
-    return ok && closed && traced ? kExitOk : kExitFailure;
+    const bool finished = FinishBus();
+    return ok && closed && traced && finished ? kExitOk : kExitFailure;
   }
 
   bool AnyDevice() {

@@ -110,7 +110,8 @@ std::string EventJson(uint8_t address, const EventRecord& record,
 
 int Events(const Options& o) {
   if (o.bus == BusKind::kNone)
-    return UsageError(o.command, "Команде events нужен ключ --demo, --sim или --port");
+    return UsageError(o.command,
+                      "Команде events нужен ключ --demo, --sim, --port или --offline");
   if (!o.positional.empty()) return UsageError(o.command, StrayWord(o));
   Connection c;
   if (!c.Setup(o)) return kExitFailure;

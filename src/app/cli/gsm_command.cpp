@@ -12,7 +12,7 @@ int Gsm(const Options& o) {
       o.address < 0)
     return UsageError(o.command,
                       "Команде gsm нужны dial, ключ --address, НОМЕР и один из "
-                      "ключей --demo, --sim, --port");
+                      "ключей --demo, --sim, --port, --offline");
   // The number as the call test's field takes it: what the field would cut or refuse is refused.
   if (!gsm::DialNumberTyped(o.positional[1]))
     return UsageError(o.command, "НОМЕР для дозвона: от 1 до " +

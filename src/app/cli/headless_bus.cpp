@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/offline_copy.h"
 #include "sim/scene.h"
 #include "sim/simulated_port.h"
 #include "sim/virtual_bus.h"
@@ -22,12 +23,18 @@ constexpr LocalTime kSimulatedStart{2026, 12, 31, 10, 15, 30, 4};
 
 class SimulatedHeadlessBus final : public HeadlessBus {
  public:
-  SimulatedHeadlessBus(EngineUi& ui, const sim::Scene& scene)
+  // The devices of `scene`, or with `offline` those of the backup (and `scene` unused).
+  SimulatedHeadlessBus(EngineUi& ui, const sim::Scene* scene,
+                       std::unique_ptr<OfflineCopy> offline = nullptr)
       : bus_(scheduler_),
         port_(bus_),
         clock_(scheduler_, kSimulatedStart),
-        ticks_(scheduler_, [this] { connection_->engine().Tick(); }) {
-    sim::PopulateBus(scene, bus_);
+        ticks_(scheduler_, [this] { connection_->engine().Tick(); }),
+        offline_(std::move(offline)) {
+    if (offline_)
+      offline_->Populate(bus_);
+    else if (scene != nullptr)
+      sim::PopulateBus(*scene, bus_);
     bus_.SetRecording(false);
     connection_ =
         std::make_unique<AppConnection>(ticks_, ui, PortScanOptions{}, FixedBus{&port_, &clock_});
@@ -41,12 +48,20 @@ class SimulatedHeadlessBus final : public HeadlessBus {
   int64_t SearchLimitMs() const override { return kSimulatedSearchLimitMs; }
   bool Simulated() const override { return true; }
 
+  bool Finish(std::string& error) override {
+    if (!offline_) return true;
+    const OfflineCopy::WriteBack result = offline_->Finish(clock_.LocalNow());
+    if (!result.ok) error = result.error;
+    return result.ok;
+  }
+
  private:
   sim::VirtualScheduler scheduler_;
   sim::VirtualBus bus_;
   sim::SimulatedPort port_;
   sim::VirtualClock clock_;
   sim::VirtualTickSource ticks_;
+  std::unique_ptr<OfflineCopy> offline_;
 };
 
 class SerialHeadlessBus final : public HeadlessBus {
@@ -74,6 +89,12 @@ std::unique_ptr<HeadlessBus> MakeHeadlessBus(const BusRequest& request, EngineUi
                                              std::string& error) {
   if (request.kind == BusRequest::Kind::kPort)
     return std::make_unique<SerialHeadlessBus>(ui, request.device);
+  if (request.kind == BusRequest::Kind::kOffline) {
+    // The whole folder is read and checked before the bus exists.
+    std::unique_ptr<OfflineCopy> copy = OfflineCopy::Open(request.offlineDir, error);
+    if (!copy) return nullptr;
+    return std::make_unique<SimulatedHeadlessBus>(ui, nullptr, std::move(copy));
+  }
   const sim::SceneResult scene = request.kind == BusRequest::Kind::kDemo
                                      ? sim::ParseScene(sim::DemoSceneText())
                                      : sim::LoadScene(request.scenePath);
@@ -81,7 +102,7 @@ std::unique_ptr<HeadlessBus> MakeHeadlessBus(const BusRequest& request, EngineUi
     error = scene.error;
     return nullptr;
   }
-  return std::make_unique<SimulatedHeadlessBus>(ui, *scene.scene);
+  return std::make_unique<SimulatedHeadlessBus>(ui, &*scene.scene);
 }
 
 }  // namespace tvm::cli

@@ -132,7 +132,7 @@ int Keys(const Options& o) {
   if (o.positional.size() != 2 || (o.positional[0] != "export" && o.positional[0] != "import") ||
       o.bus == BusKind::kNone || o.address < 0)
     return UsageError(o.command, "Команде keys нужны export или import, --address АДРЕС, ФАЙЛ и "
-                                 "--demo, --sim или --port");
+                                 "--demo, --sim, --port или --offline");
   if (o.positional[1].empty())
     return UsageError(o.command, "Команде keys нужно имя ФАЙЛА, а не пустая строка");
   const bool exporting = o.positional[0] == "export";

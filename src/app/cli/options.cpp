@@ -29,7 +29,7 @@ bool ParseBusAddress(const std::string& text, int& address) {
 bool SetBus(Options& o, BusKind kind, OptionScope scope, std::string& error) {
   if (scope == OptionScope::kWindow) return true;
   if (o.bus != BusKind::kNone && o.bus != kind) {
-    error = "Ключи --demo, --sim и --port исключают друг друга";
+    error = "Ключи --demo, --sim, --port и --offline исключают друг друга";
     return false;
   }
   o.bus = kind;
@@ -51,6 +51,10 @@ bool StorePort(Options& o, V value, Scope scope, std::string& error) {
   o.device = value;
   o.ports.push_back(value);
   return SetBus(o, BusKind::kPort, scope, error);
+}
+bool StoreOffline(Options& o, V value, Scope scope, std::string& error) {
+  o.offlineDir = value;
+  return SetBus(o, BusKind::kOffline, scope, error);
 }
 bool StoreAddress(Options& o, V value, Scope, std::string& error) {
   if (ParseBusAddress(value, o.address)) return true;
@@ -131,6 +135,17 @@ constexpr OptionSpec kOptions[] = {
     {"--sim", "СЦЕНА.json", ValueKind::kFile, "шина, имитируемая по файлу сцены", StoreScene},
     {"--port", "УСТРОЙСТВО", ValueKind::kDevice,
      "последовательный порт адаптера шины, например /dev/ttyUSB0", StorePort},
+    {"--offline", "ПАПКА", ValueKind::kFolder,
+     "шина из резервной копии объекта в ПАПКЕ: правка без объекта, изменения записываются в "
+     "ПАПКУ",
+     StoreOffline},
+    {"--offline-new", "ПАПКА", ValueKind::kFolder,
+     "для backup: резервная копия нового объекта из устройств с заводским содержимым (с "
+     "--devices)",
+     StoreText<&Options::offlineNew>},
+    {"--devices", "ТИП@АДРЕС[,...]", ValueKind::kWord,
+     "для backup --offline-new: устройства нового объекта, например Z90@5,GSM@12",
+     StoreText<&Options::devices>},
     {"--address", "АДРЕС", ValueKind::kWord, "адрес устройства на шине, от 1 до 255", StoreAddress},
     {"--to", "АДРЕС", ValueKind::kWord,
      "для restore: записать устройство копии с --address в устройство того же типа по АДРЕСУ",

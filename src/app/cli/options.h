@@ -10,7 +10,7 @@
 
 namespace tvm::cli {
 
-enum class BusKind { kNone, kDemo, kScene, kPort };
+enum class BusKind { kNone, kDemo, kScene, kPort, kOffline };
 
 // Whom the command line is for: a headless command (its first word) or the window (no command).
 // Each takes the options named in its row of CommandTable(); a command takes the options of
@@ -24,6 +24,9 @@ struct Options {
   std::string device;         // --port (the last one given)
   std::vector<std::string> ports;  // every --port given: the window offers them all
   bool demo = false;               // --demo: the window offers the demo bus as well
+  std::string offlineDir;     // --offline: a site backup folder opened as the bus
+  std::string offlineNew;     // --offline-new (backup): the folder of a new site's backup
+  std::string devices;        // --devices (backup --offline-new): TYPE@ADDRESS,...
   std::string tracePath;      // --trace
   std::string capturePath;    // --capture
   bool yes = false;           // --yes

@@ -46,7 +46,7 @@ TEST(OptionParser, EachScopeTakesItsOwnOptionsWithTheMessagesOfTheUsage) {
       {window, {"--demo", "--port", "/dev/ttyUSB0"}, ""},
       {command,
        {"scan", "--demo", "--port", "/dev/ttyUSB0"},
-       "Ключи --demo, --sim и --port исключают друг друга"},
+       "Ключи --demo, --sim, --port и --offline исключают друг друга"},
       {window, {"--search-wait", "0"}, ""},
       {window,
        {"--search-wait", "-1"},
@@ -108,7 +108,7 @@ TEST(OptionParser, RepeatedOptionsEndAsTheWindowAndTheCommandsUseThem) {
       Parse(OptionScope::kCommand, {"keys", "--port", "/dev/a", "export", "--port", "/dev/b",
                                     "--address", "5", "file.txt", "--scene", "x.json"});
   EXPECT_FALSE(command.options);
-  EXPECT_EQ(command.error, "Ключи --demo, --sim и --port исключают друг друга");
+  EXPECT_EQ(command.error, "Ключи --demo, --sim, --port и --offline исключают друг друга");
   const Parsed keys =
       Parse(OptionScope::kCommand, {"keys", "--port", "/dev/a", "export", "--port", "/dev/b",
                                     "--address", "5", "file.txt", "--yes", "--json"});

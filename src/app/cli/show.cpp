@@ -57,7 +57,8 @@ std::string ShowKindNames() {
 int Show(const Options& o) {
   if (o.positional.size() != 1 || o.bus == BusKind::kNone || o.address < 0)
     return UsageError(o.command, "Команде show нужны ВИД (" + ShowKindNames() +
-                                     "), ключ --address и один из ключей --demo, --sim, --port");
+                                     "), ключ --address и один из ключей --demo, --sim, "
+                                     "--port, --offline");
   const ShowKind* kind = FindKind(o.positional[0]);
   if (kind == nullptr)
     return UsageError(o.command, "Неизвестный вид " + QuoteName(o.positional[0]) + " (есть " +
