@@ -1,10 +1,13 @@
 // Everything the main window works with for one run of the program: the session, the engine,
 // the device tree model, the event log and the ports a number of the port selector can open
-// (serial devices found on this machine, paths given with --port, and the demo bus).
+// (serial devices found on this machine, paths given with --port, the demo bus, and a site
+// backup opened as a bus).
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "app/offline_copy.h"
 #include "automation/reactions.h"
 #include "tree/device_tree.h"
 #include "config/controller_params.h"
@@ -31,7 +34,10 @@ struct FixedBus {
 
 class AppConnection {
  public:
-  AppConnection(TickSource& ticks, EngineUi& ui, const PortScanOptions& ports, FixedBus fixed = {});
+  // With `offline`, its devices form a bus of their own in real time, offered as the port
+  // "копия объекта «DIR»".
+  AppConnection(TickSource& ticks, EngineUi& ui, const PortScanOptions& ports, FixedBus fixed = {},
+                std::unique_ptr<OfflineCopy> offline = nullptr);
   ~AppConnection();
   AppConnection(const AppConnection&) = delete;
   AppConnection& operator=(const AppConnection&) = delete;
@@ -61,11 +67,20 @@ class AppConnection {
   void PickPortNumber(int number);
   bool PortOpen() const { return session_.linkFlags.Test(LF_PORT_OPEN); }
 
+  // The site backup opened as a bus, or nullptr; its devices (not while the port is open).
+  const OfflineCopy* offline() const { return offline_.get(); }
+  sim::VirtualBus& offlineBus() { return offlinePort_.bus(); }
+  // The end of the session on it: the port closes at once and every device that changed is
+  // written back into the backup's folder, dated by the engine's clock.
+  OfflineCopy::WriteBack FinishOffline();
+
  private:
   Session session_;
   DeviceTreeModel tree_{session_};
   PosixSerialPort serial_;
   sim::RealTimeSimPort demo_;
+  sim::RealTimeSimPort offlinePort_;
+  std::unique_ptr<OfflineCopy> offline_;
   PortSwitch port_;
   SystemClock clock_;
   FixedBus fixed_;

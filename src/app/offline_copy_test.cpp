@@ -239,6 +239,42 @@ TEST_F(OfflineCopyTest, TheTimerDialogsEditIsWrittenBackAtTheEnd) {
   EXPECT_EQ(read.snapshot->note, kOfflineNote);
 }
 
+TEST_F(OfflineCopyTest, ANewSiteIsABackupOfFactoryFreshDevices) {
+  const std::string fresh = At("fresh");
+  for (const char* bad : {"--devices Z90@5,GSM@5", "--devices Z90@0", "--devices X@5", "",
+                          "--devices Z90@5 --demo"}) {
+    const testing::ShellRun run = RunCli("backup --offline-new " + fresh + " " + bad);
+    EXPECT_EQ(run.status, 2) << bad << "\n" << run.out;
+    EXPECT_FALSE(fs::exists(fresh)) << bad;
+  }
+  const std::string list = "\"Z90@5,GSM@12,PU70@40,Z7100@20,Z7200@30\"";
+  const testing::ShellRun made = RunCli("backup --offline-new " + fresh + " --devices " + list);
+  ASSERT_EQ(made.status, 0) << made.out;
+  const site::FolderRead read = site::ReadSiteFolder(fresh);
+  ASSERT_TRUE(read.snapshot) << read.error;
+  ASSERT_EQ(read.snapshot->devices.size(), 5u);
+  EXPECT_EQ(read.snapshot->devices[0].address, 5);
+  EXPECT_TRUE(read.snapshot->devices[0].keys.empty());
+  EXPECT_EQ(read.snapshot->devices[4].type, kTypePu70);
+  EXPECT_EQ(read.snapshot->port, kNewSitePort);
+  // The memory is the simulator's factory contents.
+  for (const site::SiteDevice& d : read.snapshot->devices) {
+    const std::unique_ptr<sim::SimModel> factory = sim::MakeModel(d.type, d.address);
+    EXPECT_TRUE(SameDevice(BackupOfModel(*factory), d)) << int{d.address};
+  }
+  // An existing backup is replaced only with --yes.
+  EXPECT_EQ(RunCli("backup --offline-new " + fresh + " --devices Z90@7").status, 1);
+  EXPECT_EQ(site::ReadSiteFolder(fresh).snapshot->devices.size(), 5u);
+  // It is edited like any other.
+  KeyRow row;
+  row.sortValue = ByteReversed(99);
+  row.columns[kColumnKey] = KeyCodeText(99);
+  row.columns[kColumnLevel] = std::string(AccessLevelTexts()[0].text);
+  std::ofstream(At("k.txt"), std::ios::binary) << KeyFileBytes({row}).value();
+  ASSERT_EQ(RunCli("keys import --address 5 " + At("k.txt") + " --offline " + fresh).status, 0);
+  EXPECT_EQ(site::ReadSiteFolder(fresh).snapshot->Find(5)->keys.size(), 1u);
+}
+
 TEST(OfflineDeviceList, TypesAtAddressesEachOnce) {
   struct Case {
     const char* text;

@@ -77,6 +77,7 @@ void PortCatalog::Scan(const PortScanOptions& options) {
     if (!extra.empty()) collect.Add(extra, Canonical(extra), {});
   }
   if (options.withDemo) collect.Add(kDemoDevice, kDemoDevice, kDemoLabel);
+  if (!options.offline.empty()) collect.Add(kOfflineDevice, kOfflineDevice, options.offline);
 
   // Stable names of USB adapters: listed under the device they stand for, with the name shown.
   std::vector<fs::path> byId;
@@ -118,6 +119,7 @@ std::string PortCatalog::Describe(int number) const {
   const PortEntry* entry = ForNumber(number);
   if (entry == nullptr) return "нет устройства";
   if (entry->device == kDemoDevice) return kDemoLabel;
+  if (entry->device == kOfflineDevice) return entry->label;
   if (entry->label.empty()) return entry->device;
   return entry->device + " (" + entry->label + ")";
 }

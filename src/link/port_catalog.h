@@ -20,6 +20,8 @@ struct PortScanOptions {
   std::filesystem::path sysRoot = "/sys";
   std::vector<std::string> extras;  // paths given with --port, listed first
   bool withDemo = false;
+  // A site backup opened as a bus (--offline): what its entry shows; empty: none.
+  std::string offline;
 };
 
 class PortCatalog {
@@ -28,8 +30,9 @@ class PortCatalog {
   static constexpr int kLastNumber = 49;
   static constexpr const char* kDemoDevice = "demo";
   static constexpr const char* kDemoLabel = "демо-шина";
+  static constexpr const char* kOfflineDevice = "offline";
 
-  // Lists, in this order: the extras; the demo bus; /dev/serial/by-id/* (resolved to the
+  // Lists, in this order: the extras; the demo bus; the backup opened as a bus; /dev/serial/by-id/* (resolved to the
   // device they name); /dev/ttyUSB*, /dev/ttyACM*, /dev/ttyS* (numeric order, each device
   // once). At most kLastNumber entries are kept.
   void Scan(const PortScanOptions& options);

@@ -31,6 +31,7 @@ struct GuiOptions {
 GuiOptions WindowChoices(const cli::Options& o) {
   GuiOptions g;
   g.window.ports.withDemo = o.demo;
+  g.window.offlineDir = o.offlineDir;
   for (const std::string& port : o.ports) g.window.ports.extras.emplace_back(port);
   for (uint8_t a : o.only) g.window.search.only.set(a);
   if (o.fast || o.noFast) g.fast = o.fast;
@@ -119,9 +120,16 @@ int RunGui(int argc, char** argv, const cli::Options& o, WindowHarness* harness)
   if (!o.screenshot.empty() && harness == nullptr)
     ScreenshotWhenReady(window, QString::fromStdString(o.screenshot));
   if (harness != nullptr) harness->Start(window);
-  const int result = window.exec();
+  int result = window.exec();
   Engine& engine = window.connection().engine();
   engine.SetFrameObserver(nullptr);
+  // A backup opened as the bus whose changes could not be written back: the box has told it.
+  if (window.offlineWriteFailed()) {
+    std::fprintf(stderr, "Изменения копии объекта не записаны в %s
+",
+                 QuoteName(o.offlineDir).c_str());
+    result = 1;
+  }
   const std::string summary = HealthSummary(
       engine.lineHealth(), window.connection().session().devices, engine.clock().MonotonicUs());
   if (!recording.Finish(error, summary)) {

@@ -79,7 +79,15 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   auto* combo = ui::Control<QComboBox>(this, kComboPort);
   for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n) combo->addItem(QString::number(n));
   // The connection: session, device table, engine, tree model, ports.
-  connection_ = std::make_unique<AppConnection>(*ticks_, *this, options.ports, options.fixedBus);
+  std::unique_ptr<OfflineCopy> offline;
+  if (!options.offlineDir.empty()) {
+    std::string error;
+    offline = OfflineCopy::Open(options.offlineDir, error);
+    if (!offline) ShowError(error);
+  }
+  const bool offered = offline != nullptr;
+  connection_ = std::make_unique<AppConnection>(*ticks_, *this, options.ports, options.fixedBus,
+                                                std::move(offline));
   connection_->engine().SetSearchOptions(options.search);
   connection_->engine().SetFastMode(options.fast);
   connection_->engine().SetVerify(options.verify);
@@ -93,7 +101,10 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   for (int n = kFirstPortNumber; n <= kLastPortNumber; ++n)
     combo->setItemData(n - 1, QString::fromStdString(connection_->ports().Describe(n)),
                        Qt::ToolTipRole);
-  combo->setCurrentIndex(std::clamp(options.initialPortNumber, kFirstPortNumber, kLastPortNumber) -
+  // A backup asked for on the command line is the port the window starts with.
+  const int initial = offered ? connection_->ports().NumberOf(PortCatalog::kOfflineDevice)
+                              : options.initialPortNumber;
+  combo->setCurrentIndex(std::clamp(initial, kFirstPortNumber, kLastPortNumber) -
                          kFirstPortNumber);
   ShowPortDevice();
   // The focus on the COM button.
@@ -217,6 +228,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   done(0);
+}
+
+void MainWindow::done(int result) {
+  if (connection_ && connection_->offline() != nullptr && !offlineFinished_) {
+    offlineFinished_ = true;
+    const OfflineCopy::WriteBack back = connection_->FinishOffline();
+    if (!back.ok) {
+      offlineWriteFailed_ = true;
+      ShowError(back.error);
+    }
+  }
+  QDialog::done(result);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

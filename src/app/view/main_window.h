@@ -45,6 +45,9 @@ struct MainWindowOptions {
   SearchOptions search;       // which addresses the search polls, and its short wait
   bool fast = false;          // fast mode, shown next to the port line
   bool verify = false;        // verified reads and writes, shown there as "проверка"
+  // --offline: a site backup folder read and checked at once and, when whole, offered (and
+  // selected) as a port; a faulty one is told in an error box and not offered.
+  std::string offlineDir;
   // For tests: the engine's timer and the bus in virtual time. `makeTicks` gets the tick
   // handler and returns the timer that calls it.
   std::function<std::unique_ptr<TickSource>(std::function<void()>)> makeTicks;
@@ -68,6 +71,8 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   // Sets the tooltips of the device items: a device that lost more than kTreeMarkPercent of its
   // reply bytes in the last minute is marked (a timer does it every second).
   void UpdateHealthTips();
+  // A backup opened as a bus whose changes could not be written back when the window closed.
+  bool offlineWriteFailed() const { return offlineWriteFailed_; }
 
   // EngineUi.
   void ShowError(std::string_view text) override;
@@ -95,6 +100,8 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void reject() override {}  // Escape does not close the main window
+  // Every way the window closes: a backup opened as a bus gets its changes written back first.
+  void done(int result) override;
 
  private:
   void OnComButton();
@@ -118,6 +125,8 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   QHash<TreeItemId, QTreeWidgetItem*> views_;
   SelectionRecord selection_;
   bool closing_ = false;
+  bool offlineFinished_ = false;
+  bool offlineWriteFailed_ = false;
   std::unique_ptr<SearchDialogSlot> searchDialog_;
   std::unique_ptr<WriteIndicatorWindow> writeIndicator_;
   std::unique_ptr<EventViewerSlot> eventViewer_;
