@@ -1,9 +1,11 @@
-// The round trip of offline editing: a backup of the demo bus, edited without its site (a key
+// The round trip of offline editing: `backup` of the demo bus, edited without its site (a key
 // file imported with `keys import --offline`, a timer added through the timers dialog's model),
-// the difference naming exactly those edits, the edited backup restored onto the original bus,
-// and a backup of that bus equal to the edited folder.
+// `diff` naming exactly those edits, the edited backup restored onto the original bus, and a
+// backup of that bus equal to the edited folder; `restore` into an offline copy of the original
+// backup carries the same edits into that folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -67,17 +69,11 @@ class OfflineRoundTrip : public testing::FolderTest {
 };
 
 TEST_F(OfflineRoundTrip, EditsWithoutTheSiteAreNamedByTheDiffAndRestoredExactly) {
-  const std::string before = At("before"), edited = At("edited");
-  {
-    cli::Connection c;
-    ASSERT_TRUE(c.Setup(DemoBus()));
-    ASSERT_TRUE(c.Open() && c.AwaitSearch());
-    const site::FolderWrite w =
-        site::WriteSiteFolder(before, Snapshot(ReadDevices(c)), false, 2026);
-    ASSERT_TRUE(w.ok) << w.error;
-    ASSERT_EQ(c.End(true), cli::kExitOk);
-  }
+  const std::string before = At("before"), edited = At("edited"), target = At("target");
+  const testing::ShellRun backup = testing::RunCli("backup " + before + " --demo");
+  ASSERT_EQ(backup.status, 0) << backup.out;
   fs::copy(before, edited);
+  fs::copy(before, target);
 
   // The offline copy holds what the bus held: opening it and ending changes nothing.
   ASSERT_EQ(testing::RunCli("scan --offline " + edited, "2>/dev/null").status, 0);
@@ -113,6 +109,12 @@ TEST_F(OfflineRoundTrip, EditsWithoutTheSiteAreNamedByTheDiffAndRestoredExactly)
   }
 
   // The difference names the two edits and nothing else.
+  const testing::ShellRun diffRun =
+      testing::RunCli("diff " + before + " " + edited, "2>/dev/null");
+  EXPECT_EQ(diffRun.status, 1) << diffRun.out;
+  EXPECT_EQ(std::count(diffRun.out.begin(), diffRun.out.end(), '\n'), 2) << diffRun.out;
+  EXPECT_NE(diffRun.out.find("777001"), std::string::npos) << diffRun.out;
+  EXPECT_NE(diffRun.out.find("06:45"), std::string::npos) << diffRun.out;
   const site::FolderRead a = site::ReadSiteFolder(before), b = site::ReadSiteFolder(edited);
   ASSERT_TRUE(a.snapshot) << a.error;
   ASSERT_TRUE(b.snapshot) << b.error;
@@ -158,6 +160,21 @@ TEST_F(OfflineRoundTrip, EditsWithoutTheSiteAreNamedByTheDiffAndRestoredExactly)
   EXPECT_TRUE(site::DiffSnapshots(*b.snapshot, Snapshot(again), 2026).empty())
       << site::DiffText(site::DiffSnapshots(*b.snapshot, Snapshot(again), 2026));
   EXPECT_EQ(c.End(true), cli::kExitOk);
+
+  // restore into an offline copy of the original backup: the copy then differs from the edited
+  // folder in nothing.
+  const testing::ShellRun restore =
+      testing::RunCli("restore " + edited + " --offline " + target + " --yes", "2>/dev/null");
+  ASSERT_EQ(restore.status, 0) << restore.out;
+  const testing::ShellRun same = testing::RunCli("diff " + edited + " " + target, "2>/dev/null");
+  EXPECT_EQ(same.status, 0) << same.out;
+  EXPECT_EQ(same.out, "");
+  const site::FolderRead t = site::ReadSiteFolder(target);
+  ASSERT_TRUE(t.snapshot) << t.error;
+  EXPECT_EQ(t.snapshot->note, kOfflineNote);
+  for (size_t i = 0; i < t.snapshot->devices.size(); ++i)
+    EXPECT_TRUE(SameDevice(t.snapshot->devices[i], b.snapshot->devices[i]))
+        << int{t.snapshot->devices[i].address};
 }
 
 }  // namespace

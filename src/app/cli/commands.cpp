@@ -16,7 +16,6 @@
 #include "app/cli/gsm_command.h"
 #include "app/cli/health_command.h"
 #include "app/cli/keys_command.h"
-#include "app/cli/offline_command.h"
 #include "app/cli/headless_bus.h"
 #include "app/cli/options.h"
 #include "app/cli/show.h"
@@ -142,13 +141,6 @@ std::string ShowWords() {
 std::string GsmWords() { return "dial"; }
 std::string KeysWords() { return "export import"; }
 
-// backup: the backup of a new site (--offline-new) made of factory-fresh devices.
-int Backup(const Options& o) {
-  if (o.offlineNew.empty())
-    return UsageError(o.command, "Команде backup нужен ключ --offline-new ПАПКА с --devices");
-  return OfflineNew(o);
-}
-
 int Save(const Options& o) { return MemoryImage(o, true); }
 int Load(const Options& o) { return MemoryImage(o, false); }
 
@@ -210,32 +202,36 @@ constexpr CommandSpec kCommands[] = {
      "--verify --no-verify", Verify},
     {"backup",
      "ПАПКА [--yes] [--only А[,Б...]] [--fast] [--verify | --no-verify] [--demo | --sim СЦЕНА.json "
-     "| --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "| --port УСТРОЙСТВО | --offline ПАПКА] [--trace ФАЙЛ] | --offline-new ПАПКА --devices "
+     "ТИП@АДРЕС[,...] [--yes]",
      "сохранить все устройства шины в папку резервной копии",
      "Один поиск, затем каждое найденное устройство читается и сохраняется в ПАПКУ: site.json с "
      "суммами SHA-256, для контроллера Z90 файл HEX (как save-hex), файл ключей (как keys "
      "export) и JSON словами окон, для GSM модуля HEX и JSON, для пульта PU70 HEX и JSON, для "
      "Z7100 и Z7200 JSON. Папка пишется под временным именем рядом и получает имя ПАПКИ в конце: "
      "прерванная или неудачная копия не оставляет половины папки. Существующая ПАПКА (резервная "
-     "копия или пустая) заменяется только с --yes.",
-     "--yes --demo --sim --port --trace --capture --only --fast --search-wait --verify "
-     "--no-verify",
+     "копия или пустая) заменяется только с --yes. С --offline-new шина не нужна: в ПАПКЕ "
+     "создаётся резервная копия объекта, которого ещё нет, из устройств --devices (ТИП@АДРЕС "
+     "через запятую, типы Z90, GSM, PU70, Z7100, Z7200, адреса от 1 до 255, каждый адрес один "
+     "раз) с заводским содержимым; её настраивают без объекта с --offline ПАПКА.",
+     "--yes --demo --sim --port --offline --offline-new --devices --trace --capture --only --fast "
+     "--search-wait --verify --no-verify",
      Backup},
     {"diff",
-     "ПАПКА_А ПАПКА_Б | ПАПКА [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--address АДРЕС] "
-     "[--json]",
+     "ПАПКА_А ПАПКА_Б | ПАПКА [--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО | --offline ПАПКА] "
+     "[--address АДРЕС] [--json]",
      "показать отличия двух резервных копий или копии и шины",
      "Сравнивает две резервные копии или копию с устройствами шины и выводит по строке на каждое "
      "отличие словами окон: устройство, что было → что стало; устройства добавленные и "
      "отсутствующие; байты, которые не показывает ни одно окно, — их диапазоном. С --json — "
      "массив объектов (device, area, item, field, old, new). Код 0 — копии совпадают, 1 — "
      "отличаются, 2 — ошибка.",
-     "--address --json --demo --sim --port --trace --capture --only --fast --search-wait "
-     "--verify --no-verify",
+     "--address --json --demo --sim --port --offline --trace --capture --only --fast "
+     "--search-wait --verify --no-verify",
      Diff},
     {"restore",
      "ПАПКА [--address АДРЕС [--to АДРЕС]] [--dry-run] [--yes] [--fast] [--verify | --no-verify] "
-     "[--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО] [--trace ФАЙЛ]",
+     "[--demo | --sim СЦЕНА.json | --port УСТРОЙСТВО | --offline ПАПКА] [--trace ФАЙЛ]",
      "записать в устройства то, чем они отличаются от резервной копии",
      "Проверяет всю ПАПКУ до открытия порта, ищет устройства, читает каждое устройство копии по "
      "его адресу (с --address — одно, с --to — в устройство того же типа по другому адресу), "
@@ -243,8 +239,8 @@ constexpr CommandSpec kCommands[] = {
      "куски памяти, которые отличаются (правила load-hex), и делает таблицу ключей равной "
      "копии. Устройство, которого нет или которое другого типа, называется и пропускается (код "
      "1). С --dry-run только выводит отличия.",
-     "--address --to --dry-run --yes --demo --sim --port --trace --capture --only --fast "
-     "--search-wait --verify --no-verify",
+     "--address --to --dry-run --yes --demo --sim --port --offline --trace --capture --only "
+     "--fast --search-wait --verify --no-verify",
      Restore},
     {"simulate", "[--scene СЦЕНА.json] --pty", "имитировать устройства шины на псевдотерминале",
      "Имитирует устройства сцены (без --scene — демонстрационной шины) на псевдотерминале и "
@@ -309,13 +305,6 @@ constexpr CommandSpec kCommands[] = {
      "--seconds --watch --no-pace --json --address --demo --sim --port --trace --capture --only "
      "--fast --search-wait",
      Health},
-    {"backup", "--offline-new ПАПКА --devices ТИП@АДРЕС[,...] [--yes]",
-     "резервная копия нового объекта из устройств с заводским содержимым",
-     "С --offline-new создаёт в ПАПКЕ резервную копию объекта, которого ещё нет: устройства "
-     "--devices (ТИП@АДРЕС через запятую, типы Z90, GSM, PU70, Z7100, Z7200, адреса от 1 до "
-     "255, каждый адрес один раз) с заводским содержимым. Её настраивают без объекта с "
-     "--offline ПАПКА. Существующая ПАПКА резервной копии заменяется только с --yes.",
-     "--offline-new --devices --yes", Backup},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/cli/connection.h"
+#include "app/cli/offline_command.h"
 #include "app/cli/usage.h"
 #include "site/site_diff.h"
 #include "site/site_folder.h"
@@ -19,6 +20,8 @@ std::string PortName(const Options& o) {
       return o.device;
     case BusKind::kScene:
       return o.scenePath;
+    case BusKind::kOffline:
+      return o.offlineDir;
     default:
       return "demo";
   }
@@ -97,9 +100,11 @@ bool OnlyAddress(site::SiteSnapshot& s, int address) {
 }  // namespace
 
 int Backup(const Options& o) {
+  // A new site's backup is made of factory-fresh devices, without a bus.
+  if (!o.offlineNew.empty()) return OfflineNew(o);
   if (o.bus == BusKind::kNone || o.positional.size() != 1)
-    return UsageError(o.command,
-                      "Команде backup нужны ПАПКА и один из ключей --demo, --sim, --port");
+    return UsageError(o.command, "Команде backup нужны ПАПКА и один из ключей --demo, --sim, "
+                                 "--port, --offline (или --offline-new ПАПКА с --devices)");
   if (o.positional[0].empty())
     return UsageError(o.command, "Команде backup нужно имя ПАПКИ, а не пустая строка");
   const std::string dir = o.positional[0];
@@ -125,9 +130,8 @@ int Backup(const Options& o) {
 int Diff(const Options& o) {
   const size_t folders = o.bus == BusKind::kNone ? 2 : 1;
   if (o.positional.size() != folders)
-    return UsageError(o.command,
-                      "Команде diff нужны две ПАПКИ или ПАПКА и один из ключей --demo, "
-                      "--sim, --port");
+    return UsageError(o.command, "Команде diff нужны две ПАПКИ или ПАПКА и один из ключей --demo, "
+                                 "--sim, --port, --offline");
   std::vector<site::SiteSnapshot> sides;
   for (const std::string& dir : o.positional) {
     site::FolderRead read = site::ReadSiteFolder(dir);
@@ -166,8 +170,8 @@ int Diff(const Options& o) {
 
 int Restore(const Options& o) {
   if (o.bus == BusKind::kNone || o.positional.size() != 1)
-    return UsageError(o.command,
-                      "Команде restore нужны ПАПКА и один из ключей --demo, --sim, --port");
+    return UsageError(o.command, "Команде restore нужны ПАПКА и один из ключей --demo, --sim, "
+                                 "--port, --offline");
   if (o.to >= 0 && o.address < 0)
     return UsageError(o.command, "Ключ --to действует только вместе с --address");
   // Every file of the backup is checked before the bus is opened.
