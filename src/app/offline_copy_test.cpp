@@ -168,9 +168,10 @@ TEST_F(OfflineCopyTest, ADamagedFolderIsRefusedWithTheFileNamedAndLeftAsItWas) {
   std::string error;
   EXPECT_FALSE(OfflineCopy::Open(site, error));
   EXPECT_NE(error.find("20-z7100.json"), std::string::npos) << error;
-  for (const char* command : {"scan", "events --address 5", "show timers --address 5"}) {
-    const testing::ShellRun run = RunCli(std::string(command) + " --offline " + site);
-    EXPECT_EQ(run.status, 1) << command << "\n" << run.out;
+  for (const std::string& command : std::vector<std::string>{"scan", "events --address 5", "show timers --address 5", "backup " + At("copy"),
+        "restore " + site + " --yes", "diff " + site}) {
+    const testing::ShellRun run = RunCli(command + " --offline " + site);
+    EXPECT_EQ(run.status, command.starts_with("diff") ? 2 : 1) << command << "\n" << run.out;
     EXPECT_NE(run.out.find("20-z7100.json"), std::string::npos) << run.out;
   }
   EXPECT_EQ(FolderBytes(site), before);

@@ -196,6 +196,7 @@ class Connection {
   // complete, a backup opened as the bus written back; a command ended by a signal says so (with
   // `lost`, what became of its work) and exits with 128 + the signal's number.
   int End(bool ok, std::string_view lost = {}) {
+    if (!bus_) return kExitFailure;  // Setup failed and told why: nothing was opened
     const bool closed = Close();
     const bool traced = FinishTrace();
     const bool finished = FinishBus();
@@ -210,6 +211,7 @@ class Connection {
   // The end of a command that runs until it is stopped (events --follow): a stop signal is its
   // normal end, so after the same close it exits 0 without a message.
   int EndWhenStopped(bool ok) {
+    if (!bus_) return kExitFailure;
     const bool closed = Close();
     const bool traced = FinishTrace();
     const bool finished = FinishBus();
