@@ -168,8 +168,13 @@ TEST_F(OfflineCopyTest, ADamagedFolderIsRefusedWithTheFileNamedAndLeftAsItWas) {
   std::string error;
   EXPECT_FALSE(OfflineCopy::Open(site, error));
   EXPECT_NE(error.find("20-z7100.json"), std::string::npos) << error;
-  for (const std::string& command : std::vector<std::string>{"scan", "events --address 5", "show timers --address 5", "backup " + At("copy"),
-        "restore " + site + " --yes", "diff " + site}) {
+  const std::vector<std::string> commands = {"scan",
+                                             "events --address 5",
+                                             "show timers --address 5",
+                                             "backup " + At("copy"),
+                                             "restore " + site + " --yes",
+                                             "diff " + site};
+  for (const std::string& command : commands) {
     const testing::ShellRun run = RunCli(command + " --offline " + site);
     EXPECT_EQ(run.status, command.starts_with("diff") ? 2 : 1) << command << "\n" << run.out;
     EXPECT_NE(run.out.find("20-z7100.json"), std::string::npos) << run.out;
