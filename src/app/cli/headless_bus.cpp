@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/offline_copy.h"
+#include "base/system_time.h"
 #include "sim/scene.h"
 #include "sim/simulated_port.h"
 #include "sim/virtual_bus.h"
@@ -23,12 +24,14 @@ constexpr LocalTime kSimulatedStart{2026, 12, 31, 10, 15, 30, 4};
 
 class SimulatedHeadlessBus final : public HeadlessBus {
  public:
-  // The devices of `scene`, or with `offline` those of the backup (and `scene` unused).
+  // The devices of `scene`, or with `offline` those of the backup (and `scene` unused); the
+  // clock starts at `start`.
   SimulatedHeadlessBus(EngineUi& ui, const sim::Scene* scene,
-                       std::unique_ptr<OfflineCopy> offline = nullptr)
+                       std::unique_ptr<OfflineCopy> offline = nullptr,
+                       const LocalTime& start = kSimulatedStart)
       : bus_(scheduler_),
         port_(bus_),
-        clock_(scheduler_, kSimulatedStart),
+        clock_(scheduler_, start),
         ticks_(scheduler_, [this] { connection_->engine().Tick(); }),
         offline_(std::move(offline)) {
     if (offline_)
@@ -93,7 +96,9 @@ std::unique_ptr<HeadlessBus> MakeHeadlessBus(const BusRequest& request, EngineUi
     // The whole folder is read and checked before the bus exists.
     std::unique_ptr<OfflineCopy> copy = OfflineCopy::Open(request.offlineDir, error);
     if (!copy) return nullptr;
-    return std::make_unique<SimulatedHeadlessBus>(ui, nullptr, std::move(copy));
+    // Virtual time from the real now: the edits are made today, and the folder says so.
+    return std::make_unique<SimulatedHeadlessBus>(ui, nullptr, std::move(copy),
+                                                  SystemClock().LocalNow());
   }
   const sim::SceneResult scene = request.kind == BusRequest::Kind::kDemo
                                      ? sim::ParseScene(sim::DemoSceneText())
