@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QLabel>
 #include <filesystem>
 #include <fstream>
@@ -42,8 +45,12 @@ class OfflineWindowTest : public testing::FolderTest {
     const site::FolderWrite w = site::WriteSiteFolder(site, fresh, false, 2026);
     ASSERT_TRUE(w.ok) << w.error;
   }
-  void Open(const std::string& folder) {
+  void Open(const std::string& folder, bool onlyTheBackupsAddresses = false) {
     MainWindowOptions options;
+    if (onlyTheBackupsAddresses) {
+      options.search.only.set(5);
+      options.search.only.set(12);
+    }
     options.offlineDir = folder;
     options.ports.devRoot = At("no-dev");  // no serial device of this machine is listed
     window = std::make_unique<MainWindow>(ui, options);
@@ -83,6 +90,31 @@ TEST_F(OfflineWindowTest, TheBackupIsThePortAndOnlyAChangeIsWrittenBackAtClosing
   const auto after = FolderBytes(site);
   EXPECT_EQ(after.at("05-z90.hex"), before.at("05-z90.hex"));
   EXPECT_NE(after.at("12-gsm.hex"), before.at("12-gsm.hex"));
+}
+
+// The copy's bus in real time, as the window runs it: a search finds the backup's devices, and
+// closing (with the Z90's GSM parameters written back) leaves the folder as it was.
+class OfflineWindowRealTime : public OfflineWindowTest {};
+
+TEST_F(OfflineWindowRealTime, TheSearchFindsTheBackupsDevicesAndClosingChangesNothing) {
+  const auto before = FolderBytes(site);
+  Open(site, true);
+  ui::Control<QPushButton>(window.get(), kButtonCom)->click();
+  QElapsedTimer real;
+  real.start();
+  auto& app = window->connection();
+  while (real.elapsed() < 60000 &&
+         !(app.PortOpen() && app.engine().FirstReadingsDone() &&
+           app.session().devices[5].type == kTypeZ90 && app.session().devices[12].type == kTypeGsm))
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_EQ(app.session().devices[5].type, kTypeZ90);
+  ASSERT_EQ(app.session().devices[12].type, kTypeGsm);
+  window->close();
+  while (real.elapsed() < 90000 && window->isVisible())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->offlineWriteFailed());
+  EXPECT_EQ(FolderBytes(site), before);
 }
 
 TEST_F(OfflineWindowTest, ADamagedBackupIsToldAndNotOffered) {
