@@ -198,8 +198,8 @@ constexpr CommandSpec kCommands[] = {
      "файлом, 1 — отличается, 2 — сравнить не удалось: нет устройства, устройство другого вида, "
      "файл не прочитан или с неверными записями (такой файл отвергается до открытия порта), "
      "устройство перестало отвечать или прочитанное не подтвердилось проверкой (--verify).",
-     "--address --json --demo --sim --port --trace --capture --only --fast --search-wait "
-     "--verify --no-verify", Verify},
+     "--address --json --demo --sim --port --offline --trace --capture --only --fast "
+     "--search-wait --verify --no-verify", Verify},
     {"backup",
      "ПАПКА [--yes] [--only А[,Б...]] [--fast] [--verify | --no-verify] [--demo | --sim СЦЕНА.json "
      "| --port УСТРОЙСТВО | --offline ПАПКА] [--trace ФАЙЛ] | --offline-new ПАПКА --devices "
@@ -302,8 +302,8 @@ constexpr CommandSpec kCommands[] = {
      "(«связь в норме», «потери 3 %», «искажения 2 %», «нет ответа»), затем то же для всей "
      "линии. С --watch выводит такую сводку каждые 5 секунд до SIGINT или SIGTERM. С --json — "
      "объект JSON. На имитируемой шине (--demo, --sim) секунды идут без ожидания.",
-     "--seconds --watch --no-pace --json --address --demo --sim --port --trace --capture --only "
-     "--fast --search-wait",
+     "--seconds --watch --no-pace --json --address --demo --sim --port --offline --trace "
+     "--capture --only --fast --search-wait --verify --no-verify",
      Health},
 };
 

@@ -125,8 +125,7 @@ int RunGui(int argc, char** argv, const cli::Options& o, WindowHarness* harness)
   engine.SetFrameObserver(nullptr);
   // A backup opened as the bus whose changes could not be written back: the box has told it.
   if (window.offlineWriteFailed()) {
-    std::fprintf(stderr, "Изменения копии объекта не записаны в %s
-",
+    std::fprintf(stderr, "Изменения копии объекта не записаны в %s\n",
                  QuoteName(o.offlineDir).c_str());
     result = 1;
   }
