@@ -44,8 +44,9 @@ struct DemoBus {
 };
 
 bool RunReader(DemoBus& d, site::SiteReader& reader,
-               std::vector<std::pair<uint8_t, uint8_t>> devices) {
-  reader.Start(std::move(devices));
+               std::vector<std::pair<uint8_t, uint8_t>> devices,
+               const std::vector<site::SiteDevice>* expected = nullptr) {
+  reader.Start(std::move(devices), {}, expected);
   d.rig.RunUntil(
       [&] {
         reader.Poll();
@@ -125,8 +126,9 @@ void BM_SiteRestoreAfterEdits(benchmark::State& state) {
     std::copy(text.begin(), text.end(), d.rig.bus.Find(12)->memory(sim::Space::kExt).begin() + 748);
 
     const int64_t from = d.rig.scheduler.NowUs();
+    // As restore reads: the backup confirms the chunks that still equal it.
     site::SiteReader live(d.rig.engine, d.keys);
-    RunReader(d, live, devices);
+    RunReader(d, live, devices, &backup);
     state.counters["read_ms"] = static_cast<double>(d.rig.scheduler.NowUs() - from) / 1000;
     site::SiteWriter writer(d.rig.engine, d.keys);
     for (size_t i = 0; i < backup.size(); ++i) {

@@ -74,6 +74,14 @@ std::optional<JobId> Engine::EnqueueTransfer(Cmd kind, Step step, uint8_t addres
   return id;
 }
 
+std::optional<JobId> Engine::EnqueueExpectedRead(Cmd kind, uint8_t address, int32_t start,
+                                                 int32_t end, uint8_t* buffer,
+                                                 const uint8_t* expected) {
+  const std::optional<JobId> id = EnqueueTransfer(kind, Step::kNone, address, start, end, buffer);
+  if (id && InfoOf(kind).IsRead()) s_.jobs.Find(*id)->expected = expected;
+  return id;
+}
+
 std::optional<JobId> Engine::EnqueueCommand(Cmd kind, Step step, uint8_t address, uint8_t arg) {
   return EnqueueByteCommand(kind, step, address, arg, nullptr);
 }
@@ -494,7 +502,10 @@ bool Engine::HandleJobReply(Job& job) {
     // range: the count on the wire was built from current..end.
     const bool inRange = job.buffer != nullptr && n > 0 && offset >= 0 && job.current + n <= job.end;
     if (inRange) CopyReadData(s_.rxRing, n, job.buffer + offset);
-    if (verified && inRange) {
+    const bool asExpected =
+        inRange && job.expected != nullptr &&
+        std::equal(job.buffer + offset, job.buffer + offset + n, job.expected + offset);
+    if (verified && inRange && !asExpected) {
       // The chunk is read again before the job moves on.
       check_.ReadArrived(id, job.current, job.buffer + offset, n);
       s_.linkFlags.Clear(LF_JOB_ACTIVE);

@@ -78,6 +78,10 @@ class Engine final : public PortClient, public TransmitTask {
   std::optional<JobId> EnqueueTransfer(Cmd kind, Step step, uint8_t address, int32_t start,
                                        int32_t end, uint8_t* buffer,
                                        Verification verification = Verification::kWhenOn);
+  // A read whose bytes are expected to equal `expected` (a backup of the device): with
+  // verification on, a chunk read equal to it needs no second read.
+  std::optional<JobId> EnqueueExpectedRead(Cmd kind, uint8_t address, int32_t start, int32_t end,
+                                           uint8_t* buffer, const uint8_t* expected);
   std::optional<JobId> EnqueueCommand(Cmd kind, Step step, uint8_t address, uint8_t arg);
   std::optional<JobId> EnqueueByteCommand(Cmd kind, Step step, uint8_t address, uint8_t arg,
                                           uint8_t* buffer,

@@ -30,6 +30,10 @@ struct Job {
   uint8_t arg = 0;
   Step step = Step::kNone;  // follow-up step after the last answered frame
   Verification verification = Verification::kWhenOn;
+  // A checked read's expectation (byte i: device address start + i), or null: a chunk whose
+  // first read equals it is taken at once, since a damaged reply cannot come out equal to bytes
+  // known beforehand; a chunk that differs is read until two reads agree.
+  const uint8_t* expected = nullptr;
 
   const CommandInfo& info() const { return InfoOf(kind); }
 };

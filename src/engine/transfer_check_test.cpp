@@ -184,6 +184,28 @@ TEST_F(VerifiedTransfers, ASteadyReadIsReadTwice) {
   EXPECT_EQ(stepRuns, 1);
 }
 
+// A read whose bytes are known beforehand (a backup): a chunk equal to them is taken at once,
+// a chunk that differs is read until two reads agree.
+TEST_F(VerifiedTransfers, AChunkThatEqualsWhatIsExpectedNeedsNoSecondRead) {
+  UnsteadyDevice& d = Add(-1, -1, 0);
+  for (int i = 0; i < 64; ++i) d.memory(Space::kParam)[200 + i] = static_cast<uint8_t>(i);
+  std::array<uint8_t, 64> expected{};
+  for (int i = 0; i < 64; ++i) expected[i] = static_cast<uint8_t>(i);
+  expected[40] = 0xEE;  // the second chunk (232..263) differs from the device
+  std::array<uint8_t, 64> buffer{};
+  EXPECT_EQ(Run(rig.engine.EnqueueExpectedRead(Cmd::kReadParam, 5, 200, 264, buffer.data(),
+                                               expected.data())),
+            JobState::kDone);
+  // 200..263 in chunks of 64 from 200: one chunk, read twice since byte 240 differs.
+  EXPECT_EQ(Commands(), (std::vector<uint8_t>{kRead, kRead}));
+  EXPECT_EQ(buffer[40], 40);
+  expected[40] = 40;
+  EXPECT_EQ(Run(rig.engine.EnqueueExpectedRead(Cmd::kReadParam, 5, 200, 264, buffer.data(),
+                                               expected.data())),
+            JobState::kDone);
+  EXPECT_EQ(Commands(), (std::vector<uint8_t>{kRead, kRead, kRead}));
+}
+
 TEST_F(VerifiedTransfers, AReadThatNeverAgreesFailsAfterFourReadsWithoutItsStep) {
   Add(210, -1, 0);
   std::array<uint8_t, 64> buffer{};

@@ -70,9 +70,10 @@ SiteReader::~SiteReader() {
 }
 
 void SiteReader::Start(std::vector<std::pair<uint8_t, uint8_t>> devices,
-                       TransferCallback progress) {
+                       TransferCallback progress, const std::vector<SiteDevice>* expected) {
   list_ = std::move(devices);
   progress_ = std::move(progress);
+  expected_ = expected;
   devices_.clear();
   // The jobs point into the devices' memory: it never moves while they run.
   devices_.reserve(list_.size());
@@ -86,10 +87,23 @@ void SiteReader::Start(std::vector<std::pair<uint8_t, uint8_t>> devices,
   StartDevice();
 }
 
-void SiteReader::Queue(Cmd kind, int32_t start, int32_t end, uint8_t* buffer) {
+const SiteDevice* SiteReader::ExpectedDevice(const SiteDevice& device) const {
+  if (expected_ == nullptr) return nullptr;
+  for (const SiteDevice& e : *expected_)
+    if (e.address == device.address && e.type == device.type &&
+        e.memory.size() == device.memory.size())
+      return &e;
+  return nullptr;
+}
+
+void SiteReader::Queue(Cmd kind, int32_t start, int32_t end, uint8_t* buffer,
+                       const uint8_t* expected) {
   if (!error_.empty() || start >= end) return;
+  const uint8_t address = list_[index_].first;
   const std::optional<JobId> id =
-      engine_.EnqueueTransfer(kind, Step::kNone, list_[index_].first, start, end, buffer);
+      expected != nullptr
+          ? engine_.EnqueueExpectedRead(kind, address, start, end, buffer, expected)
+          : engine_.EnqueueTransfer(kind, Step::kNone, address, start, end, buffer);
   if (!id) {
     Fail("очередь заданий переполнена");
     return;
@@ -124,12 +138,16 @@ void SiteReader::StartDevice() {
   }
   devices_.push_back(std::move(d));
   SiteDevice& dev = devices_.back();
+  const SiteDevice* before = ExpectedDevice(dev);
+  const auto expectedAt = [before](int32_t at) {
+    return before != nullptr ? before->memory.data() + at : nullptr;
+  };
   if (progress_)
     progress_({static_cast<int>(index_) + 1, static_cast<int>(list_.size()), address, type, 0});
   if (type == kTypeZ90 || type == kTypeGsm) {
     for (const ImageTransfer& r :
          ImageReads(type == kTypeZ90 ? ImageDevice::kZ90 : ImageDevice::kGsm))
-      Queue(r.kind, r.start, r.end, dev.memory.data() + r.start);
+      Queue(r.kind, r.start, r.end, dev.memory.data() + r.start, expectedAt(r.start));
   } else if (type == kTypePu70) {
     Queue(Cmd::kReadReg, kConsoleSettingsAt, kConsoleSettingsAt + kConsoleSettingsSize,
           pu70Settings_.data());
@@ -137,7 +155,7 @@ void SiteReader::StartDevice() {
   } else {
     const int32_t start = type == kTypeZ7200 ? kZ7200ZoneStart : kZ7100ZoneStart;
     Queue(Cmd::kReadParam, start, static_cast<int32_t>(dev.memory.size()),
-          dev.memory.data() + start);
+          dev.memory.data() + start, expectedAt(start));
   }
 }
 

@@ -41,7 +41,10 @@ class SiteReader final {
   // Reads the devices one after another (a Z90: its memory as save-hex reads it, then its key
   // table as the key dialog reads it; a GSM module: its memory as save-hex reads it; a PU70: its
   // settings and group name table; a zone controller: its groups and sensors).
-  void Start(std::vector<std::pair<uint8_t, uint8_t>> devices, TransferCallback progress = {});
+  // `expected`, when given (a backup of the same bus), is what the devices are expected to hold:
+  // with verification on, a chunk of memory read equal to its backup needs no second read.
+  void Start(std::vector<std::pair<uint8_t, uint8_t>> devices, TransferCallback progress = {},
+             const std::vector<SiteDevice>* expected = nullptr);
   void Poll();
   // Drops the jobs still waiting; the run ends as failed.
   void Cancel();
@@ -53,7 +56,10 @@ class SiteReader final {
  private:
   enum class Stage { kMemory, kTable, kKeys };
   void StartDevice();
-  void Queue(Cmd kind, int32_t start, int32_t end, uint8_t* buffer);
+  void Queue(Cmd kind, int32_t start, int32_t end, uint8_t* buffer,
+             const uint8_t* expected = nullptr);
+  // The backup's memory of the device being read, when it has one of the same type and size.
+  const SiteDevice* ExpectedDevice(const SiteDevice& device) const;
   void Fail(const std::string& why);
   void NextDevice();
   bool JobsDone();  // false while pending; a failure is recorded
@@ -61,6 +67,7 @@ class SiteReader final {
   Engine& engine_;
   AccessKeys& keys_;
   TransferCallback progress_;
+  const std::vector<SiteDevice>* expected_ = nullptr;
   std::vector<std::pair<uint8_t, uint8_t>> list_;
   std::vector<SiteDevice> devices_;
   size_t index_ = 0;

@@ -46,11 +46,14 @@ void TellProgress(const site::TransferProgress& p, const char* verb) {
   }
 }
 
-// Reads `devices` of the bus; false (told) when the reading failed or was stopped.
+// Reads `devices` of the bus; false (told) when the reading failed or was stopped. `expected`:
+// the backup the bus is compared with, whose bytes confirm a verified read that equals them.
 bool ReadDevices(Connection& c, const std::vector<std::pair<uint8_t, uint8_t>>& devices,
-                 std::vector<site::SiteDevice>& out) {
+                 std::vector<site::SiteDevice>& out,
+                 const std::vector<site::SiteDevice>* expected = nullptr) {
   site::SiteReader reader(c.app().engine(), c.app().keys());
-  reader.Start(devices, [](const site::TransferProgress& p) { TellProgress(p, "прочитано"); });
+  reader.Start(
+      devices, [](const site::TransferProgress& p) { TellProgress(p, "прочитано"); }, expected);
   const int64_t limit =
       c.bus().SearchLimitMs() * std::max<int64_t>(1, static_cast<int64_t>(devices.size()));
   c.Run(
@@ -84,11 +87,12 @@ bool Connect(Connection& c) {
 }
 
 // The whole bus as a snapshot; false (told) on a failure.
-bool ReadBus(Connection& c, const Options& o, site::SiteSnapshot& snapshot) {
+bool ReadBus(Connection& c, const Options& o, site::SiteSnapshot& snapshot,
+             const std::vector<site::SiteDevice>* expected = nullptr) {
   snapshot.program = std::string(kProgramName) + " " + TM_VERSION;
   snapshot.created = CreatedText(c.app().engine().clock().LocalNow());
   snapshot.port = PortName(o);
-  return ReadDevices(c, site::BackedUpDevices(c.app().session()), snapshot.devices);
+  return ReadDevices(c, site::BackedUpDevices(c.app().session()), snapshot.devices, expected);
 }
 
 bool OnlyAddress(site::SiteSnapshot& s, int address) {
@@ -147,7 +151,7 @@ int Diff(const Options& o) {
   if (o.bus != BusKind::kNone) {
     site::SiteSnapshot live;
     if (!c.Setup(o)) return kExitUsage;
-    if (!Connect(c) || !ReadBus(c, o, live)) {
+    if (!Connect(c) || !ReadBus(c, o, live, &sides[0].devices)) {
       const int end = c.End(false);
       return end == kExitFailure ? kExitUsage : end;
     }
@@ -211,8 +215,15 @@ int Restore(const Options& o) {
     toRead.emplace_back(target, d.type);
     sources.push_back(&d);
   }
+  // The backup, at the addresses it is restored to, confirms what the device still holds of it.
+  std::vector<site::SiteDevice> expected;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    expected.push_back(*sources[i]);
+    expected.back().address = toRead[i].first;
+  }
   std::vector<site::SiteDevice> live;
-  if (!toRead.empty() && !ReadDevices(c, toRead, live)) return c.End(false, "ничего не записано");
+  if (!toRead.empty() && !ReadDevices(c, toRead, live, &expected))
+    return c.End(false, "ничего не записано");
   const int year = CurrentYear(c);
   std::vector<site::RestorePlan> plans;
   std::string text;
