@@ -208,37 +208,44 @@ SiteDiff DiffSnapshots(const SiteSnapshot& a, const SiteSnapshot& b, int current
   return out;
 }
 
-std::string DeviceDiffText(const DeviceDiff& d) {
-  std::string out;
-  if (d.kind == DeviceDiff::Kind::kAdded) return d.label + ": устройство добавлено\n";
-  if (d.kind == DeviceDiff::Kind::kMissing) return d.label + ": устройства нет\n";
-  for (const AreaDiff& area : d.areas) {
-    for (const ItemDiff& item : area.items) {
-      const std::string head = d.label + ": " + item.item;
-      switch (item.kind) {
-        case ItemDiff::Kind::kBytes:
-          out += head + ": " + BytesText(item.bytes) + "\n";
-          break;
-        case ItemDiff::Kind::kRemoved:
-          out += head + " " + item.word + "\n";
-          break;
-        case ItemDiff::Kind::kAdded: {
-          std::string values;
-          for (const FieldChange& f : item.fields)
-            values += (values.empty() ? "" : ", ") + (f.field.empty() ? "" : f.field + " ") +
-                      Shown(f.is.value_or(""));
-          out += head + " " + item.word + (values.empty() ? "" : ": " + values) + "\n";
-          break;
-        }
-        case ItemDiff::Kind::kChanged:
-          for (const FieldChange& f : item.fields) {
-            out += head + ": " + (f.field.empty() ? "" : f.field + " ") +
-                   (f.was ? Shown(*f.was) : "нет") + " → " + (f.is ? Shown(*f.is) : "нет") + "\n";
-          }
-          break;
-      }
+std::vector<std::string> ItemDiffLines(const ItemDiff& item) {
+  std::vector<std::string> lines;
+  switch (item.kind) {
+    case ItemDiff::Kind::kBytes:
+      lines.push_back(item.item + ": " + BytesText(item.bytes));
+      break;
+    case ItemDiff::Kind::kRemoved:
+      lines.push_back(item.item + " " + item.word);
+      break;
+    case ItemDiff::Kind::kAdded: {
+      std::string values;
+      for (const FieldChange& f : item.fields)
+        values += (values.empty() ? "" : ", ") + (f.field.empty() ? "" : f.field + " ") +
+                  Shown(f.is.value_or(""));
+      lines.push_back(item.item + " " + item.word + (values.empty() ? "" : ": " + values));
+      break;
     }
+    case ItemDiff::Kind::kChanged:
+      for (const FieldChange& f : item.fields)
+        lines.push_back(item.item + ": " + (f.field.empty() ? "" : f.field + " ") +
+                        (f.was ? Shown(*f.was) : "нет") + " → " + (f.is ? Shown(*f.is) : "нет"));
+      break;
   }
+  return lines;
+}
+
+std::string DeviceHeadText(const DeviceDiff& d) {
+  if (d.kind == DeviceDiff::Kind::kAdded) return "устройство добавлено";
+  if (d.kind == DeviceDiff::Kind::kMissing) return "устройства нет";
+  return {};
+}
+
+std::string DeviceDiffText(const DeviceDiff& d) {
+  if (d.kind != DeviceDiff::Kind::kChanged) return d.label + ": " + DeviceHeadText(d) + "\n";
+  std::string out;
+  for (const AreaDiff& area : d.areas)
+    for (const ItemDiff& item : area.items)
+      for (const std::string& line : ItemDiffLines(item)) out += d.label + ": " + line + "\n";
   return out;
 }
 

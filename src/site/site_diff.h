@@ -62,6 +62,11 @@ DeviceDiff DiffDevices(const SiteDevice& a, const SiteDevice& b, int currentYear
 // a letter in it is shown in «».
 std::string DiffText(const SiteDiff& diff);
 std::string DeviceDiffText(const DeviceDiff& device);
+// The lines of DiffText for one item without the device's label in front ("Таймер2: 31.12.2026
+// 23:30 → 31.12.2026 22:00"), as a window's tree shows them under the device and the area.
+std::vector<std::string> ItemDiffLines(const ItemDiff& item);
+// A device added or missing whole: "устройство добавлено", "устройства нет"; empty otherwise.
+std::string DeviceHeadText(const DeviceDiff& device);
 // An array of {"device", "address", "area", "item", "field", "old", "new"} (old or new null when
 // the item or the device is not there).
 nlohmann::ordered_json DiffJson(const SiteDiff& diff);

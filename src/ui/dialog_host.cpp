@@ -48,6 +48,16 @@ BoxAnswer QtDialogHost::MessageBox(const QString& text, const QString& caption, 
 std::optional<QString> QtDialogHost::AskFileName(const FileRequest& request) {
   // Owned by the active window; the initial name selects that file in its folder.
   QFileDialog dialog(QApplication::activeWindow(), QString(), request.initial, request.filter);
+  if (request.folder) {
+    // A folder: an existing one, or one made with the dialog's "new folder" button.
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList folders = dialog.selectedFiles();
+    if (folders.isEmpty() || folders.front().isEmpty()) return std::nullopt;
+    return folders.front();
+  }
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   // Any name may be typed: a missing file is reported by the code that opens it, and an
   // existing one is confirmed by the code that overwrites it ("Такой файл уже имеется...").

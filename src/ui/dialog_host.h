@@ -26,6 +26,7 @@ struct FileRequest {
   QString filter;     // Qt name filters, "Text (pattern);;Text (pattern)"; the first is preselected
   QString initial;    // the name shown when the dialog opens (the last one chosen)
   QString defaultSuffix;  // appended to a name typed without one
+  bool folder = false;    // a folder is chosen (filter and suffix unused)
   bool operator==(const FileRequest&) const = default;
 };
 
@@ -37,7 +38,8 @@ class DialogHost {
   // program's name), as error boxes have.
   virtual BoxAnswer MessageBox(const QString& text, const QString& caption, BoxIcon icon,
                                BoxButtons buttons) = 0;
-  // The file dialog; nullopt when the user cancelled.
+  // The file dialog (or, with request.folder, the folder dialog); nullopt when the user
+  // cancelled.
   virtual std::optional<QString> AskFileName(const FileRequest& request) = 0;
   // Runs `dialog` modally and returns the result it was closed with (QDialog::done).
   virtual int RunModal(QDialog& dialog) = 0;
