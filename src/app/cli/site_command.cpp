@@ -89,7 +89,7 @@ bool Connect(Connection& c) {
 // The whole bus as a snapshot; false (told) on a failure.
 bool ReadBus(Connection& c, const Options& o, site::SiteSnapshot& snapshot,
              const std::vector<site::SiteDevice>* expected = nullptr) {
-  snapshot.program = std::string(kProgramName) + " " + TM_VERSION;
+  snapshot.program = ProgramAndVersion();
   snapshot.created = CreatedText(c.app().engine().clock().LocalNow());
   snapshot.port = PortName(o);
   return ReadDevices(c, site::BackedUpDevices(c.app().session()), snapshot.devices, expected);

@@ -108,7 +108,8 @@ const OptionSpec* FindOption(std::string_view name) {
   return nullptr;
 }
 
-std::string VersionText() { return std::string(kProgramName) + " " + TM_VERSION + "\n"; }
+std::string ProgramAndVersion() { return std::string(kProgramName) + " " + TM_VERSION; }
+std::string VersionText() { return ProgramAndVersion() + "\n"; }
 
 std::string OverallHelp() {
   std::string out = "Использование: " + std::string(kProgramName) + " [КОМАНДА] [КЛЮЧИ]\n\n";

@@ -50,8 +50,10 @@ inline constexpr std::string_view kProgramName = "tuvik-mirtan";
 // The number of characters of a UTF-8 text (for lining up columns).
 size_t Utf8Length(std::string_view text);
 
-// "tuvik-mirtan 0.1".
+// "tuvik-mirtan 0.1" and a line end (--version).
 std::string VersionText();
+// "tuvik-mirtan 0.1": the program a site backup names as its maker.
+std::string ProgramAndVersion();
 // `tuvik-mirtan --help`: the forms of the command line, the commands, the options, the exit
 // codes. Its first line is "Использование: tuvik-mirtan [КОМАНДА] [КЛЮЧИ]".
 std::string OverallHelp();

@@ -1,14 +1,20 @@
 #include "app/view/main_window.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <filesystem>
 
+#include "app/cli/usage.h"
 #include "automation/view/automation_editors.h"
 #include "config/view/controller_dialog.h"
 #include "config/view/sensor_dialog.h"
@@ -20,6 +26,11 @@
 #include "gsm/view/binding_dialog.h"
 #include "gsm/view/task_list_dialog.h"
 #include "keys/view/key_dialog_view.h"
+#include "site/site_decode.h"
+#include "site/site_diff.h"
+#include "site/site_folder.h"
+#include "site/site_transfer.h"
+#include "site/view/site_dialogs.h"
 #include "tree/health_tip.h"
 #include "tree/view/tree_images.h"
 #include "ui/controls.h"
@@ -137,6 +148,8 @@ MainWindow::MainWindow(ui::UiContext& ui, const MainWindowOptions& options, QWid
   healthTips_.setInterval(1000);
   connect(&healthTips_, &QTimer::timeout, this, [this] { UpdateHealthTips(); });
   healthTips_.start();
+  offlineDir_ = options.offlineDir;
+  BuildMenuBar();
 }
 
 void MainWindow::OpenLineHealth() {
@@ -209,6 +222,9 @@ void MainWindow::OnTick() {
   connection_->z90Images().Poll();
   connection_->gsmImages().Poll();
   connection_->keys().Poll();
+  // A backup's reading or writing follows the engine's ticks.
+  if (siteProgress_ != nullptr) siteProgress_->Poll();
+  UpdateSiteActions();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -435,6 +451,323 @@ void MainWindow::StepSearchProgress() { searchDialog_->StepProgress(); }
 void MainWindow::ShowReadingLabel(bool shown) { searchDialog_->ShowReadingLabel(shown); }
 void MainWindow::CloseSearchDialog() {
   if (searchDialog_) searchDialog_->Close();
+}
+
+}  // namespace tvm
+
+// ---------------------------------------------------------------------------------------------
+// The menu bar and the site backup
+
+namespace tvm {
+
+namespace {
+
+std::string CreatedText(const LocalTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return text;
+}
+
+QString SiteCaption() { return QStringLiteral("Резервная копия объекта"); }
+
+// A path from the folder dialog (or the tour) as the file system takes it.
+std::string FolderPath(const QString& folder) { return QFile::encodeName(folder).toStdString(); }
+
+}  // namespace
+
+void MainWindow::BuildMenuBar() {
+  // Set in code as the top layout's menu bar, so that the form stays as it is.
+  menuBar_ = new QMenuBar(this);
+  menuBar_->setObjectName(QStringLiteral("menuBar"));
+  siteMenu_ = menuBar_->addMenu(QStringLiteral("&Объект"));
+  siteMenu_->setObjectName(QStringLiteral("siteMenu"));
+  siteMenu_->setProperty(ui::kDialogNumberProperty, kSiteMenu);
+  backupAction_ = siteMenu_->addAction(QStringLiteral("&Сохранить копию объекта…"), this,
+                                       [this] { BackupSite(); });
+  compareAction_ = siteMenu_->addAction(QStringLiteral("С&равнить с копией…"), this,
+                                        [this] { CompareWithSite(); });
+  restoreAction_ = siteMenu_->addAction(QStringLiteral("&Восстановить из копии…"), this,
+                                        [this] { RestoreFromSite(); });
+  QMenu* windows = menuBar_->addMenu(QStringLiteral("О&кна"));
+  windows->setObjectName(QStringLiteral("windowsMenu"));
+  windows->addAction(QStringLiteral("&Состояние линии"), this, [this] { OpenLineHealth(); });
+  connect(siteMenu_, &QMenu::aboutToShow, this, [this] { UpdateSiteActions(); });
+  layout()->setMenuBar(menuBar_);
+  UpdateSiteActions();
+}
+
+bool MainWindow::SiteReady() const {
+  return !siteBusy_ && !closing_ && connection_->PortOpen() &&
+         connection_->engine().FirstReadingsDone();
+}
+
+void MainWindow::UpdateSiteActions() {
+  if (backupAction_ == nullptr) return;
+  const bool ready = SiteReady();
+  for (QAction* action : {backupAction_, compareAction_, restoreAction_})
+    if (action->isEnabled() != ready) action->setEnabled(ready);
+}
+
+int MainWindow::CurrentYear() { return connection_->engine().clock().LocalNow().year; }
+
+std::optional<QString> MainWindow::AskSiteFolder() {
+  ui::FileRequest request;
+  request.folder = true;
+  request.initial = siteFolder_;
+  std::optional<QString> folder = ui_.host.AskFileName(request);
+  if (folder && !folder->isEmpty()) siteFolder_ = *folder;
+  return folder && !folder->isEmpty() ? folder : std::nullopt;
+}
+
+void MainWindow::BackupSite() {
+  if (!SiteReady()) return;
+  if (const std::optional<QString> folder = AskSiteFolder()) BackupSiteTo(*folder);
+}
+
+void MainWindow::CompareWithSite() {
+  if (!SiteReady()) return;
+  if (const std::optional<QString> folder = AskSiteFolder()) CompareWithSiteAt(*folder);
+}
+
+void MainWindow::RestoreFromSite() {
+  if (!SiteReady()) return;
+  if (const std::optional<QString> folder = AskSiteFolder()) RestoreFromSiteAt(*folder);
+}
+
+bool MainWindow::ReadSiteDevices(const std::vector<std::pair<uint8_t, uint8_t>>& devices,
+                                 const QString& title, std::vector<site::SiteDevice>& out) {
+  site::SiteReader reader(connection_->engine(), connection_->keys());
+  SiteProgressDialog dialog(title, this);
+  bool portLost = false;
+  dialog.SetWork(
+      [&] {
+        if (!connection_->PortOpen()) {
+          portLost = true;
+          reader.Cancel();
+          return true;
+        }
+        reader.Poll();
+        return reader.done();
+      },
+      [&] { reader.Cancel(); });
+  reader.Start(devices, [&](const site::TransferProgress& p) {
+    dialog.ShowProgress(p, QStringLiteral("прочитано"));
+  });
+  siteProgress_ = &dialog;
+  siteBusy_ = true;
+  UpdateSiteActions();
+  const int result = ui_.host.RunModal(dialog);
+  siteProgress_ = nullptr;
+  siteBusy_ = false;
+  if (!reader.done()) reader.Cancel();
+  UpdateSiteActions();
+  if (result != QDialog::Accepted) return false;  // cancelled: nothing is kept
+  if (portLost) {
+    const std::string& lost = connection_->engine().lostReason();
+    ShowError(lost.empty() ? std::string("Порт закрыт: устройства не прочитаны")
+                           : "Порт закрыт: " + lost);
+    return false;
+  }
+  if (!reader.ok()) {
+    ShowError(reader.error());
+    return false;
+  }
+  out = std::move(reader.devices());
+  return true;
+}
+
+bool MainWindow::ReadSite(const QString& title, site::SiteSnapshot& snapshot) {
+  snapshot.program = cli::ProgramAndVersion();
+  snapshot.created = CreatedText(connection_->engine().clock().LocalNow());
+  const PortEntry* entry = connection_->ports().ForNumber(PortNumber());
+  snapshot.port = entry == nullptr                                ? std::string()
+                  : entry->device == PortCatalog::kOfflineDevice ? offlineDir_
+                                                                 : entry->device;
+  const auto devices = site::BackedUpDevices(connection_->session());
+  if (devices.empty()) {
+    ShowError("Ни одно устройство на шине не ответило");
+    return false;
+  }
+  return ReadSiteDevices(devices, title, snapshot.devices);
+}
+
+void MainWindow::BackupSiteTo(const QString& folder) {
+  if (!SiteReady()) return;
+  const std::string dir = FolderPath(folder);
+  namespace fs = std::filesystem;
+  // A folder that cannot take a backup is refused before the bus is read; a backup there is
+  // replaced only after a Yes, an empty folder (made in the folder dialog) without a question.
+  bool replace = false;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(dir, ec))) {
+    if (const std::string refused = site::FolderRefusal(dir, true); !refused.empty()) {
+      ShowError(refused);
+      return;
+    }
+    if (!fs::is_empty(dir, ec) &&
+        !ui_.host.AskYesNo(QStringLiteral("В папке «%1» уже есть резервная копия. Заменить её?")
+                               .arg(folder),
+                           QStringLiteral("Внимание"), ui::BoxIcon::kWarning))
+      return;
+    replace = true;
+  }
+  site::SiteSnapshot snapshot;
+  if (!ReadSite(QStringLiteral("Сохранение копии объекта"), snapshot)) return;
+  const site::FolderWrite written =
+      site::WriteSiteFolder(dir, snapshot, replace, CurrentYear());
+  if (!written.ok) {
+    ShowError("Резервная копия не записана: " + written.error);
+    return;
+  }
+  ui_.host.MessageBox(QStringLiteral("Резервная копия записана в «%1»: устройств %2")
+                          .arg(folder)
+                          .arg(snapshot.devices.size()),
+                      SiteCaption(), ui::BoxIcon::kInformation, ui::BoxButtons::kOk);
+}
+
+void MainWindow::CompareWithSiteAt(const QString& folder) {
+  if (!SiteReady()) return;
+  const site::FolderRead read = site::ReadSiteFolder(FolderPath(folder));
+  if (!read.snapshot) {
+    ShowError(read.error);
+    return;
+  }
+  site::SiteSnapshot live;
+  if (!ReadSite(QStringLiteral("Сравнение с копией"), live)) return;
+  const site::SiteDiff diff = site::DiffSnapshots(*read.snapshot, live, CurrentYear());
+  SiteDiffDialog dialog(folder, diff, this);
+  ui_.host.RunModal(dialog);
+}
+
+void MainWindow::RestoreFromSiteAt(const QString& folder) {
+  if (!SiteReady()) return;
+  const site::FolderRead read = site::ReadSiteFolder(FolderPath(folder));
+  if (!read.snapshot) {
+    ShowError(read.error);
+    return;
+  }
+  const Session& session = connection_->session();
+  // Each device of the backup goes to its address, where a device of its type must be.
+  std::vector<RestoreRow> rows;
+  std::vector<std::pair<uint8_t, uint8_t>> toRead;
+  std::vector<size_t> readRows;
+  for (const site::SiteDevice& d : read.snapshot->devices) {
+    RestoreRow row;
+    row.diff.address = d.address;
+    row.diff.type = d.type;
+    row.diff.label = site::DeviceLabel(d.address, d.type);
+    const uint8_t found = session.devices[d.address].type;
+    if (found != d.type) {
+      row.why = found == kTypeNone
+                    ? std::string("на шине нет")
+                    : "по этому адресу на шине " + site::DeviceLabel(d.address, found);
+    } else {
+      row.writable = true;
+      toRead.emplace_back(d.address, d.type);
+      readRows.push_back(rows.size());
+    }
+    rows.push_back(std::move(row));
+  }
+  std::vector<site::SiteDevice> live;
+  if (!toRead.empty() &&
+      !ReadSiteDevices(toRead, QStringLiteral("Восстановление из копии"), live))
+    return;
+  const int year = CurrentYear();
+  std::vector<site::RestorePlan> plans(rows.size());
+  for (size_t i = 0; i < live.size(); ++i) {
+    const size_t r = readRows[i];
+    site::RestorePlan plan =
+        site::PlanRestore(read.snapshot->devices[r], live[i], session.gsmModuleAddress);
+    rows[r].diff = site::DiffDevices(live[i], plan.target, year);
+    rows[r].notWritten = plan.notWritten;
+    rows[r].differs = !plan.chunks.empty() || plan.keys;
+    plans[r] = std::move(plan);
+  }
+  SiteRestoreDialog dialog(folder, std::move(rows), ui_.host, this);
+  if (ui_.host.RunModal(dialog) != QDialog::Accepted) return;
+  std::vector<site::RestorePlan> chosen;
+  for (size_t i : dialog.Checked())
+    if (!plans[i].chunks.empty() || plans[i].keys) chosen.push_back(std::move(plans[i]));
+  if (!chosen.empty()) WriteSitePlans(chosen);
+}
+
+void MainWindow::WriteSitePlans(const std::vector<site::RestorePlan>& plans) {
+  if (!connection_->PortOpen()) {
+    ShowError("Порт закрыт: ничего не записано");
+    return;
+  }
+  site::SiteWriter writer(connection_->engine(), connection_->keys());
+  SiteProgressDialog dialog(QStringLiteral("Восстановление из копии"), this);
+  size_t index = 0;
+  bool portLost = false;
+  std::vector<std::string> written;  // what each device finished got
+  auto label = [&](size_t i) {
+    return site::DeviceLabel(plans[i].target.address, plans[i].target.type);
+  };
+  auto start = [&] {
+    const site::RestorePlan& plan = plans[index];
+    writer.Start(plan, [&](const site::TransferProgress& p) {
+      site::TransferProgress shown = p;
+      shown.device = static_cast<int>(index) + 1;
+      shown.devices = static_cast<int>(plans.size());
+      dialog.ShowProgress(shown, QStringLiteral("записано"));
+    });
+    dialog.ShowProgress({static_cast<int>(index) + 1, static_cast<int>(plans.size()),
+                         plan.target.address, plan.target.type, 0},
+                        QStringLiteral("записано"));
+  };
+  dialog.SetWork(
+      [&] {
+        if (!connection_->PortOpen()) {
+          portLost = true;
+          writer.Cancel();
+          return true;
+        }
+        writer.Poll();
+        if (!writer.done()) return false;
+        if (!writer.ok()) return true;
+        const site::RestorePlan& plan = plans[index];
+        written.push_back(label(index) + ": кусков памяти " + std::to_string(plan.chunks.size()) +
+                          " из " + std::to_string(plan.chunksInAll) +
+                          (plan.keys ? ", таблица ключей" : ""));
+        if (++index == plans.size()) return true;
+        start();
+        return false;
+      },
+      [&] { writer.Cancel(); });
+  start();
+  siteProgress_ = &dialog;
+  siteBusy_ = true;
+  UpdateSiteActions();
+  ui_.host.RunModal(dialog);
+  siteProgress_ = nullptr;
+  siteBusy_ = false;
+  if (!writer.done()) writer.Cancel();
+  UpdateSiteActions();
+
+  std::string done;
+  for (const std::string& line : written) done += "\n" + line;
+  if (index == plans.size()) {
+    ui_.host.MessageBox(ui::Utf8("Восстановлено. Записано:" + done), SiteCaption(),
+                        ui::BoxIcon::kInformation, ui::BoxButtons::kOk);
+    return;
+  }
+  // Stopped on plans[index]: what of it may be partly written, and what was not begun.
+  std::string text = portLost ? std::string("Порт закрыт") : writer.error();
+  text += "\nВосстановление прервано на " + label(index);
+  const std::vector<site::WriteChunk> partly = writer.Unconfirmed();
+  if (!partly.empty() || writer.keysPartial()) {
+    text += "; могли быть записаны частично: ";
+    if (!partly.empty()) text += site::ChunkRangesText(plans[index].target.type, partly);
+    if (writer.keysPartial()) text += std::string(partly.empty() ? "" : ", ") + "таблица ключей";
+  }
+  if (index + 1 < plans.size()) {
+    text += "\nНе записаны:";
+    for (size_t i = index + 1; i < plans.size(); ++i) text += " " + label(i);
+  }
+  if (!written.empty()) text += "\nЗаписаны полностью:" + done;
+  ShowError(text);
 }
 
 }  // namespace tvm

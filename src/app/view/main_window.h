@@ -12,19 +12,27 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/app_connection.h"
 #include "app/commands.h"
+#include "site/site_restore.h"
+#include "site/site_snapshot.h"
 #include "tree/device_tree.h"
 #include "ui/context.h"
 #include "ui/qt_tick_source.h"
 
+class QAction;
+class QMenu;
+class QMenuBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace tvm {
 
 class LineHealthWindow;
+class SiteProgressDialog;
 class SearchDialogSlot;
 class WriteIndicatorWindow;
 class EventViewerSlot;
@@ -38,6 +46,9 @@ enum MainControl : int {
   kEditSelection = 4009,
   kTree = 4011,
 };
+
+// The menu "Объект" of the menu bar: its number for the dialog tour, which shows it opened.
+inline constexpr int kSiteMenu = 1026;
 
 struct MainWindowOptions {
   PortScanOptions ports;
@@ -71,6 +82,20 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   // Sets the tooltips of the device items: a device that lost more than kTreeMarkPercent of its
   // reply bytes in the last minute is marked (a timer does it every second).
   void UpdateHealthTips();
+  // The site backup ("Объект" in the menu bar), each after its folder dialog: every device found
+  // read into a new backup folder; a backup compared with the bus; a backup written back into
+  // the devices chosen. The ...To forms take the folder as chosen (the dialog tour has no file
+  // dialog to answer). Each does nothing unless SiteReady().
+  void BackupSite();
+  void CompareWithSite();
+  void RestoreFromSite();
+  void BackupSiteTo(const QString& folder);
+  void CompareWithSiteAt(const QString& folder);
+  void RestoreFromSiteAt(const QString& folder);
+  // The port is open, the search is over, every first reading is done and no backup work runs:
+  // the bus may be read whole.
+  bool SiteReady() const;
+  QMenuBar* menuBar() const { return menuBar_; }
   // A backup opened as a bus whose changes could not be written back when the window closed.
   bool offlineWriteFailed() const { return offlineWriteFailed_; }
 
@@ -116,6 +141,18 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   int PortNumber() const;
   void ApplyItem(QTreeWidgetItem* view, const TreeItem& item);
   CommandTarget Target() const;
+  void BuildMenuBar();
+  void UpdateSiteActions();
+  std::optional<QString> AskSiteFolder();
+  // Reads `devices` of the bus under a progress window; false when it failed (told) or was
+  // cancelled.
+  bool ReadSiteDevices(const std::vector<std::pair<uint8_t, uint8_t>>& devices,
+                       const QString& title, std::vector<site::SiteDevice>& out);
+  // The bus as a backup would hold it; false as ReadSiteDevices.
+  bool ReadSite(const QString& title, site::SiteSnapshot& snapshot);
+  // Writes the plans under a progress window and tells the outcome.
+  void WriteSitePlans(const std::vector<site::RestorePlan>& plans);
+  int CurrentYear();
 
   ui::UiContext& ui_;
   std::unique_ptr<TickSource> ticks_;
@@ -131,6 +168,15 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   std::unique_ptr<WriteIndicatorWindow> writeIndicator_;
   std::unique_ptr<EventViewerSlot> eventViewer_;
   QPointer<LineHealthWindow> lineHealth_;
+  QMenuBar* menuBar_ = nullptr;
+  QMenu* siteMenu_ = nullptr;
+  QAction* backupAction_ = nullptr;
+  QAction* compareAction_ = nullptr;
+  QAction* restoreAction_ = nullptr;
+  SiteProgressDialog* siteProgress_ = nullptr;  // while a backup's reading or writing runs
+  bool siteBusy_ = false;
+  QString siteFolder_;  // the folder last chosen, where the folder dialog opens
+  std::string offlineDir_;
   QTimer healthTips_;
 };
 
