@@ -498,8 +498,17 @@ void MainWindow::BuildMenuBar() {
 }
 
 bool MainWindow::SiteReady() const {
-  return !siteBusy_ && !closing_ && connection_->PortOpen() &&
-         connection_->engine().FirstReadingsDone();
+  if (siteBusy_ || closing_ || !connection_->PortOpen()) return false;
+  // The search is over and no device's first reading waits or runs; the jobs of the bus's
+  // ordinary polling (events, states) may be under way: the reading queues behind them.
+  const Session& s = connection_->session();
+  if (!s.treeEnabled || s.pendingDeviceLoads != 0) return false;
+  const FirstReadings& readings = connection_->engine().firstReadings();
+  for (int a = 1; a < 256; ++a) {
+    const ReadingState state = readings.StateOf(static_cast<uint8_t>(a));
+    if (state == ReadingState::kWaiting || state == ReadingState::kRunning) return false;
+  }
+  return true;
 }
 
 void MainWindow::UpdateSiteActions() {

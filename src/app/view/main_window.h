@@ -92,8 +92,8 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   void BackupSiteTo(const QString& folder);
   void CompareWithSiteAt(const QString& folder);
   void RestoreFromSiteAt(const QString& folder);
-  // The port is open, the search is over, every first reading is done and no backup work runs:
-  // the bus may be read whole.
+  // The port is open, the search is over, no first reading waits or runs and no backup work
+  // runs: the bus may be read whole.
   bool SiteReady() const;
   QMenuBar* menuBar() const { return menuBar_; }
   // A backup opened as a bus whose changes could not be written back when the window closed.
