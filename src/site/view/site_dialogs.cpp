@@ -145,7 +145,6 @@ SiteDiffDialog::SiteDiffDialog(const QString& folder, const site::SiteDiff& diff
                                              .arg(folder),
                           this);
   note->setProperty(ui::kCtlIdProperty, kSiteDiffNote);
-  note->setWordWrap(true);
   layout->addWidget(note);
   QTreeWidget* tree = MakeTree(this);
   FillDiffTree(*tree, diff);
@@ -170,13 +169,12 @@ SiteRestoreDialog::SiteRestoreDialog(const QString& folder, std::vector<RestoreR
   setWindowTitle(QStringLiteral("Восстановление из копии"));
   setSizeGripEnabled(true);
   auto* layout = new QVBoxLayout(this);
-  auto* note = new QLabel(QStringLiteral("Копия «%1». В отмеченные устройства будет записано "
+  auto* note = new QLabel(QStringLiteral("Копия «%1».\nВ отмеченные устройства будет записано "
                                          "то, чем они отличаются от копии (есть на объекте → "
                                          "будет):")
                               .arg(folder),
                           this);
   note->setProperty(ui::kCtlIdProperty, kSiteDiffNote);
-  note->setWordWrap(true);
   layout->addWidget(note);
   tree_ = MakeTree(this);
   for (const RestoreRow& r : rows_) {

@@ -8,6 +8,10 @@
 #include <QEvent>
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPixmap>
 #include <QTimer>
 #include <QTreeWidget>
@@ -18,6 +22,7 @@
 #include "engine/engine_ui.h"
 #include "engine/view/event_viewer.h"
 #include "engine/view/line_health_window.h"
+#include "site/view/site_dialogs.h"
 #include "testing/view/fit_check.h"
 #include "ui/controls.h"
 
@@ -134,6 +139,27 @@ const std::vector<TourRow>& Table() {
        {OpenLineHealthWindow()},
        /*waitForReads=*/true,
        /*settleMs=*/1500},
+      // The site backup: the menu bar's "Объект", the reading of every device into a backup
+      // folder of the tour's own (its window closes by itself, the outcome's box is
+      // acknowledged), that backup compared with the bus, and the restore's choice of devices
+      // (closed with "Отмена": nothing is written).
+      {kSiteMenu, "меню «Объект»", {OpenMenu("Объект")}, /*waitForReads=*/false},
+      {kSiteProgressDialog,
+       "чтение устройств в копию объекта",
+       {SiteWork(kSiteBackup, "site_backup")},
+       /*waitForReads=*/false,
+       /*settleMs=*/500,
+       /*closeButton=*/0,
+       /*closesItself=*/true},
+      {kSiteDiffDialog,
+       "сравнение с копией объекта",
+       {SiteWork(kSiteCompare, "site_backup"), AwaitPast(kSiteProgressDialog)}},
+      {kSiteRestoreDialog,
+       "восстановление из копии объекта",
+       {SiteWork(kSiteRestore, "site_backup"), AwaitPast(kSiteProgressDialog)},
+       true,
+       300,
+       ui::kIdCancel},
       // COM closes the port (after the restore write) and opens it again: a new search, whose
       // dialog the engine closes when the search is over.
       {1013,
@@ -426,6 +452,50 @@ void DialogTour::StepRoute() {
       window_.OpenLineHealth();
       return;
     }
+    case TourAction::kOpenMenu: {
+      QMenuBar* bar = window_.menuBar();
+      QMenu* menu = nullptr;
+      for (QAction* action : bar->actions())
+        if (action->menu() != nullptr &&
+            action->text().remove(QLatin1Char('&')) == QString::fromUtf8(a.text))
+          menu = action->menu();
+      if (menu == nullptr) {
+        Fail(QStringLiteral("в строке меню нет меню «%1»").arg(QString::fromUtf8(a.text)));
+        return;
+      }
+      ++action_;
+      Enter(Phase::kRoute);
+      bar->setActiveAction(menu->menuAction());
+      return;
+    }
+    case TourAction::kSiteWork: {
+      if (!window_.SiteReady()) {
+        if (Elapsed() > kStepLimitMs) Fail(QStringLiteral("меню «Объект» недоступно"));
+        return;
+      }
+      ++action_;
+      Enter(Phase::kRoute);
+      const QString folder = QDir(dir_).filePath(QString::fromUtf8(a.text));
+      const int work = a.number;
+      // From an event of its own, as a press: its windows run their loops inside it.
+      pressPending_ = true;
+      QTimer::singleShot(0, &window_, [this, folder, work] {
+        pressPending_ = false;
+        if (work == kSiteBackup) window_.BackupSiteTo(folder);
+        if (work == kSiteCompare) window_.CompareWithSiteAt(folder);
+        if (work == kSiteRestore) window_.RestoreFromSiteAt(folder);
+      });
+      return;
+    }
+    case TourAction::kAwaitPast: {
+      if (ShownDialog(row.dialog) != nullptr) {
+        ++action_;
+        Enter(Phase::kRoute);
+      } else if (Elapsed() > kCloseLimitMs) {
+        Fail(QStringLiteral("окно %1 не сменилось окном %2").arg(a.number).arg(row.dialog));
+      }
+      return;
+    }
     case TourAction::kAwaitPortClosed: {
       const Session& s = window_.connection().session();
       if (!s.linkFlags.Test(LF_PORT_OPEN)) {
@@ -436,6 +506,24 @@ void DialogTour::StepRoute() {
       }
       return;
     }
+  }
+}
+
+void DialogTour::AcknowledgeBoxes() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (box == nullptr || !box->isVisible()) continue;
+    if (box->icon() == QMessageBox::Critical) {
+      const QString what = row_ > 0 && row_ <= rows_.size()
+                               ? QString::fromUtf8(rows_[row_ - 1].what)
+                               : QStringLiteral("главное окно");
+      Note(QStringLiteral("%1: ошибка «%2»").arg(what, box->text()));
+    }
+    std::fprintf(stderr, "обход: сообщение «%s» закрыто\n", qPrintable(box->text()));
+    if (QAbstractButton* ok = box->defaultButton())
+      ok->click();
+    else
+      box->close();
   }
 }
 
@@ -472,6 +560,7 @@ void DialogTour::OnTimer() {
       return;
     }
     case Phase::kWaitReady: {
+      AcknowledgeBoxes();
       // The previous row's windows are gone and the engine is idle again.
       bool anyOpen = false;
       for (const TourRow& r : rows_) anyOpen = anyOpen || ShownDialog(r.dialog) != nullptr;

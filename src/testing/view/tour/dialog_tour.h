@@ -52,6 +52,11 @@ struct TourAction {
                        // begins with `text` (once the combo is enabled)
     kSelectRow,        // select row item.number of list `number` of the current window
     kOpenLineHealth,   // open the window "Состояние линии" (MainWindow::OpenLineHealth)
+    kOpenMenu,         // open the main window's menu `text` of its menu bar
+    kSiteWork,         // the site backup's work `number` (kSiteBackup, ...) on the folder
+                       // `text` under the tour's folder, as chosen in its folder dialog
+    kAwaitPast,        // wait while dialog `number` (a progress window) is shown, until the
+                       // row's own dialog shows
   };
   Kind kind = kPress;
   int number = 0;
@@ -64,6 +69,15 @@ inline TourAction Await(int dialog) { return {TourAction::kAwait, dialog, {}}; }
 inline TourAction AwaitPortClosed() { return {TourAction::kAwaitPortClosed, 0, {}}; }
 inline TourAction Pick(int combo, const char* text) { return {TourAction::kPick, combo, {}, text}; }
 inline TourAction OpenLineHealthWindow() { return {TourAction::kOpenLineHealth, 0, {}}; }
+inline TourAction OpenMenu(const char* title) { return {TourAction::kOpenMenu, 0, {}, title}; }
+// The site backup's works, by the menu entry they stand for.
+inline constexpr int kSiteBackup = 0;
+inline constexpr int kSiteCompare = 1;
+inline constexpr int kSiteRestore = 2;
+inline TourAction SiteWork(int work, const char* folder) {
+  return {TourAction::kSiteWork, work, {}, folder};
+}
+inline TourAction AwaitPast(int dialog) { return {TourAction::kAwaitPast, dialog, {}}; }
 inline TourAction SelectRow(int list, int row) {
   return {TourAction::kSelectRow, list, {0, kLevelDevice, row}};
 }
@@ -137,6 +151,8 @@ class DialogTour final : public QObject {
   QWidget* ShownDialog(int number) const;
   bool TakePicture(QWidget* dialog);
   void CheckFitOf(QWidget* dialog, int number, const QString& what);
+  // Presses OK in the message boxes shown (a work's outcome); an error box is a failure.
+  void AcknowledgeBoxes();
   void Enter(Phase phase);
   qint64 Elapsed() const;
 
