@@ -71,6 +71,7 @@ SiteProgressDialog::SiteProgressDialog(const QString& title, QWidget* owner)
   bar_->setProperty(ui::kCtlIdProperty, kSiteProgressBar);
   bar_->setRange(0, 1);
   bar_->setValue(0);
+  bar_->setFormat(QStringLiteral("устройств %v из %m"));
   bar_->setMinimumWidth(fontMetrics().averageCharWidth() * 50);
   layout->addWidget(bar_);
   bytes_ = new QLabel(this);
