@@ -392,5 +392,35 @@ TEST_F(SiteWindowTest, ARestoreWritesTheCheckedDevicesOnly) {
   EXPECT_EQ(note, QStringLiteral("Копия и объект не различаются"));
 }
 
+// "Отмена" while the restore writes: the outcome names the device it stopped on and what of it
+// may be partly written; the device after it is not begun.
+TEST_F(SiteWindowTest, ARestoreCancelledWhileWritingSaysWhereItStopped) {
+  OpenBus();
+  const fs::path site = At("site");
+  Backup(site);
+  SetByte(5, Space::kParam, 204, static_cast<uint8_t>(Byte(5, Space::kParam, 204) ^ 0x01));
+  SetByte(12, Space::kExt, 300, static_cast<uint8_t>(Byte(12, Space::kExt, 300) ^ 0x01));
+  ResetHost();
+  ScriptRead(site);
+  host.InModal([](QDialog& d) {
+    QTest::mouseClick(ui::Control<QPushButton>(&d, kSiteRestoreButton), Qt::LeftButton);
+  });
+  host.AnswerYes();
+  host.InModal([](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });  // at once
+  Choose(QStringLiteral("Объект"), 2);
+  EXPECT_TRUE(host.unexpected().empty());
+  ASSERT_EQ(host.boxes().size(), 2u);
+  const QString outcome = host.boxes()[1].text;
+  EXPECT_EQ(host.boxes()[1].icon, ui::BoxIcon::kError);
+  EXPECT_TRUE(outcome.contains(QStringLiteral("Восстановление прервано на 05(0x05) Контроллер Z90")))
+      << outcome.toStdString();
+  EXPECT_TRUE(outcome.contains(QStringLiteral("могли быть записаны частично: ParamMemory")))
+      << outcome.toStdString();
+  EXPECT_TRUE(outcome.contains(QStringLiteral("Не записаны: 12(0x0C) GSM модуль")))
+      << outcome.toStdString();
+  scheduler.RunUntil([&] { return window->SiteReady(); }, kLimitUs);
+  EXPECT_TRUE(window->SiteReady());
+}
+
 }  // namespace
 }  // namespace tvm
