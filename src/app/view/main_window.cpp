@@ -545,7 +545,8 @@ void MainWindow::RestoreFromSite() {
 }
 
 bool MainWindow::ReadSiteDevices(const std::vector<std::pair<uint8_t, uint8_t>>& devices,
-                                 const QString& title, std::vector<site::SiteDevice>& out) {
+                                 const QString& title, std::vector<site::SiteDevice>& out,
+                                 const std::vector<site::SiteDevice>* expected) {
   site::SiteReader reader(connection_->engine(), connection_->keys());
   SiteProgressDialog dialog(title, this);
   bool portLost = false;
@@ -560,9 +561,10 @@ bool MainWindow::ReadSiteDevices(const std::vector<std::pair<uint8_t, uint8_t>>&
         return reader.done();
       },
       [&] { reader.Cancel(); });
-  reader.Start(devices, [&](const site::TransferProgress& p) {
-    dialog.ShowProgress(p, QStringLiteral("прочитано"));
-  });
+  reader.Start(
+      devices,
+      [&](const site::TransferProgress& p) { dialog.ShowProgress(p, QStringLiteral("прочитано")); },
+      expected);
   siteProgress_ = &dialog;
   siteBusy_ = true;
   UpdateSiteActions();
@@ -586,7 +588,8 @@ bool MainWindow::ReadSiteDevices(const std::vector<std::pair<uint8_t, uint8_t>>&
   return true;
 }
 
-bool MainWindow::ReadSite(const QString& title, site::SiteSnapshot& snapshot) {
+bool MainWindow::ReadSite(const QString& title, site::SiteSnapshot& snapshot,
+                          const std::vector<site::SiteDevice>* expected) {
   snapshot.program = cli::ProgramAndVersion();
   snapshot.created = CreatedText(connection_->engine().clock().LocalNow());
   const PortEntry* entry = connection_->ports().ForNumber(PortNumber());
@@ -598,7 +601,7 @@ bool MainWindow::ReadSite(const QString& title, site::SiteSnapshot& snapshot) {
     ShowError("Ни одно устройство на шине не ответило");
     return false;
   }
-  return ReadSiteDevices(devices, title, snapshot.devices);
+  return ReadSiteDevices(devices, title, snapshot.devices, expected);
 }
 
 void MainWindow::BackupSiteTo(const QString& folder) {
@@ -643,7 +646,9 @@ void MainWindow::CompareWithSiteAt(const QString& folder) {
     return;
   }
   site::SiteSnapshot live;
-  if (!ReadSite(QStringLiteral("Сравнение с копией"), live)) return;
+  // The backup is what the bus is expected to hold: a verified chunk read equal to it needs no
+  // second read.
+  if (!ReadSite(QStringLiteral("Сравнение с копией"), live, &read.snapshot->devices)) return;
   const site::SiteDiff diff = site::DiffSnapshots(*read.snapshot, live, CurrentYear());
   SiteDiffDialog dialog(folder, diff, this);
   ui_.host.RunModal(dialog);
@@ -678,9 +683,11 @@ void MainWindow::RestoreFromSiteAt(const QString& folder) {
     }
     rows.push_back(std::move(row));
   }
+  std::vector<site::SiteDevice> expected;
+  for (size_t r : readRows) expected.push_back(read.snapshot->devices[r]);
   std::vector<site::SiteDevice> live;
   if (!toRead.empty() &&
-      !ReadSiteDevices(toRead, QStringLiteral("Восстановление из копии"), live))
+      !ReadSiteDevices(toRead, QStringLiteral("Восстановление из копии"), live, &expected))
     return;
   const int year = CurrentYear();
   std::vector<site::RestorePlan> plans(rows.size());

@@ -145,11 +145,13 @@ class MainWindow final : public QDialog, public EngineUi, public TreeListener {
   void UpdateSiteActions();
   std::optional<QString> AskSiteFolder();
   // Reads `devices` of the bus under a progress window; false when it failed (told) or was
-  // cancelled.
+  // cancelled. `expected`: what a backup of the bus says they hold (see SiteReader::Start).
   bool ReadSiteDevices(const std::vector<std::pair<uint8_t, uint8_t>>& devices,
-                       const QString& title, std::vector<site::SiteDevice>& out);
+                       const QString& title, std::vector<site::SiteDevice>& out,
+                       const std::vector<site::SiteDevice>* expected = nullptr);
   // The bus as a backup would hold it; false as ReadSiteDevices.
-  bool ReadSite(const QString& title, site::SiteSnapshot& snapshot);
+  bool ReadSite(const QString& title, site::SiteSnapshot& snapshot,
+                const std::vector<site::SiteDevice>* expected = nullptr);
   // Writes the plans under a progress window and tells the outcome.
   void WriteSitePlans(const std::vector<site::RestorePlan>& plans);
   int CurrentYear();

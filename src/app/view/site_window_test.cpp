@@ -301,8 +301,11 @@ TEST_F(SiteWindowTest, ACompareShowsExactlyTheEditAndADamagedFolderIsNamed) {
 }
 
 // The restore window lists every device of the backup: the ones on the bus checked, one that
-// is not unchecked and disabled with the reason. Only the checked ones are written.
+// is not unchecked and disabled with the reason. Only the checked ones are written (with
+// verification on, as the engine is set).
 TEST_F(SiteWindowTest, ARestoreWritesTheCheckedDevicesOnly) {
+  // Verified reads and writes, as "проверка" next to the port line sets them.
+  window->connection().engine().SetVerify(true);
   OpenBus();
   const fs::path site = At("site");
   Backup(site);
