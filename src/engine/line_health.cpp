@@ -185,20 +185,8 @@ std::string HealthVerdict(const HealthCounts& c) {
 }
 
 std::string_view HealthTypeName(uint8_t type) {
-  switch (type) {
-    case kTypeZ90:
-      return "Z90";
-    case kTypeGsm:
-      return "GSM";
-    case kTypePu70:
-      return "PU70";
-    case kTypeZ7100:
-      return "Z7100";
-    case kTypeZ7200:
-      return "Z7200";
-    default:
-      return "?";
-  }
+  const std::string_view name = DeviceTypeName(type);
+  return name.empty() ? std::string_view("?") : name;
 }
 
 std::string HealthNumber(double value) {

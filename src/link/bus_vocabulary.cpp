@@ -139,4 +139,30 @@ int WriteDataBytes(Cmd cmd, uint8_t deviceType, int length) {
   return length + 1 - layout.dataStart;
 }
 
+namespace {
+
+struct TypeName {
+  uint8_t type;
+  std::string_view name;
+};
+constexpr TypeName kTypeNames[] = {{kTypeZ90, "Z90"},
+                                   {kTypeGsm, "GSM"},
+                                   {kTypePu70, "PU70"},
+                                   {kTypeZ7100, "Z7100"},
+                                   {kTypeZ7200, "Z7200"}};
+
+}  // namespace
+
+std::string_view DeviceTypeName(uint8_t type) {
+  for (const TypeName& t : kTypeNames)
+    if (t.type == type) return t.name;
+  return {};
+}
+
+uint8_t DeviceTypeFromName(std::string_view name) {
+  for (const TypeName& t : kTypeNames)
+    if (t.name == name) return t.type;
+  return kTypeNone;
+}
+
 }  // namespace tvm

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <optional>
 
 namespace tvm {
@@ -19,6 +20,12 @@ enum DeviceType : uint8_t {
   kTypeZ7100 = 38,
   kTypeZ7200 = 40,
 };
+
+// The short name of a device type, as scenes, backups and reports write it: "Z90", "GSM",
+// "PU70", "Z7100", "Z7200"; empty for any other code. DeviceTypeFromName is its inverse (0 for
+// a name not known).
+std::string_view DeviceTypeName(uint8_t type);
+uint8_t DeviceTypeFromName(std::string_view name);
 
 // Command codes, which are also the job kinds. The code is the command byte on the wire.
 enum class Cmd : uint8_t {

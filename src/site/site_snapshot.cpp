@@ -14,28 +14,9 @@ const SiteDevice* SiteSnapshot::Find(uint8_t address) const {
   return nullptr;
 }
 
-std::string_view SiteTypeName(uint8_t type) {
-  switch (type) {
-    case kTypeZ90:
-      return "Z90";
-    case kTypeGsm:
-      return "GSM";
-    case kTypePu70:
-      return "PU70";
-    case kTypeZ7100:
-      return "Z7100";
-    case kTypeZ7200:
-      return "Z7200";
-    default:
-      return {};
-  }
-}
+std::string_view SiteTypeName(uint8_t type) { return DeviceTypeName(type); }
 
-uint8_t SiteTypeOfName(std::string_view name) {
-  for (uint8_t type : {kTypeZ90, kTypeGsm, kTypePu70, kTypeZ7100, kTypeZ7200})
-    if (SiteTypeName(type) == name) return type;
-  return 0;
-}
+uint8_t SiteTypeOfName(std::string_view name) { return DeviceTypeFromName(name); }
 
 std::vector<std::string> DeviceFileNames(uint8_t address, uint8_t type) {
   char number[8];

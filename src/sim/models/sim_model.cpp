@@ -23,13 +23,6 @@ void StampTime(EventBytes& r, const DeviceTime& t) {
   r[5] = static_cast<uint8_t>((t.hour & 3) << 6 | (t.minute & 0x3F));
 }
 
-struct TypeName {
-  uint8_t type;
-  std::string_view name;
-};
-constexpr TypeName kTypeNames[] = {
-    {4, "Z90"}, {5, "GSM"}, {16, "PU70"}, {38, "Z7100"}, {40, "Z7200"}};
-
 }  // namespace
 
 EventBytes MakeEvent(uint8_t code, uint8_t source, uint16_t number, const DeviceTime& time) {
@@ -172,16 +165,8 @@ std::unique_ptr<SimModel> MakeModel(uint8_t type, uint8_t address) {
   }
 }
 
-uint8_t ModelTypeFromName(std::string_view name) {
-  for (const auto& t : kTypeNames)
-    if (t.name == name) return t.type;
-  return 0;
-}
+uint8_t ModelTypeFromName(std::string_view name) { return DeviceTypeFromName(name); }
 
-std::string_view ModelTypeName(uint8_t type) {
-  for (const auto& t : kTypeNames)
-    if (t.type == type) return t.name;
-  return {};
-}
+std::string_view ModelTypeName(uint8_t type) { return DeviceTypeName(type); }
 
 }  // namespace tvm::sim
