@@ -12,6 +12,24 @@ namespace tvm::site {
 
 namespace {
 
+// Where the reading of a key table stands: still loading, loaded, or failed (`why` says how:
+// a read that failed its verification since `failuresAtStart`, or a damaged table).
+enum class KeyTableRead { kLoading, kLoaded, kFailed };
+KeyTableRead PollKeyTableRead(Engine& engine, AccessKeys& keys, int failuresAtStart,
+                              std::string& why) {
+  keys.Poll();
+  if (engine.transferFailures() > failuresAtStart) {
+    why = TransferFailureMessage(engine.lastTransferFailure());
+    return KeyTableRead::kFailed;
+  }
+  if (keys.state() == AccessKeys::State::kDamaged) {
+    why = std::string(kKeyTableDamaged);
+    return KeyTableRead::kFailed;
+  }
+  return keys.state() == AccessKeys::State::kLoaded ? KeyTableRead::kLoaded
+                                                    : KeyTableRead::kLoading;
+}
+
 // A job still in the queue but marked for dropping counts as dropped.
 JobState StateOf(Engine& engine, JobId id) {
   JobQueue& queue = engine.session().jobs;
@@ -213,16 +231,10 @@ void SiteReader::Poll() {
       return;
     }
     if (stage_ == Stage::kKeys) {
-      keys_.Poll();
-      if (engine_.transferFailures() > failuresAtStart_) {
-        Fail(TransferFailureMessage(engine_.lastTransferFailure()));
-        return;
-      }
-      if (keys_.state() == AccessKeys::State::kDamaged) {
-        Fail(std::string(kKeyTableDamaged));
-        return;
-      }
-      if (keys_.state() != AccessKeys::State::kLoaded) return;
+      std::string why;
+      const KeyTableRead read = PollKeyTableRead(engine_, keys_, failuresAtStart_, why);
+      if (read == KeyTableRead::kFailed) Fail(why);
+      if (read != KeyTableRead::kLoaded) return;
       d.keys = keys_.loadedRows();
       SortKeyRows(d.keys);
       // The backup takes the table as it is: no key presented at a reader is added.
@@ -422,16 +434,10 @@ void SiteWriter::Poll() {
         return;
       }
       case Stage::kKeysLoading: {
-        keys_.Poll();
-        if (engine_.transferFailures() > failuresAtStart_) {
-          Fail(TransferFailureMessage(engine_.lastTransferFailure()));
-          return;
-        }
-        if (keys_.state() == AccessKeys::State::kDamaged) {
-          Fail(std::string(kKeyTableDamaged));
-          return;
-        }
-        if (keys_.state() != AccessKeys::State::kLoaded) return;
+        std::string why;
+        const KeyTableRead read = PollKeyTableRead(engine_, keys_, failuresAtStart_, why);
+        if (read == KeyTableRead::kFailed) Fail(why);
+        if (read != KeyTableRead::kLoaded) return;
         engine_.session().linkFlags.Clear(LF_KEY_CAPTURE);
         const KeySaveOutcome started = keys_.Save(plan_.target.keys);
         if (started == KeySaveOutcome::kNone) {
