@@ -396,12 +396,14 @@ Cmd Engine::CheckReadCommand(const Job& job) const {
 }
 
 bool Engine::Verifies(const Job& job) const {
-  if (!verify_ || job.verification == Verification::kNever || job.buffer == nullptr) return false;
+  if (job.verification == Verification::kNever || job.buffer == nullptr) return false;
+  if (!verify_ && job.verification != Verification::kAlways) return false;
   // A write of the bus address byte moves the device: nothing answers at the old address.
   if (job.step == Step::kReaddress) return false;
   const CommandInfo& info = job.info();
   if (info.IsTransfer())
-    return info.space == MemorySpace::kParam || info.space == MemorySpace::kExt ||
+    return job.verification == Verification::kAlways || info.space == MemorySpace::kParam ||
+           info.space == MemorySpace::kExt ||
            (info.space == MemorySpace::kState &&
             job.verification == Verification::kWhenOnAnySpace && info.IsRead());
   return info.form == FrameForm::kByteRead ||

@@ -18,6 +18,8 @@ enum class Verification : uint8_t {
   kWhenOnAnySpace,   // checked in StateMemory too: the states the device tree shows
   kNever,            // the event ring and its pointers, the clock, the modem status and the bus
                      // address byte change on their own or move the device
+  kAlways,           // checked in any memory space even with verification off: a restore's
+                     // writes, which must be read back whatever the mode
 };
 
 struct Job {

@@ -252,6 +252,18 @@ TEST_F(VerifiedTransfers, ADifferenceTheSecondWriteMendsIsNoFailure) {
   EXPECT_TRUE(rig.recordingUi.errors.empty());
 }
 
+// A job marked kAlways is read back with verification off too, in any memory space.
+TEST_F(VerifiedTransfers, AJobMarkedAlwaysIsReadBackWithVerificationOff) {
+  Add(-1, -1, 0);
+  rig.engine.SetVerify(false);
+  std::array<uint8_t, 2> data{0x01, 0x1E};
+  EXPECT_EQ(Run(rig.engine.EnqueueTransfer(Cmd::kWriteReg, Step::kNone, 5, 8, 10, data.data(),
+                                           Verification::kAlways)),
+            JobState::kDone);
+  EXPECT_EQ(Commands(), (std::vector<uint8_t>{CommandCode(Cmd::kWriteReg),
+                                              CommandCode(Cmd::kReadReg)}));
+}
+
 TEST_F(VerifiedTransfers, OffOrForJobsMarkedNeverTheFramesAreThoseWithoutVerification) {
   Add(210, 300, -1);
   std::array<uint8_t, 64> buffer{};

@@ -284,7 +284,6 @@ void SiteWriter::Start(const RestorePlan& plan, TransferCallback progress) {
   plan_ = plan;
   progress_ = std::move(progress);
   writes_.clear();
-  reads_.clear();
   error_.clear();
   keysPartial_ = false;
   done_ = false;
@@ -294,8 +293,10 @@ void SiteWriter::Start(const RestorePlan& plan, TransferCallback progress) {
   settings_ = t.consoleSettings;
   for (const WriteChunk& c : plan_.chunks) {
     uint8_t* buffer = t.type == kTypePu70 ? settings_.data() : t.memory.data() + c.start;
-    const std::optional<JobId> id =
-        engine_.EnqueueTransfer(c.kind, Step::kNone, t.address, c.start, c.end, buffer);
+    // Read back and compared whatever the mode: a chunk done is one the device holds.
+    const std::optional<JobId> id = engine_.EnqueueTransfer(c.kind, Step::kNone, t.address,
+                                                            c.start, c.end, buffer,
+                                                            Verification::kAlways);
     if (!id) {
       Fail("очередь заданий переполнена");
       return;
@@ -321,7 +322,7 @@ std::vector<WriteChunk> SiteWriter::Unconfirmed() const {
 void SiteWriter::Fail(const std::string& why) {
   if (!error_.empty()) return;
   error_ = DeviceLabel(plan_.target.address, plan_.target.type) + ": " + why;
-  std::vector<JobId> ids = reads_;
+  std::vector<JobId> ids;
   for (const Tracked& t : writes_) ids.push_back(t.id);
   CancelJobs(engine_, ids);
   if (stage_ == Stage::kKeysSaving && keys_.state() == AccessKeys::State::kSaving) keys_.GiveUp();
@@ -376,56 +377,6 @@ void SiteWriter::Poll() {
         }
         if (pending) return;
         if (progress_) progress_({1, 1, address, plan_.target.type, bytes});
-        if (!engine_.verify()) {
-          // Without verification what was written is read back here and compared.
-          stage_ = Stage::kReadBack;
-          readBack_.assign(plan_.target.type == kTypePu70 ? 2 : plan_.target.memory.size(), 0);
-          for (const Tracked& t : writes_) {
-            const int32_t offset = plan_.target.type == kTypePu70 ? -t.chunk.start : 0;
-            const std::optional<JobId> id = engine_.EnqueueTransfer(
-                ReadBackCommandOf(t.chunk.kind), Step::kNone, address, t.chunk.start, t.chunk.end,
-                readBack_.data() + t.chunk.start + offset);
-            if (!id) {
-              Fail("очередь заданий переполнена");
-              return;
-            }
-            reads_.push_back(*id);
-          }
-          continue;
-        }
-        if (plan_.keys) {
-          StartKeys();
-          continue;
-        }
-        done_ = true;
-        return;
-      }
-      case Stage::kReadBack: {
-        for (JobId id : reads_) {
-          const JobState state = StateOf(engine_, id);
-          if (state == JobState::kPending) return;
-          if (state != JobState::kDone) {
-            Fail("запись не прочитана обратно: " + StateText(state));
-            return;
-          }
-        }
-        std::vector<WriteChunk> wrong;
-        for (const Tracked& t : writes_) {
-          const uint8_t* want = plan_.target.type == kTypePu70
-                                    ? settings_.data()
-                                    : plan_.target.memory.data() + t.chunk.start;
-          const uint8_t* got =
-              readBack_.data() + (plan_.target.type == kTypePu70 ? 0 : t.chunk.start);
-          if (!std::equal(want, want + (t.chunk.end - t.chunk.start), got))
-            wrong.push_back(t.chunk);
-        }
-        if (!wrong.empty()) {
-          for (Tracked& t : writes_)
-            if (std::find(wrong.begin(), wrong.end(), t.chunk) != wrong.end()) t.confirmed = false;
-          Fail("прочитано не то, что записано: " + ChunkRangesText(plan_.target.type, wrong));
-          return;
-        }
-        reads_.clear();
         if (plan_.keys) {
           StartKeys();
           continue;

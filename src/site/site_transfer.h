@@ -95,7 +95,8 @@ class SiteWriter final {
   // Writes `plan` into the device at `plan.target.address`: its chunks from the target's memory
   // (or settings), then, when the plan says so, the key table made equal to the target's by the
   // key dialog's save (keys added, changed and removed, the event ring moved when the table
-  // grows into it). With verification off the chunks written are read back and compared.
+  // grows into it). Each chunk is read back and compared whatever the mode (a difference is
+  // written once more), as the engine checks its writes with verification on.
   void Start(const RestorePlan& plan, TransferCallback progress = {});
   void Poll();
   void Cancel();
@@ -108,7 +109,7 @@ class SiteWriter final {
   bool keysPartial() const { return keysPartial_; }
 
  private:
-  enum class Stage { kChunks, kReadBack, kKeysLoading, kKeysSaving };
+  enum class Stage { kChunks, kKeysLoading, kKeysSaving };
   void Fail(const std::string& why);
   void StartKeys();
 
@@ -123,8 +124,6 @@ class SiteWriter final {
     bool confirmed = false;
   };
   std::vector<Tracked> writes_;
-  std::vector<JobId> reads_;
-  std::vector<uint8_t> readBack_;
   std::array<uint8_t, 2> settings_{};
   int failuresAtStart_ = 0;
   bool keysPartial_ = false;
